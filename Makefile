@@ -1,0 +1,43 @@
+# Front door of the build: every target installs what is missing, then uses CMake.
+BUILD   ?= build
+PREFIX  ?= /usr/local
+GENERATOR ?= Ninja
+CMAKE_FLAGS ?=
+JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all deps build test run bench install screenshot clean
+
+all: build
+
+deps:
+	@tools/install-deps.sh all
+
+$(BUILD)/CMakeCache.txt:
+	cmake -S . -B $(BUILD) -G $(GENERATOR) $(CMAKE_FLAGS)
+
+build: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS)
+
+test:
+	@tools/install-deps.sh test
+	$(MAKE) build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+run:
+	@tools/install-deps.sh run
+	$(MAKE) build
+	@tools/run.sh $(BUILD)
+
+bench:
+	@tools/install-deps.sh bench
+	$(MAKE) build
+	@tools/bench.sh $(BUILD)
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+screenshot: build
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bin/vlkconv-screenshot docs/vlkconv.png
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,113 @@
+// The conversion run: a VLK recording in, a CSV table out, the header and the
+// outcome reported to a host (the dialog or the command line).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace vlk {
+
+// Where a run reports to.
+class ConversionHost {
+ public:
+  virtual ~ConversionHost() = default;
+  // Adds a text at the very end of the log (UTF-8; each text carries its own line ends).
+  virtual void AppendLog(const std::string& text) = 0;
+  // Shows a failure: one line naming the file and the reason.
+  virtual void Alert(const std::string& text) = 0;
+  // Called every few megabytes with the input bytes read so far; false stops the run.
+  virtual bool Continue(std::uint64_t bytesRead) {
+    (void)bytesRead;
+    return true;
+  }
+};
+
+// The recording side of a conversion.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Reads up to size bytes; fewer only at the end of the input or on an error (ec set).
+  virtual std::size_t Read(void* data, std::size_t size, std::error_code& ec) = 0;
+};
+
+// The CSV side of a conversion.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  // The header has been accepted: the output may now lose its old content.
+  virtual std::error_code Start() = 0;
+  // Writes all size bytes.
+  virtual std::error_code Write(const char* data, std::size_t size) = 0;
+  // Everything is written: flush and close, reporting any failure.
+  virtual std::error_code Finish() = 0;
+};
+
+// How a run ended.
+enum class ConversionStatus {
+  Converted,     // the whole input became CSV
+  InputFailed,   // the input could not be opened
+  OutputFailed,  // the output could not be created (or is the input itself)
+  BadVersion,    // not a version 3 recording, or its header is cut short
+  ReadFailed,    // reading the input failed part way
+  WriteFailed,   // writing or closing the output failed
+  Stopped,       // the host asked to stop; the output holds what was converted
+};
+
+// Reasons of the conversion's own, beside the system's.
+enum class ConversionErrc {
+  BadVersion = 1,  // the version field is not 3
+  ShortHeader,     // the file ends inside the header
+  SameFile,        // the output is the input
+};
+
+// Makes ConversionErrc values into error codes.
+std::error_code make_error_code(ConversionErrc e) noexcept;
+
+// What a run did.
+struct ConversionResult {
+  ConversionStatus status = ConversionStatus::Converted;  // how it ended
+  std::error_code error;            // why, when it did not convert
+  std::uint64_t bytesRead = 0;      // input bytes consumed, header included
+  std::uint64_t bytesWritten = 0;   // CSV bytes handed to the output
+  std::uint64_t sweeps = 0;         // whole sweep records converted
+  bool lastRecordCut = false;       // the input ended inside a record
+
+  // True when the recording was converted to its end.
+  bool Succeeded() const noexcept { return status == ConversionStatus::Converted; }
+};
+
+// The names the run uses for its files in the log and in alerts.
+struct ConversionNames {
+  std::string inputPath;   // as the user gave it
+  std::string outputPath;  // as the user gave it
+};
+
+// Converts a recording, from its header on, into CSV: checks the version, logs
+// the header, writes the heading and one line per sweep, logs the success.
+ConversionResult ConvertRecording(ByteSource& in, ByteSink& out, const ConversionNames& names,
+                                  ConversionHost& host);
+
+// Options of a run on files.
+struct RunOptions {
+  bool dashIsStandardStream = false;       // "-" names standard input or output
+  std::size_t bufferSize = 256 * 1024;     // size of each file buffer
+};
+
+// The whole run on files: opens the input, creates the output (without sharing,
+// emptied only once the header is accepted), converts, closes both.
+ConversionResult RunConversion(const std::string& inputPath, const std::string& outputPath,
+                               ConversionHost& host, const RunOptions& options = {});
+
+// The text of an alert: string-table text, file and reason, on one line.
+std::string AlertText(int messageId, std::string_view path, std::string_view reason);
+
+// A path fit for a one-line message: control characters become '?'.
+std::string DisplayPath(std::string_view path);
+
+}  // namespace vlk
+
+template <>
+struct std::is_error_code_enum<vlk::ConversionErrc> : std::true_type {};

@@ -1,0 +1,65 @@
+// In-memory ends of a conversion, for tests, fuzzing and benchmarks.
+#pragma once
+
+#include <cstring>
+#include <span>
+#include <string>
+
+#include "conversion/conversion_run.h"
+
+namespace vlk {
+
+// Reads a recording from memory.
+class MemorySource final : public ByteSource {
+ public:
+  // Serves the given bytes; they must outlive the source.
+  explicit MemorySource(std::span<const unsigned char> bytes) : m_bytes(bytes) {}
+  // Copies up to size bytes from the current position.
+  std::size_t Read(void* data, std::size_t size, std::error_code& ec) override {
+    ec.clear();
+    const std::size_t n = std::min(size, m_bytes.size() - m_position);
+    if (n) std::memcpy(data, m_bytes.data() + m_position, n);
+    m_position += n;
+    return n;
+  }
+
+ private:
+  std::span<const unsigned char> m_bytes;
+  std::size_t m_position = 0;
+};
+
+// Collects the CSV in a string that starts with the output's old content.
+class MemorySink final : public ByteSink {
+ public:
+  // Starts with old as the output's content before the run.
+  explicit MemorySink(std::string old = {}) : m_text(std::move(old)) {}
+  // Drops the old content.
+  std::error_code Start() override {
+    m_text.clear();
+    m_started = true;
+    return {};
+  }
+  // Appends the bytes.
+  std::error_code Write(const char* data, std::size_t size) override {
+    m_text.append(data, size);
+    return {};
+  }
+  // Marks the output finished.
+  std::error_code Finish() override {
+    m_finished = true;
+    return {};
+  }
+  // The output's content.
+  const std::string& Text() const noexcept { return m_text; }
+  // True once the run emptied the output.
+  bool Started() const noexcept { return m_started; }
+  // True once the run finished the output.
+  bool Finished() const noexcept { return m_finished; }
+
+ private:
+  std::string m_text;
+  bool m_started = false;
+  bool m_finished = false;
+};
+
+}  // namespace vlk

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs, and only those that are missing.
+# Usage: tools/install-deps.sh [build|test|run|bench|all]...   (default: all)
+set -euo pipefail
+
+build=(g++ make cmake ninja-build pkg-config libcli11-dev)
+ui=(qt6-base-dev qt6-qpa-plugins fonts-ipafont-gothic)
+test=(libgtest-dev libgmock-dev clang libclang-rt-14-dev desktop-file-utils)
+bench=(libbenchmark-dev time)
+
+want=()
+for group in "${@:-all}"; do
+  case "$group" in
+    build) want+=("${build[@]}" "${ui[@]}") ;;
+    run)   want+=("${build[@]}" "${ui[@]}") ;;
+    test)  want+=("${build[@]}" "${ui[@]}" "${test[@]}" "${bench[@]}") ;;
+    bench) want+=("${build[@]}" "${ui[@]}" "${bench[@]}") ;;
+    all)   want+=("${build[@]}" "${ui[@]}" "${test[@]}" "${bench[@]}") ;;
+    *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for pkg in "${want[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$pkg")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+# Deduplicate, keep order.
+mapfile -t missing < <(printf '%s\n' "${missing[@]}" | awk '!seen[$0]++')
+echo "install-deps: installing ${missing[*]}"
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq "${missing[@]}"
