@@ -52,6 +52,7 @@ rm -f "$copy"
 peak_big=$(peak_kib "$bin/vlk2csv" -q "$big" -o /dev/null)
 peak_small=$(peak_kib "$bin/vlk2csv" -q "$small" -o /dev/null)
 
+status=0
 awk -v vb="$vlk_bytes" -v cb="$csv_bytes" -v c="$convert_s" -v k="$cat_s" \
     -v pb="$peak_big" -v ps="$peak_small" -v bins="$bins" -v sweeps="$sweeps" 'BEGIN {
   mb = 1000 * 1000
@@ -63,8 +64,7 @@ awk -v vb="$vlk_bytes" -v cb="$csv_bytes" -v c="$convert_s" -v k="$cat_s" \
   if (c / k > 1.5)        { print "bench: conversion slower than 1.5 x the copy" > "/dev/stderr"; bad = 1 }
   if (pb >= 16 * 1024)    { print "bench: peak memory above 16 MB" > "/dev/stderr"; bad = 1 }
   exit bad
-}'
-status=$?
+}' || status=1
 rm -f "$csv"
 
 if [ -x "$build/bin/conversion_bench" ]; then
