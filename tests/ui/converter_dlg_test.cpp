@@ -356,6 +356,17 @@ class ConverterDlgTest : public QObject {
     QCOMPARE(Field(dlg, IDC_OUTPUT_PATH)->text(), Path(proposed));
   }
 
+  // A name typed without extension in the Open dialog finds the recording with the default extension.
+  void openAddsDefaultExtension() {
+    QVERIFY(QDir().mkpath(Path(QStringLiteral("dflt"))));
+    WriteFile(Path(QStringLiteral("dflt/run2.vlk")), Recording());
+    CConverterDlg dlg;
+    Open(dlg);
+    BrowseInput(dlg, Path(QStringLiteral("dflt/run2")));
+    QCOMPARE(dlg.m_inputPath, Path(QStringLiteral("dflt/run2.vlk")));
+    QCOMPARE(dlg.m_outputPath, Path(QStringLiteral("dflt/run2.csv")));
+  }
+
   // The file dialogs start at the stored paths; typed text is replaced first; cancel changes nothing.
   void browseStartsAtStoredPathAndCancelKeepsIt() {
     const QString input = Path(QStringLiteral("start.vlk"));
