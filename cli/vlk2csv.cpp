@@ -274,8 +274,11 @@ int Main(int argc, char** argv) {
   std::optional<std::string> output;
   bool quiet = false;
   bool info = false;
-  app.add_option("INPUT", inputs, "VLK recordings to convert; - reads standard input")->required();
-  app.add_option("-o,--output", output, "CSV file to write (single INPUT only); - writes standard output");
+  app.add_option("INPUT", inputs, "VLK recordings to convert; - reads standard input")
+      ->required()
+      ->type_name("PATH");
+  app.add_option("-o,--output", output, "CSV file to write (single INPUT only); - writes standard output")
+      ->type_name("PATH");
   app.add_flag("-q,--quiet", quiet, "Do not print the log texts (errors are still printed)");
   app.add_flag("--info", info, "Print the header, sweep count and time span of each recording; convert nothing");
   app.set_version_flag("--version", std::string("vlk2csv ") + resources::kFileVersion);

@@ -124,7 +124,7 @@ std::error_code ReadRecordingInfo(platform::File& file, RecordingInfo& info, Con
 }
 
 std::string FormatUtcTime(const SweepTime& time) {
-  const std::uint64_t total = time.seconds + time.microseconds / 1000000u;
+  const std::uint64_t total = std::uint64_t{time.seconds} + time.microseconds / 1000000u;
   const auto micros = static_cast<unsigned>(time.microseconds % 1000000u);
   const auto days = static_cast<std::int64_t>(total / 86400u);
   const auto secondOfDay = static_cast<unsigned>(total % 86400u);
