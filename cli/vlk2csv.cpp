@@ -30,7 +30,9 @@ volatile std::sig_atomic_t g_signal = 0;
 extern "C" void OnStopSignal(int signal) { g_signal = signal; }
 
 // Without SA_RESTART, so a blocked call returns and the run sees the request
-// at its next progress check. A signal the caller had ignored stays ignored.
+// at its next progress check. SA_RESETHAND: a second signal ends the process at
+// once, for a run blocked on an input that sends nothing more. A signal the
+// caller had ignored stays ignored.
 void InstallStopHandlers() {
   for (int signal : {SIGINT, SIGTERM}) {
     struct sigaction old {};
@@ -38,7 +40,7 @@ void InstallStopHandlers() {
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
+    action.sa_flags = static_cast<int>(SA_RESETHAND);
     ::sigaction(signal, &action, nullptr);
   }
 }
@@ -102,9 +104,11 @@ class CliHost final : public ConversionHost {
   bool m_lineShown = false;
 };
 
+// The size of the input when it is a regular file (also standard input redirected from one).
 std::optional<std::uint64_t> RegularFileSize(const std::string& path) {
   struct stat st {};
-  if (path == "-" || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  const int failed = path == "-" ? ::fstat(STDIN_FILENO, &st) : ::stat(path.c_str(), &st);
+  if (failed != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return static_cast<std::uint64_t>(st.st_size);
 }
 
@@ -165,16 +169,21 @@ std::optional<std::vector<Job>> PlanJobs(const std::vector<std::string>& inputs,
 }
 
 int Convert(const std::vector<Job>& jobs, bool quiet) {
-  const bool showProgress = !quiet && ::isatty(STDERR_FILENO) == 1;
   int status = kExitConverted;
   for (std::size_t k = 0; k < jobs.size(); ++k) {
     const Job& job = jobs[k];
+    // CSV on the very terminal that would show the progress: the line would land amid the CSV.
+    const bool showProgress = !quiet && ::isatty(STDERR_FILENO) == 1 &&
+                              !(job.output == "-" && ::isatty(STDOUT_FILENO) == 1);
+    const std::optional<std::uint64_t> inputSize = RegularFileSize(job.input);
     ConversionResult result;
     {
-      CliHost host(quiet, showProgress, RegularFileSize(job.input));
+      CliHost host(quiet, showProgress, inputSize);
       result = RunConversion(job.input, job.output, host, {.dashIsStandardStream = true});
     }
-    if (result.status == ConversionStatus::Stopped) {
+    // A pipe that ends while we are interrupted was most likely cut by the same
+    // interruption (Ctrl-C reaches the whole pipeline): its end proves nothing.
+    if (result.status == ConversionStatus::Stopped || (g_signal && !inputSize)) {
       PrintLine(DisplayPath(job.output) + ": interrupted, the output is incomplete");
       return InterruptedStatus();
     }

@@ -282,6 +282,7 @@ TEST_F(Vlk2csv, InfoDescribesWithoutConverting) {
 struct StopCase {
   int signal;
   int status;
+  bool inputEnds;  // the writer goes with the signal (Ctrl-C on a whole pipeline)
 };
 
 class Vlk2csvStop : public Vlk2csv, public ::testing::WithParamInterface<StopCase> {};
@@ -311,7 +312,7 @@ TEST_P(Vlk2csvStop, StopsCleanlyAndSaysTheOutputIsIncomplete) {
   for (int i = 0; i < 8; ++i) ASSERT_TRUE(send());
   ASSERT_EQ(::kill(pid, GetParam().signal), 0);
   // The run looks at the request at its next progress check; feed it until it leaves.
-  while (send() && sent.size() < (1u << 30)) {
+  while (!GetParam().inputEnds && send() && sent.size() < (1u << 30)) {
   }
   ::close(writer);
   const std::string err = vlk::test::ReadAll(errPipe[0]);
@@ -323,9 +324,14 @@ TEST_P(Vlk2csvStop, StopsCleanlyAndSaysTheOutputIsIncomplete) {
   const std::string csv = ReadFile(dir / "in.csv");
   const std::string full = ConvertInMemory(sent, "in.vlk", "in.csv").first;
   ASSERT_GT(csv.size(), 0u);
-  EXPECT_LT(csv.size(), full.size());
-  EXPECT_EQ(full.compare(0, csv.size(), csv), 0);
-  EXPECT_EQ(csv.substr(csv.size() - 2), "\r\n");
+  if (GetParam().inputEnds) {
+    // All that came was converted, but nothing tells whether the input was complete.
+    EXPECT_EQ(csv, full);
+  } else {
+    EXPECT_LT(csv.size(), full.size());
+    EXPECT_EQ(full.compare(0, csv.size(), csv), 0);
+    EXPECT_EQ(csv.substr(csv.size() - 2), "\r\n");
+  }
   // Nothing after the interruption ran, and the output is no longer held.
   EXPECT_FALSE(Exists(dir / "later.csv"));
   std::error_code openError;
@@ -334,8 +340,12 @@ TEST_P(Vlk2csvStop, StopsCleanlyAndSaysTheOutputIsIncomplete) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, Vlk2csvStop,
-                         ::testing::Values(StopCase{SIGINT, 130}, StopCase{SIGTERM, 143}),
-                         [](const auto& param) { return param.param.signal == SIGINT ? "SIGINT" : "SIGTERM"; });
+                         ::testing::Values(StopCase{SIGINT, 130, false}, StopCase{SIGTERM, 143, false},
+                                           StopCase{SIGINT, 130, true}),
+                         [](const auto& param) {
+                           return std::string(param.param.signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                                  (param.param.inputEnds ? "AndTheInputEnds" : "");
+                         });
 
 // Runs a conversion that lasts over a second (the input pauses half way), with
 // standard error on errFd; returns the status.
