@@ -1,0 +1,79 @@
+// Throughput of the amplitude formatter and of the conversion run in memory
+// (no file system involved: the ceiling the real run can reach).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <span>
+#include <vector>
+
+#include "conversion/amplitude_text.h"
+#include "conversion/conversion_run.h"
+#include "conversion/memory_stream.h"
+#include "conversion/recording_format.h"
+
+namespace {
+
+// Counts the bytes it is given and keeps none.
+class CountingSink final : public vlk::ByteSink {
+ public:
+  std::error_code Start() override { return {}; }
+  std::error_code Write(const char*, std::size_t size) override {
+    bytes += size;
+    return {};
+  }
+  std::error_code Finish() override { return {}; }
+  std::uint64_t bytes = 0;
+};
+
+class QuietHost final : public vlk::ConversionHost {
+ public:
+  void AppendLog(const std::string&) override {}
+  void Alert(const std::string&) override {}
+};
+
+std::vector<unsigned char> Recording(std::uint32_t bins, std::uint32_t sweeps) {
+  vlk::RecordingHeader h{3, 1, 2400000, 100000, bins, static_cast<std::uint32_t>(-120000), 333};
+  std::vector<unsigned char> bytes(vlk::kHeaderSize);
+  vlk::EncodeHeader(h, std::span<unsigned char, vlk::kHeaderSize>(bytes.data(), vlk::kHeaderSize));
+  std::mt19937 random(7);
+  for (std::uint32_t s = 0; s < sweeps; ++s) {
+    const std::size_t at = bytes.size();
+    bytes.resize(at + h.RecordSize());
+    vlk::WriteBigEndian(bytes.data() + at, 1700000000 + s, 4);
+    vlk::WriteBigEndian(bytes.data() + at + 4, s * 1000 % 1000000, 4);
+    for (std::uint32_t b = 0; b < bins; ++b) bytes[at + 8 + b] = static_cast<unsigned char>(random());
+  }
+  return bytes;
+}
+
+void BM_FormatAmplitude(benchmark::State& state) {
+  char out[48];
+  std::int32_t v = -120000;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(vlk::FormatAmplitude(out, vlk::AmplitudeValue(v)));
+    v = v > 0 ? -120000 : v + 333;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FormatAmplitude);
+
+void BM_ConvertInMemory(benchmark::State& state) {
+  const auto bins = static_cast<std::uint32_t>(state.range(0));
+  const std::vector<unsigned char> recording = Recording(bins, 2000);
+  QuietHost host;
+  std::uint64_t csvBytes = 0;
+  for (auto _ : state) {
+    vlk::MemorySource source(recording);
+    CountingSink sink;
+    vlk::ConvertRecording(source, sink, {"in.vlk", "out.csv"}, host);
+    csvBytes += sink.bytes;
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(csvBytes));
+  state.SetLabel("bytes = CSV written");
+}
+BENCHMARK(BM_ConvertInMemory)->Arg(16)->Arg(1024)->Arg(65535)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

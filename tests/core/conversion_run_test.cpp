@@ -1,0 +1,232 @@
+#include "conversion/conversion_run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "conversion/memory_stream.h"
+#include "tests/core/recording_builder.h"
+#include "ui/resources/string_table.h"
+
+namespace vlk {
+namespace {
+
+using test::RecordingBuilder;
+using test::RecordingHost;
+
+struct Outcome {
+  ConversionResult result;
+  std::string output;
+  bool started = false;
+  RecordingHost host;
+};
+
+Outcome Convert(const std::vector<unsigned char>& recording, const std::string& oldOutput = "old",
+                const ConversionNames& names = {"in.vlk", "out.csv"}) {
+  Outcome o;
+  MemorySource source(recording);
+  MemorySink sink(oldOutput);
+  o.result = ConvertRecording(source, sink, names, o.host);
+  o.output = sink.Text();
+  o.started = sink.Started();
+  return o;
+}
+
+std::vector<unsigned char> Cut(std::vector<unsigned char> bytes, std::size_t size) {
+  bytes.resize(size);
+  return bytes;
+}
+
+TEST(ConvertRecording, WorkedRunWritesTheCsvAndTheEightLogTexts) {
+  const Outcome o = Convert(test::WorkedRecording());
+  EXPECT_EQ(o.result.status, ConversionStatus::Converted);
+  EXPECT_EQ(o.output, test::kWorkedCsv);
+  EXPECT_EQ(o.host.log, (std::vector<std::string>{
+                            "Fileバージョン：3\n",
+                            "Deviceバージョン：1\n",
+                            "Frequance Offset(KHz):2400000\n",
+                            "Frequance Res(Hz): 500000\n",
+                            "amp Offset: -110000\n",
+                            "amp Res: 100\n",
+                            "変換ファイル: in.vlk\r\n変換を始まります。\r\n",
+                            "出力ファイル: out.csv\r\n変換成功しました。\r\n",
+                        }));
+  EXPECT_TRUE(o.host.alerts.empty());
+  EXPECT_EQ(o.result.sweeps, 2u);
+  EXPECT_FALSE(o.result.lastRecordCut);
+  EXPECT_EQ(o.result.bytesRead, 34u + 2 * 11);
+  EXPECT_EQ(o.result.bytesWritten, o.output.size());
+}
+
+// Recordings that convert, and the whole CSV each must give.
+TEST(ConvertRecording, WritesExactlyTheCsvOfTheRecording) {
+  RecordingHeader megahertz = test::WorkedHeader();
+  megahertz.frequencyResHz = 1000000;
+  RecordingHeader wrapping = test::WorkedHeader();
+  wrapping.frequencyOffsetKHz = 4294968;
+  wrapping.frequencyResHz = 0;
+  wrapping.binCount = 1;
+  RecordingHeader noBins = test::WorkedHeader();
+  noBins.binCount = 0;
+  RecordingHeader shifted = test::WorkedHeader();
+  shifted.binCount = 2;
+  shifted.ampOffset = 0xFFFD1200u;  // -192000
+  const std::vector<unsigned char> worked = test::WorkedRecording();
+
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> recording;
+    std::string csv;
+    bool cut;
+  };
+  const std::string heading = "Secnds since EPOCH,Microseconds,2400000000,2400500000,2401000000\r\n";
+  const Case cases[] = {
+      {"resolution 1 MHz, columns beyond the signed range",
+       RecordingBuilder(megahertz).Bytes(),
+       "Secnds since EPOCH,Microseconds,2400000000,2401000000,2402000000\r\n", false},
+      {"column arithmetic wraps", RecordingBuilder(wrapping).Sweep(7, 8, {0}).Bytes(),
+       "Secnds since EPOCH,Microseconds,704\r\n7,8,-110\r\n", false},
+      {"no bins: records run together on one line",
+       RecordingBuilder(noBins).Sweep(1, 2, {}).Sweep(3, 4, {}).Bytes(),
+       "Secnds since EPOCH,Microseconds,\r\n1,2,3,4,", false},
+      {"header only", Cut(worked, 34), heading, false},
+      {"ends inside the seconds", Cut(worked, 36), heading, true},
+      {"ends after the seconds", Cut(worked, 38), heading + "1262304000,", true},
+      {"ends inside the microseconds", Cut(worked, 41), heading + "1262304000,", true},
+      {"ends after the microseconds", Cut(worked, 42), heading + "1262304000,123456,", true},
+      {"ends inside the amplitudes", Cut(worked, 43), heading + "1262304000,123456,-110,", true},
+      {"ends one byte short of a sweep", Cut(worked, 44),
+       heading + "1262304000,123456,-110,-100,", true},
+      {"raw 0 at offset FF FD 12 00", RecordingBuilder(shifted).Sweep(0, 0, {0, 0}).Bytes(),
+       "Secnds since EPOCH,Microseconds,2400000000,2400500000\r\n0,0,-192,-192\r\n", false},
+      {"largest time stamp", RecordingBuilder(shifted).Sweep(4294967295u, 4294967295u, {1, 2}).Bytes(),
+       "Secnds since EPOCH,Microseconds,2400000000,2400500000\r\n"
+       "4294967295,4294967295,-191.9000,-191.8000\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = Convert(c.recording);
+    EXPECT_EQ(o.result.status, ConversionStatus::Converted);
+    EXPECT_EQ(o.output, c.csv);
+    EXPECT_EQ(o.result.lastRecordCut, c.cut);
+    EXPECT_TRUE(o.host.alerts.empty());
+    ASSERT_EQ(o.host.log.size(), 8u);
+    EXPECT_EQ(o.host.log.back(), "出力ファイル: out.csv\r\n変換成功しました。\r\n");
+  }
+}
+
+// Recordings that are refused: the old output stays as it was and nothing is logged.
+TEST(ConvertRecording, RefusesWrongVersionsAndShortHeadersWithoutTouchingTheOutput) {
+  RecordingHeader four = test::WorkedHeader();
+  four.fileVersion = 4;
+  RecordingHeader swapped = test::WorkedHeader();
+  swapped.fileVersion = 50331648;  // 03 00 00 00
+  const std::vector<unsigned char> worked = test::WorkedRecording();
+  const std::string versionText(resources::LoadString(IDS_BAD_VERSION));
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> recording;
+    ConversionErrc reason;
+    std::string alert;
+  };
+  const Case cases[] = {
+      {"empty file", {}, ConversionErrc::ShortHeader,
+       versionText + " in.vlk: The file is 0 bytes long, shorter than the 34-byte header"},
+      {"three bytes", Cut(worked, 3), ConversionErrc::ShortHeader,
+       versionText + " in.vlk: The file is 3 bytes long, shorter than the 34-byte header"},
+      {"version 4", RecordingBuilder(four).Bytes(), ConversionErrc::BadVersion,
+       versionText + " in.vlk: The file version is 4, not 3"},
+      {"bytes 03 00 00 00", RecordingBuilder(swapped).Bytes(), ConversionErrc::BadVersion,
+       versionText + " in.vlk: The file version is 50331648, not 3"},
+      {"version 3, header cut after 20 bytes", Cut(worked, 20), ConversionErrc::ShortHeader,
+       versionText + " in.vlk: The file ends inside the header, after 20 of 34 bytes"},
+      {"version 3, header one byte short", Cut(worked, 33), ConversionErrc::ShortHeader,
+       versionText + " in.vlk: The file ends inside the header, after 33 of 34 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = Convert(c.recording, "precious old csv");
+    EXPECT_EQ(o.result.status, ConversionStatus::BadVersion);
+    EXPECT_EQ(o.result.error, make_error_code(c.reason));
+    EXPECT_EQ(o.output, "precious old csv");
+    EXPECT_FALSE(o.started);
+    EXPECT_TRUE(o.host.log.empty());
+    EXPECT_EQ(o.host.alerts, std::vector<std::string>{c.alert});
+  }
+}
+
+TEST(ConvertRecording, LogsHeaderFieldsAsSigned32BitNumbers) {
+  RecordingHeader h = test::WorkedHeader();
+  h.deviceVersion = 65535;
+  h.frequencyOffsetKHz = 0x80000000u;
+  h.frequencyResHz = 0xFFFFFFFFu;
+  h.ampOffset = 0xFFFD1200u;
+  h.ampRes = 0x7FFFFFFFu;
+  const Outcome o = Convert(RecordingBuilder(h).Bytes());
+  ASSERT_EQ(o.host.log.size(), 8u);
+  EXPECT_EQ(o.host.log[1], "Deviceバージョン：65535\n");
+  EXPECT_EQ(o.host.log[2], "Frequance Offset(KHz):-2147483648\n");
+  EXPECT_EQ(o.host.log[3], "Frequance Res(Hz): -1\n");
+  EXPECT_EQ(o.host.log[4], "amp Offset: -192000\n");
+  EXPECT_EQ(o.host.log[5], "amp Res: 2147483647\n");
+}
+
+TEST(ConvertRecording, LogsNonAsciiPathsUnchangedAndKeepsTheCsvAscii) {
+  const Outcome o = Convert(test::WorkedRecording(), "", {"/データ/測定 1.vlk", "/データ/測定 1.csv"});
+  EXPECT_EQ(o.host.log[6], "変換ファイル: /データ/測定 1.vlk\r\n変換を始まります。\r\n");
+  EXPECT_EQ(o.host.log[7], "出力ファイル: /データ/測定 1.csv\r\n変換成功しました。\r\n");
+  EXPECT_EQ(o.output, test::kWorkedCsv);
+}
+
+TEST(ConvertRecording, HandlesTheWidestRecords) {
+  RecordingHeader h = test::WorkedHeader();
+  h.binCount = 65535;
+  h.ampOffset = 2147483647u;  // raw 1 wraps to the longest text
+  h.ampRes = 1;
+  std::vector<std::uint8_t> raw(65535, 1);
+  raw[0] = 0;
+  const Outcome o = Convert(RecordingBuilder(h).Sweep(1, 2, raw).Sweep(3, 4, raw).Bytes());
+  EXPECT_EQ(o.result.status, ConversionStatus::Converted);
+  std::string line = "1,2,2147483.75";
+  for (int i = 1; i < 65535; ++i) line += ",-2147483.75";
+  const std::size_t firstLine = o.output.find("\r\n") + 2;
+  EXPECT_EQ(o.output.substr(firstLine, line.size() + 2), line + "\r\n");
+  EXPECT_EQ(o.output.size(), firstLine + 2 * (line.size() + 2));
+}
+
+// The run stops when the host asks; what was converted stays.
+TEST(ConvertRecording, StopsWhenTheHostAsks) {
+  struct StoppingHost : RecordingHost {
+    bool Continue(std::uint64_t) override { return false; }
+  };
+  RecordingHeader h = test::WorkedHeader();
+  h.binCount = 4096;
+  RecordingBuilder builder(h);
+  for (std::uint32_t s = 0; s < 2000; ++s) builder.Sweep(s, 0, std::vector<std::uint8_t>(4096, 7));
+  MemorySource source(builder.Bytes());
+  MemorySink sink;
+  StoppingHost host;
+  const ConversionResult result = ConvertRecording(source, sink, {"in.vlk", "out.csv"}, host);
+  EXPECT_EQ(result.status, ConversionStatus::Stopped);
+  EXPECT_GT(result.sweeps, 0u);
+  EXPECT_LT(result.sweeps, 2000u);
+  EXPECT_TRUE(sink.Finished());
+  EXPECT_EQ(sink.Text().size(), result.bytesWritten);
+  EXPECT_EQ(std::count(sink.Text().begin(), sink.Text().end(), '\n'),
+            static_cast<std::ptrdiff_t>(result.sweeps + 1));
+  EXPECT_EQ(host.log.size(), 7u);  // no success text
+  EXPECT_TRUE(host.alerts.empty());
+}
+
+TEST(AlertText, NamesTheFileAndTheReasonOnOneLine) {
+  EXPECT_EQ(AlertText(IDS_OPEN_FAILED, "/data/run1.vlk", "No such file or directory"),
+            "ファイルをオープン出来ませんでした。 /data/run1.vlk: No such file or directory");
+  EXPECT_EQ(AlertText(IDS_CREATE_FAILED, "a\nb\x7f.csv", "Is a directory"),
+            "ファイルを作成出来ませんでした。 a?b?.csv: Is a directory");
+  EXPECT_EQ(AlertText(IDS_OPEN_FAILED, "", "No such file or directory"),
+            "ファイルをオープン出来ませんでした。 No such file or directory");
+}
+
+}  // namespace
+}  // namespace vlk

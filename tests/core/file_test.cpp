@@ -1,0 +1,220 @@
+// The file layer and the run on real files: opening, locking, replacing, refusing.
+#include "platform/file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "conversion/conversion_run.h"
+#include "tests/core/recording_builder.h"
+#include "ui/resources/string_table.h"
+
+namespace vlk {
+namespace {
+
+using platform::File;
+using test::ReadFile;
+using test::RecordingHost;
+using test::TempDir;
+using test::WriteFile;
+
+std::string WorkedBytes() {
+  const std::vector<unsigned char> bytes = test::WorkedRecording();
+  return {bytes.begin(), bytes.end()};
+}
+const std::string kWorked = WorkedBytes();
+
+std::string Alert(int id, const std::string& path, const std::string& reason) {
+  return AlertText(id, path, reason);
+}
+
+TEST(RunConversion, ConvertsAFileAndReplacesALongerOldOutput) {
+  TempDir dir;
+  WriteFile(dir.Path("run1.vlk"), kWorked);
+  WriteFile(dir.Path("run1.csv"), std::string(10000, 'x'));
+  RecordingHost host;
+  const ConversionResult r = RunConversion(dir.Path("run1.vlk"), dir.Path("run1.csv"), host);
+  EXPECT_EQ(r.status, ConversionStatus::Converted);
+  EXPECT_EQ(ReadFile(dir.Path("run1.csv")), test::kWorkedCsv);
+  EXPECT_EQ(host.log.size(), 8u);
+  EXPECT_TRUE(host.alerts.empty());
+  EXPECT_EQ(ReadFile(dir.Path("run1.vlk")), kWorked);
+}
+
+// Runs that fail before converting: which alert, and what is left on disk.
+TEST(RunConversion, ReportsFilesThatCannotBeUsed) {
+  TempDir dir;
+  const std::string in = dir.Path("in.vlk"), out = dir.Path("out.csv");
+  struct Case {
+    const char* name;
+    std::string input, output;
+    ConversionStatus status;
+    std::string alert;
+  };
+  const Case cases[] = {
+      {"missing input", dir.Path("missing.vlk"), out, ConversionStatus::InputFailed,
+       Alert(IDS_OPEN_FAILED, dir.Path("missing.vlk"), "No such file or directory")},
+      {"empty input path", "", out, ConversionStatus::InputFailed,
+       Alert(IDS_OPEN_FAILED, "", "No such file or directory")},
+      {"directory as input", dir.Path("folder"), out, ConversionStatus::InputFailed,
+       Alert(IDS_OPEN_FAILED, dir.Path("folder"), "Is a directory")},
+      {"directory as output", in, dir.Path("folder"), ConversionStatus::OutputFailed,
+       Alert(IDS_CREATE_FAILED, dir.Path("folder"), "Is a directory")},
+      {"output in a missing folder", in, dir.Path("nowhere/out.csv"),
+       ConversionStatus::OutputFailed,
+       Alert(IDS_CREATE_FAILED, dir.Path("nowhere/out.csv"), "No such file or directory")},
+      {"output is the input", in, in, ConversionStatus::OutputFailed,
+       Alert(IDS_CREATE_FAILED, in, "The output is the same file as the input")},
+      {"output is a symbolic link to the input", in, dir.Path("symlink.csv"),
+       ConversionStatus::OutputFailed,
+       Alert(IDS_CREATE_FAILED, dir.Path("symlink.csv"), "The output is the same file as the input")},
+      {"output is a hard link to the input", in, dir.Path("hardlink.csv"),
+       ConversionStatus::OutputFailed,
+       Alert(IDS_CREATE_FAILED, dir.Path("hardlink.csv"), "The output is the same file as the input")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(::mkdir(dir.Path("folder").c_str(), 0755) == 0 || errno == EEXIST, true);
+    WriteFile(in, kWorked);
+    ::unlink(dir.Path("symlink.csv").c_str());
+    ::unlink(dir.Path("hardlink.csv").c_str());
+    ASSERT_EQ(::symlink(in.c_str(), dir.Path("symlink.csv").c_str()), 0);
+    ASSERT_EQ(::link(in.c_str(), dir.Path("hardlink.csv").c_str()), 0);
+    ::unlink(out.c_str());
+
+    RecordingHost host;
+    const ConversionResult r = RunConversion(c.input, c.output, host);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(host.alerts, std::vector<std::string>{c.alert});
+    EXPECT_TRUE(host.log.empty());
+    EXPECT_EQ(ReadFile(in), kWorked) << "the recording must stay untouched";
+    if (c.status == ConversionStatus::InputFailed) {
+      EXPECT_NE(::access(out.c_str(), F_OK), 0) << "nothing is created when the input fails";
+    }
+  }
+}
+
+TEST(RunConversion, WrongVersionLeavesAnExistingOutputUntouched) {
+  TempDir dir;
+  std::string wrong = kWorked;
+  wrong[0] = 3;
+  wrong[3] = 0;
+  WriteFile(dir.Path("in.vlk"), wrong);
+  WriteFile(dir.Path("out.csv"), "yesterday's table\r\n");
+  RecordingHost host;
+  const ConversionResult r = RunConversion(dir.Path("in.vlk"), dir.Path("out.csv"), host);
+  EXPECT_EQ(r.status, ConversionStatus::BadVersion);
+  EXPECT_EQ(ReadFile(dir.Path("out.csv")), "yesterday's table\r\n");
+  ASSERT_EQ(host.alerts.size(), 1u);
+  EXPECT_EQ(host.alerts[0], Alert(IDS_BAD_VERSION, dir.Path("in.vlk"),
+                                  "The file version is 50331648, not 3"));
+
+  // A new output file is created before the header is read, and stays empty.
+  const ConversionResult fresh = RunConversion(dir.Path("in.vlk"), dir.Path("new.csv"), host);
+  EXPECT_EQ(fresh.status, ConversionStatus::BadVersion);
+  EXPECT_EQ(::access(dir.Path("new.csv").c_str(), F_OK), 0);
+  EXPECT_EQ(ReadFile(dir.Path("new.csv")), "");
+}
+
+TEST(RunConversion, RefusesFilesAnotherOpenerHolds) {
+  TempDir dir;
+  WriteFile(dir.Path("in.vlk"), kWorked);
+  WriteFile(dir.Path("out.csv"), "held\r\n");
+  const std::string inUse = "The file is in use by another program";
+  {
+    std::error_code ec;
+    File held = File::OpenForReading(dir.Path("in.vlk"), ec);
+    ASSERT_FALSE(ec);
+    RecordingHost host;
+    EXPECT_EQ(RunConversion(dir.Path("in.vlk"), dir.Path("out.csv"), host).status,
+              ConversionStatus::InputFailed);
+    EXPECT_EQ(host.alerts, std::vector<std::string>{Alert(IDS_OPEN_FAILED, dir.Path("in.vlk"), inUse)});
+  }
+  {
+    std::error_code ec;
+    File held = File::CreateForWriting(dir.Path("out.csv"), ec);
+    ASSERT_FALSE(ec);
+    RecordingHost host;
+    EXPECT_EQ(RunConversion(dir.Path("in.vlk"), dir.Path("out.csv"), host).status,
+              ConversionStatus::OutputFailed);
+    EXPECT_EQ(host.alerts,
+              std::vector<std::string>{Alert(IDS_CREATE_FAILED, dir.Path("out.csv"), inUse)});
+    EXPECT_EQ(ReadFile(dir.Path("out.csv")), "held\r\n") << "the lock comes before the truncation";
+  }
+  // Once released, both files can be used again.
+  RecordingHost host;
+  EXPECT_EQ(RunConversion(dir.Path("in.vlk"), dir.Path("out.csv"), host).status,
+            ConversionStatus::Converted);
+}
+
+TEST(RunConversion, WritesToDevicesAndReportsAFullOne) {
+  TempDir dir;
+  WriteFile(dir.Path("in.vlk"), kWorked);
+  {
+    RecordingHost host;
+    EXPECT_EQ(RunConversion(dir.Path("in.vlk"), "/dev/null", host).status,
+              ConversionStatus::Converted);
+  }
+  RecordingHost host;
+  const ConversionResult r = RunConversion(dir.Path("in.vlk"), "/dev/full", host);
+  EXPECT_EQ(r.status, ConversionStatus::WriteFailed);
+  EXPECT_EQ(host.alerts,
+            std::vector<std::string>{Alert(IDS_CREATE_FAILED, "/dev/full", "No space left on device")});
+  EXPECT_EQ(host.log.size(), 7u) << "no success text after a failed write";
+}
+
+TEST(File, ReadsAndWritesThroughSmallBuffers) {
+  TempDir dir;
+  std::string data;
+  for (int i = 0; i < 5000; ++i) data += static_cast<char>(i * 7);
+  std::error_code ec;
+  {
+    File out = File::CreateForWriting(dir.Path("f"), ec, 7);
+    ASSERT_FALSE(ec);
+    ASSERT_FALSE(out.Truncate());
+    for (std::size_t at = 0; at < data.size(); at += 13) {
+      ASSERT_FALSE(out.Write(data.data() + at, std::min<std::size_t>(13, data.size() - at)));
+    }
+    ASSERT_FALSE(out.Write(nullptr, 0));
+    ASSERT_FALSE(out.Close());
+    ASSERT_FALSE(out.Close()) << "closing twice is harmless";
+  }
+  File in = File::OpenForReading(dir.Path("f"), ec, 7);
+  ASSERT_FALSE(ec);
+  EXPECT_TRUE(in.IsRegular());
+  EXPECT_EQ(in.Size(), data.size());
+  std::string back(data.size() + 10, '\0');
+  std::size_t got = 0;
+  for (std::size_t step : {1u, 3u, 1000u, 20000u}) {
+    got += in.Read(back.data() + got, std::min(step, back.size() - got), ec);
+    ASSERT_FALSE(ec);
+  }
+  EXPECT_EQ(got, data.size());
+  back.resize(got);
+  EXPECT_EQ(back, data);
+
+  char four[4];
+  EXPECT_EQ(in.ReadAt(4998, four, 4, ec), 2u);
+  EXPECT_EQ(std::string(four, 2), data.substr(4998));
+
+  File moved = std::move(in);
+  EXPECT_FALSE(in.IsOpen());
+  EXPECT_TRUE(moved.IsOpen());
+}
+
+TEST(File, CreatingDoesNotEmptyUntilTruncated) {
+  TempDir dir;
+  WriteFile(dir.Path("f"), "keep");
+  std::error_code ec;
+  File out = File::CreateForWriting(dir.Path("f"), ec);
+  ASSERT_FALSE(ec);
+  EXPECT_EQ(ReadFile(dir.Path("f")), "keep");
+  ASSERT_FALSE(out.Truncate());
+  ASSERT_FALSE(out.Write("new", 3));
+  ASSERT_FALSE(out.Close());
+  EXPECT_EQ(ReadFile(dir.Path("f")), "new");
+}
+
+}  // namespace
+}  // namespace vlk

@@ -1,0 +1,70 @@
+// Builds small VLK recordings in memory, and a host that records what a run reports.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "conversion/conversion_run.h"
+#include "conversion/recording_format.h"
+
+namespace vlk::test {
+
+// A recording under construction: a header, then whatever fields are appended.
+class RecordingBuilder {
+ public:
+  // Starts with the encoded header.
+  explicit RecordingBuilder(const RecordingHeader& header);
+  // Appends one whole sweep record.
+  RecordingBuilder& Sweep(std::uint32_t seconds, std::uint32_t microseconds,
+                          const std::vector<std::uint8_t>& raw);
+  // Appends n = 1, 2 or 4 big-endian bytes.
+  RecordingBuilder& Field(std::uint32_t value, std::size_t n);
+  // The bytes so far.
+  const std::vector<unsigned char>& Bytes() const { return m_bytes; }
+
+ private:
+  std::vector<unsigned char> m_bytes;
+};
+
+// The header of the worked example: 3 bins at 2.4 GHz, 0.5 MHz apart, -110 + 0.1 * raw.
+RecordingHeader WorkedHeader();
+
+// The worked example's recording: the header and two sweeps.
+std::vector<unsigned char> WorkedRecording();
+
+// The CSV of the worked example.
+inline constexpr char kWorkedCsv[] =
+    "Secnds since EPOCH,Microseconds,2400000000,2400500000,2401000000\r\n"
+    "1262304000,123456,-110,-100,-84.5\r\n"
+    "1262304001,999999,-109.9000,-109.8000,-109.7000\r\n";
+
+// A host that keeps every log text and alert.
+class RecordingHost : public ConversionHost {
+ public:
+  void AppendLog(const std::string& text) override { log.push_back(text); }
+  void Alert(const std::string& text) override { alerts.push_back(text); }
+
+  std::vector<std::string> log;     // the log texts, in order
+  std::vector<std::string> alerts;  // the alerts, in order
+};
+
+// Writes bytes to a file, replacing it.
+void WriteFile(const std::string& path, const std::string& bytes);
+// Reads a whole file; empty if it does not exist.
+std::string ReadFile(const std::string& path);
+// A fresh temporary directory, removed with everything in it at exit of the scope.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  // A path inside the directory.
+  std::string Path(const std::string& name) const { return m_path + "/" + name; }
+
+ private:
+  std::string m_path;
+};
+
+}  // namespace vlk::test

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Whole-conversion benchmark: CSV throughput of vlk2csv against a plain copy of
+# the same CSV (the disk's write limit), and the peak memory for two sizes.
+# Usage: tools/bench.sh [BUILD_DIR]      (make bench)
+set -euo pipefail
+build=${1:-build}
+bin=$build/bin
+work=${BENCH_DIR:-$build/bench-data}
+bins=${BENCH_BINS:-1024}
+sweeps=${BENCH_SWEEPS:-100000}
+runs=${BENCH_RUNS:-3}
+mkdir -p "$work"
+
+for tool in vlkgen vlk2csv; do
+  [ -x "$bin/$tool" ] || { echo "bench: $bin/$tool is missing; run make first" >&2; exit 1; }
+done
+
+seconds() { date +%s.%N; }
+# Best wall time of $runs runs of a command; the output file is removed first each time.
+best_of() {
+  local out=$1; shift
+  local best=""
+  for _ in $(seq "$runs"); do
+    rm -f "$out"
+    sync
+    local t0 t1
+    t0=$(seconds)
+    "$@"
+    t1=$(seconds)
+    best=$(awk -v a="$best" -v b="$(awk -v x="$t0" -v y="$t1" 'BEGIN{print y-x}')" \
+      'BEGIN{ if (a=="" || b<a) print b; else print a }')
+  done
+  echo "$best"
+}
+peak_kib() { /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -n 1; }
+
+big=$work/big.vlk
+small=$work/small.vlk
+"$bin/vlkgen" --bins "$bins" --sweeps "$sweeps" --seed 1 "$big"
+"$bin/vlkgen" --bins "$bins" --sweeps $((sweeps / 10)) --seed 2 "$small"
+
+csv=$work/big.csv
+copy=$work/copy.csv
+"$bin/vlk2csv" -q "$big" -o "$csv"   # warm-up; also the file cat copies
+csv_bytes=$(stat -c %s "$csv")
+vlk_bytes=$(stat -c %s "$big")
+
+convert_s=$(best_of "$csv" "$bin/vlk2csv" -q "$big" -o "$csv")
+cat_s=$(best_of "$copy" sh -c "cat '$csv' > '$copy'")
+rm -f "$copy"
+
+peak_big=$(peak_kib "$bin/vlk2csv" -q "$big" -o /dev/null)
+peak_small=$(peak_kib "$bin/vlk2csv" -q "$small" -o /dev/null)
+
+status=0
+awk -v vb="$vlk_bytes" -v cb="$csv_bytes" -v c="$convert_s" -v k="$cat_s" \
+    -v pb="$peak_big" -v ps="$peak_small" -v bins="$bins" -v sweeps="$sweeps" 'BEGIN {
+  mb = 1000 * 1000
+  printf "recording            %d bins x %d sweeps: %.1f MB in, %.1f MB of CSV out\n", bins, sweeps, vb / mb, cb / mb
+  printf "vlk2csv              %.3f s   %.0f MB/s of CSV\n", c, cb / mb / c
+  printf "cat copy of the CSV  %.3f s   %.0f MB/s\n", k, cb / mb / k
+  printf "ratio                %.2f x the copy (target: at most 1.5)\n", c / k
+  printf "peak memory          %.1f MB for %d sweeps, %.1f MB for %d sweeps (target: under 16 MB, equal)\n", pb / 1024, sweeps, ps / 1024, sweeps / 10
+  if (c / k > 1.5)        { print "bench: conversion slower than 1.5 x the copy" > "/dev/stderr"; bad = 1 }
+  if (pb >= 16 * 1024)    { print "bench: peak memory above 16 MB" > "/dev/stderr"; bad = 1 }
+  exit bad
+}' || status=1
+rm -f "$csv"
+
+if [ -x "$build/bin/conversion_bench" ]; then
+  "$build/bin/conversion_bench" --benchmark_min_time=0.2
+fi
+if [ -f bench/huge_file.sh ]; then
+  bash bench/huge_file.sh "$build"
+fi
+exit $status
