@@ -1,6 +1,7 @@
 #include "tests/reliability/conversion_check.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -17,10 +18,10 @@ namespace {
 constexpr std::string_view kOldOutput = "old output\r\n";
 const ConversionNames kNames{"in.vlk", "out.csv"};
 
-std::string Unsigned(std::uint32_t value) {
+void AppendUnsigned(std::string& csv, std::uint32_t value) {
   char text[16];
   const int n = std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(value));
-  return {text, static_cast<std::size_t>(n)};
+  csv.append(text, static_cast<std::size_t>(n));
 }
 
 std::vector<std::string_view> SplitFields(std::string_view line) {
@@ -40,14 +41,16 @@ bool IsDigits(std::string_view s) {
 // A decimal without sign or leading zeros that fits 32 bits unsigned.
 bool IsUnsigned32(std::string_view s) {
   if (!IsDigits(s) || s.size() > 10 || (s.size() > 1 && s[0] == '0')) return false;
-  return std::strtoull(std::string(s).c_str(), nullptr, 10) <= 0xFFFFFFFFull;
+  std::uint64_t value = 0;
+  std::from_chars(s.data(), s.data() + s.size(), value);
+  return value <= 0xFFFFFFFFu;
 }
 
 // An amplitude: "-" only before a non-zero value, no leading zeros, 1 to 3
 // decimals only when the last is not 0 (fewer would do), else exactly 4, and
 // never beyond what 32 bits of thousandths can reach.
 bool IsAmplitude(std::string_view s) {
-  const std::string whole(s);
+  const std::string_view whole = s;
   const bool negative = !s.empty() && s[0] == '-';
   if (negative) s.remove_prefix(1);
   const std::size_t dot = s.find('.');
@@ -58,7 +61,8 @@ bool IsAmplitude(std::string_view s) {
     if (!IsDigits(fraction) || fraction.size() > 4) return false;
     if (fraction.size() < 4 && fraction.back() == '0') return false;
   }
-  const double value = std::strtod(whole.c_str(), nullptr);
+  double value = 0;
+  std::from_chars(whole.data(), whole.data() + whole.size(), value);
   if (negative && value == 0.0) return false;
   return value >= -2147483.75 && value <= 2147483.75;
 }
@@ -120,7 +124,7 @@ std::optional<Model> BuildModel(std::span<const unsigned char> recording) {
   m.csv = "Secnds since EPOCH,Microseconds,";
   for (std::uint32_t i = 0; i < n; ++i) {
     // Unsigned arithmetic: the column frequencies wrap modulo 2^32.
-    m.csv += Unsigned(header.frequencyOffsetKHz * 1000u + header.frequencyResHz * i);
+    AppendUnsigned(m.csv, header.frequencyOffsetKHz * 1000u + header.frequencyResHz * i);
     if (i != n - 1) m.csv += ',';
   }
   m.csv += "\r\n";
@@ -130,11 +134,13 @@ std::optional<Model> BuildModel(std::span<const unsigned char> recording) {
   std::string cell;
   for (;;) {
     if (size - at < 4) break;
-    m.csv += Unsigned(ReadBigEndian(recording.data() + at, 4)) + ",";
+    AppendUnsigned(m.csv, ReadBigEndian(recording.data() + at, 4));
+    m.csv += ',';
     at += 4;
     m.ends.emplace_back(at, m.csv.size());
     if (size - at < 4) break;
-    m.csv += Unsigned(ReadBigEndian(recording.data() + at, 4)) + ",";
+    AppendUnsigned(m.csv, ReadBigEndian(recording.data() + at, 4));
+    m.csv += ',';
     at += 4;
     m.ends.emplace_back(at, m.csv.size());
     for (std::uint32_t i = 0; i < n; ++i) {
