@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "conversion/amplitude_text.h"
@@ -40,19 +41,23 @@ std::string Signed(std::uint32_t field) { return std::to_string(static_cast<std:
 class CsvWriter {
  public:
   CsvWriter(ByteSink& sink, std::size_t longestPiece)
-      : m_sink(sink), m_reserve(longestPiece), m_buffer(std::max<std::size_t>(1u << 20, 2 * longestPiece)) {}
+      : m_sink(sink),
+        m_reserve(longestPiece),
+        m_size(std::max<std::size_t>(1u << 20, 2 * longestPiece)),
+        // Not zeroed: a small conversion touches only the pages it fills.
+        m_buffer(std::make_unique_for_overwrite<char[]>(m_size)) {}
 
   // Room for one piece of at most longestPiece bytes.
   char* Reserve() {
-    if (m_buffer.size() - m_used < m_reserve) Flush();
-    return m_buffer.data() + m_used;
+    if (m_size - m_used < m_reserve) Flush();
+    return m_buffer.get() + m_used;
   }
   // The piece ends at end.
-  void Commit(char* end) { m_used = static_cast<std::size_t>(end - m_buffer.data()); }
+  void Commit(char* end) { m_used = static_cast<std::size_t>(end - m_buffer.get()); }
 
   std::error_code Flush() {
     if (m_used && !m_error) {
-      m_error = m_sink.Write(m_buffer.data(), m_used);
+      m_error = m_sink.Write(m_buffer.get(), m_used);
       if (!m_error) m_written += m_used;
     }
     m_used = 0;
@@ -64,7 +69,8 @@ class CsvWriter {
  private:
   ByteSink& m_sink;
   std::size_t m_reserve;
-  std::vector<char> m_buffer;
+  std::size_t m_size;
+  std::unique_ptr<char[]> m_buffer;
   std::size_t m_used = 0;
   std::error_code m_error;
   std::uint64_t m_written = 0;
