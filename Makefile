@@ -22,6 +22,8 @@ test:
 	@tools/install-deps.sh test
 	$(MAKE) build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	tools/test-sanitized.sh build-asan
+	tools/fuzz.sh 60
 
 run:
 	@tools/install-deps.sh run

@@ -131,6 +131,7 @@ std::size_t File::Read(void* data, std::size_t size, std::error_code& ec) noexce
 std::error_code File::Write(const void* data, std::size_t size) noexcept {
   if (!IsOpen()) return std::make_error_code(std::errc::bad_file_descriptor);
   if (!m_buffer) return std::make_error_code(std::errc::not_enough_memory);
+  if (size == 0) return {};  // data may be null then, and memcpy must not see a null pointer
   const char* in = static_cast<const char*>(data);
   if (size <= m_bufferSize - m_end) {
     std::memcpy(m_buffer + m_end, in, size);

@@ -1,0 +1,179 @@
+// Failing reads, writes and closes, injected through the file layer's fault
+// hook into the Nth call of a real run on files: interruptions and short
+// transfers are retried and change nothing; every other failure is reported,
+// naming the file and the reason, and never leaves the input changed.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "conversion/conversion_run.h"
+#include "platform/file.h"
+#include "tests/core/recording_builder.h"
+#include "ui/resources/string_table.h"
+
+namespace vlk::test {
+namespace {
+
+using platform::IoCall;
+using platform::IoFault;
+
+constexpr char kOldOutput[] = "yesterday's table\r\n";
+// Small file buffers turn a small recording into many calls to the system.
+constexpr RunOptions kSmallBuffers{.bufferSize = 7};
+
+// Counts the calls of each kind, moves at most `writeLimit` bytes per write
+// (so that the output takes many writes), and injects one fault into the Nth
+// call of one kind.
+class FaultPlan final : public platform::IoFaultHook {
+ public:
+  FaultPlan(std::size_t writeLimit, IoCall call = IoCall::Read, int nth = 0, IoFault fault = {})
+      : m_writeLimit(writeLimit), m_call(call), m_nth(nth), m_fault(fault) {
+    m_previous = platform::SetIoFaultHook(this);
+  }
+  ~FaultPlan() override { platform::SetIoFaultHook(m_previous); }
+  FaultPlan(const FaultPlan&) = delete;
+  FaultPlan& operator=(const FaultPlan&) = delete;
+
+  std::optional<IoFault> Before(IoCall call, std::size_t) override {
+    const int n = ++m_calls[static_cast<int>(call)];
+    if (call == m_call && n == m_nth) {
+      m_injected = true;
+      return m_fault;
+    }
+    if (call == IoCall::Write) return IoFault{.error = 0, .limit = m_writeLimit};
+    return std::nullopt;
+  }
+  // The number of calls of one kind so far.
+  int Calls(IoCall call) const { return m_calls[static_cast<int>(call)]; }
+  // True once the fault has been handed out.
+  bool Injected() const { return m_injected; }
+
+ private:
+  platform::IoFaultHook* m_previous = nullptr;
+  std::size_t m_writeLimit;
+  IoCall m_call;
+  int m_nth;
+  IoFault m_fault;
+  int m_calls[3] = {};
+  bool m_injected = false;
+};
+
+struct Outcome {
+  ConversionResult result;
+  std::string output;
+  RecordingHost host;
+};
+
+class IoFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RecordingHeader header = WorkedHeader();
+    header.binCount = 5;
+    RecordingBuilder builder(header);
+    for (std::uint32_t s = 0; s < 4; ++s) {
+      builder.Sweep(1262304000 + s, 250000 * s, {0, 37, 100, 254, static_cast<std::uint8_t>(s)});
+    }
+    builder.Field(1262304009, 4).Field(5, 4).Field(9, 1);  // ends inside a record
+    m_recording.assign(builder.Bytes().begin(), builder.Bytes().end());
+    WriteFile(In(), m_recording);
+  }
+
+  std::string In() const { return m_dir.Path("in.vlk"); }
+  std::string Out() const { return m_dir.Path("out.csv"); }
+
+  Outcome Convert() {
+    WriteFile(Out(), kOldOutput);
+    Outcome run;
+    run.result = RunConversion(In(), Out(), run.host, kSmallBuffers);
+    run.output = ReadFile(Out());
+    return run;
+  }
+
+  TempDir m_dir;
+  std::string m_recording;
+};
+
+constexpr std::size_t kWriteLimit = 16;
+
+TEST_F(IoFaults, EveryCallOfACleanRunCanFailAndIsHandled) {
+  Outcome clean;
+  int calls[3] = {};
+  {
+    FaultPlan counter(kWriteLimit);
+    clean = Convert();
+    for (const IoCall call : {IoCall::Read, IoCall::Write, IoCall::Close}) {
+      calls[static_cast<int>(call)] = counter.Calls(call);
+    }
+  }
+  ASSERT_EQ(clean.result.status, ConversionStatus::Converted);
+  ASSERT_EQ(clean.host.log.size(), 8u);
+  ASSERT_GE(calls[static_cast<int>(IoCall::Read)], 6);
+  ASSERT_GE(calls[static_cast<int>(IoCall::Write)], 10);
+  ASSERT_EQ(calls[static_cast<int>(IoCall::Close)], 2);  // the output first, then the input
+  RecordProperty("reads", calls[static_cast<int>(IoCall::Read)]);
+  RecordProperty("writes", calls[static_cast<int>(IoCall::Write)]);
+
+  struct Fault {
+    const char* name;
+    IoFault fault;
+    bool harmless;  // retried: the run must not notice
+  };
+  const Fault faults[] = {
+      {"EINTR", {.error = EINTR, .limit = std::nullopt}, true},
+      {"one byte moved", {.error = 0, .limit = 1}, true},
+      {"ENOSPC", {.error = ENOSPC, .limit = std::nullopt}, false},
+      {"EIO", {.error = EIO, .limit = std::nullopt}, false},
+  };
+  const char* const callNames[] = {"read", "write", "close"};
+
+  for (const IoCall call : {IoCall::Read, IoCall::Write, IoCall::Close}) {
+    for (const Fault& f : faults) {
+      if (call == IoCall::Close && f.fault.limit) continue;  // a close moves no bytes
+      for (int n = 1; n <= calls[static_cast<int>(call)]; ++n) {
+        SCOPED_TRACE(std::string(f.name) + " in " + callNames[static_cast<int>(call)] + " #" +
+                     std::to_string(n));
+        Outcome run;
+        {
+          FaultPlan plan(kWriteLimit, call, n, f.fault);
+          run = Convert();
+          ASSERT_TRUE(plan.Injected());
+        }
+        EXPECT_EQ(ReadFile(In()), m_recording) << "the input was changed";
+
+        const bool inputClose = call == IoCall::Close && n == 2;
+        if (f.harmless || inputClose) {
+          // Closing the input, once everything is read from it, can lose nothing.
+          EXPECT_EQ(run.result.status, ConversionStatus::Converted);
+          EXPECT_TRUE(run.host.alerts.empty());
+          EXPECT_EQ(run.host.log, clean.host.log);
+          EXPECT_EQ(run.output, clean.output);
+          continue;
+        }
+
+        const std::string reason = std::strerror(f.fault.error);
+        const bool reading = call == IoCall::Read;
+        EXPECT_EQ(run.result.status, reading ? ConversionStatus::ReadFailed : ConversionStatus::WriteFailed);
+        EXPECT_EQ(run.host.alerts,
+                  std::vector<std::string>{reading ? AlertText(IDS_OPEN_FAILED, In(), reason)
+                                                   : AlertText(IDS_CREATE_FAILED, Out(), reason)});
+        if (run.host.log.empty()) {
+          EXPECT_EQ(run.output, kOldOutput) << "the header was not accepted, so the old output stays";
+        }
+        EXPECT_LT(run.host.log.size(), 8u) << "a failed run must not log the success text";
+        if (reading && n == 1) {
+          EXPECT_EQ(run.output, kOldOutput) << "the header was never read, so the old output stays";
+        } else if (run.output != kOldOutput) {
+          // What reached the disk is what a clean run writes, up to the failure.
+          EXPECT_EQ(clean.output.compare(0, run.output.size(), run.output), 0) << run.output;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vlk::test
