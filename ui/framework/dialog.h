@@ -93,9 +93,13 @@ class CDialog : public QDialog {
   // The dialog's message map.
   virtual std::span<const MessageMapEntry> GetMessageMap() const;
 
+  // The first showing runs OnInitDialog, gives the focus and centres the dialog.
   void setVisible(bool visible) override;
+  // Esc and the close box take the cancel path.
   void reject() override;
+  // F1 goes to the message map's Help entry.
   void keyPressEvent(QKeyEvent* event) override;
+  // Keeps Return in edits that want it (the read-only log) from the default button.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
