@@ -26,6 +26,7 @@
 
 #include "conversion/conversion_run.h"
 #include "conversion/recording_format.h"
+#include "ui/converter_app.h"
 #include "ui/converter_dlg.h"
 #include "ui/resources/dialog_template.h"
 #include "ui/resources/string_table.h"
@@ -198,6 +199,28 @@ class ConverterDlgTest : public QObject {
 
  private slots:
   void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+  // The start-up routine runs the dialog modally and reports false once it closes, so the program ends.
+  void applicationRunsTheDialogAndEnds() {
+    vlk::ui::CConverterApp app;
+    QWidget* mainWindow = nullptr;
+    bool startedOnExit = false;
+    const auto watch = ModalWatch::For<QDialog>([&](QDialog* modal) {
+      auto* dlg = dynamic_cast<CConverterDlg*>(modal);
+      if (dlg == nullptr) {
+        modal->reject();
+        return;
+      }
+      mainWindow = app.m_pMainWnd;
+      startedOnExit = dlg->focusWidget() == dlg->GetDlgItem(IDOK);
+      QTest::mouseClick(qobject_cast<QPushButton*>(dlg->GetDlgItem(IDOK)), Qt::LeftButton);
+    });
+    QVERIFY(!app.InitInstance());
+    QVERIFY(mainWindow != nullptr);
+    QVERIFY(startedOnExit);
+    QCOMPARE(app.m_pMainWnd, nullptr);
+    QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.0.0.1"));
+  }
 
   // Every control sits where the template puts it, in pixels of the dialog font.
   void layoutFollowsTemplate() {
