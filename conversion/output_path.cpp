@@ -1,0 +1,20 @@
+#include "conversion/output_path.h"
+
+namespace vlk {
+
+std::string ProposeOutputPath(std::string_view inputPath) {
+  const std::size_t slash = inputPath.rfind('/');
+  const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
+  const std::size_t dot = inputPath.rfind('.');
+  std::string proposal(inputPath);
+  if (dot != std::string_view::npos && dot >= nameStart) {
+    proposal.resize(dot + 1);
+  } else {
+    // No extension at all: a bare "csv" glued to the name would hide the extension.
+    proposal += '.';
+  }
+  proposal += "csv";
+  return proposal;
+}
+
+}  // namespace vlk

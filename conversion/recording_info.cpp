@@ -1,0 +1,141 @@
+#include "conversion/recording_info.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/file.h"
+
+namespace vlk {
+namespace {
+
+constexpr std::uint64_t kProgressStep = 4u << 20;
+
+SweepTime StampOf(const unsigned char* bytes) noexcept {
+  return {ReadBigEndian(bytes, 4), ReadBigEndian(bytes + 4, 4)};
+}
+
+// Checks the version on its own first, as the conversion does, then the length.
+std::error_code CheckHeader(const unsigned char* bytes, std::size_t got, RecordingInfo& info) {
+  if (got < 4) return ConversionErrc::ShortHeader;
+  info.header.fileVersion = ReadBigEndian(bytes, 4);
+  if (info.header.fileVersion != kSupportedVersion) return ConversionErrc::BadVersion;
+  if (got < kHeaderSize) return ConversionErrc::ShortHeader;
+  info.header = DecodeHeader(std::span<const unsigned char, kHeaderSize>(bytes, kHeaderSize));
+  return {};
+}
+
+std::error_code ReadByPosition(platform::File& file, std::uint64_t size, RecordingInfo& info) {
+  std::array<unsigned char, kHeaderSize> header{};
+  std::error_code ec;
+  const std::size_t got = file.ReadAt(0, header.data(), header.size(), ec);
+  info.fileSize = size;
+  if (ec) return ec;
+  if (auto bad = CheckHeader(header.data(), got, info)) return bad;
+
+  const std::uint64_t recordSize = info.header.RecordSize();
+  const std::uint64_t body = size > kHeaderSize ? size - kHeaderSize : 0;
+  info.sweeps = body / recordSize;
+  info.cutBytes = body % recordSize;
+  info.lastRecordCut = info.cutBytes != 0;
+  if (info.sweeps == 0) return {};
+  std::array<unsigned char, kTimeStampSize> stamp{};
+  for (const auto& [index, target] : {std::pair{std::uint64_t{0}, &info.firstSweep},
+                                      std::pair{info.sweeps - 1, &info.lastSweep}}) {
+    if (file.ReadAt(kHeaderSize + index * recordSize, stamp.data(), stamp.size(), ec) != stamp.size()) {
+      // The file shrank under us: report what it holds now rather than guess.
+      return ec ? ec : std::make_error_code(std::errc::io_error);
+    }
+    *target = StampOf(stamp.data());
+  }
+  return {};
+}
+
+std::error_code ReadThrough(platform::File& file, RecordingInfo& info, ConversionHost* host) {
+  std::array<unsigned char, kHeaderSize> header{};
+  std::error_code ec;
+  std::size_t got = file.Read(header.data(), 4, ec);
+  if (!ec && got == 4) got += file.Read(header.data() + 4, kHeaderSize - 4, ec);
+  info.fileSize = got;
+  if (ec) return ec;
+  if (auto bad = CheckHeader(header.data(), got, info)) return bad;
+
+  const std::uint64_t recordSize = info.header.RecordSize();
+  std::array<unsigned char, kTimeStampSize> stamp{};
+  std::uint64_t inRecord = 0;  // bytes of the current record seen so far
+  std::uint64_t nextProgress = kProgressStep;
+  std::vector<unsigned char> chunk(1u << 20);
+  for (;;) {
+    const std::size_t n = file.Read(chunk.data(), chunk.size(), ec);
+    if (ec) return ec;
+    if (n == 0) break;
+    info.fileSize += n;
+    std::size_t pos = 0;
+    while (pos < n) {
+      std::size_t take;
+      if (inRecord < kTimeStampSize) {
+        take = std::min<std::size_t>(kTimeStampSize - static_cast<std::size_t>(inRecord), n - pos);
+        std::memcpy(stamp.data() + inRecord, chunk.data() + pos, take);
+      } else {
+        take = static_cast<std::size_t>(std::min<std::uint64_t>(recordSize - inRecord, n - pos));
+      }
+      pos += take;
+      inRecord += take;
+      if (inRecord == recordSize) {
+        const SweepTime time = StampOf(stamp.data());
+        if (!info.firstSweep) info.firstSweep = time;
+        info.lastSweep = time;
+        ++info.sweeps;
+        inRecord = 0;
+      }
+    }
+    if (host && info.fileSize >= nextProgress) {
+      nextProgress = info.fileSize + kProgressStep;
+      if (!host->Continue(info.fileSize)) return std::make_error_code(std::errc::interrupted);
+    }
+  }
+  info.cutBytes = inRecord;
+  info.lastRecordCut = inRecord != 0;
+  return {};
+}
+
+// Days since 1970-01-01 to a civil date (proleptic Gregorian calendar).
+void CivilFromDays(std::int64_t days, std::int64_t& year, unsigned& month, unsigned& day) noexcept {
+  days += 719468;
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(days - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  day = doy - (153 * mp + 2) / 5 + 1;
+  month = mp < 10 ? mp + 3 : mp - 9;
+  year = static_cast<std::int64_t>(yoe) + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+}  // namespace
+
+std::error_code ReadRecordingInfo(platform::File& file, RecordingInfo& info, ConversionHost* host) {
+  info = {};
+  if (file.IsRegular()) {
+    if (auto size = file.Size()) return ReadByPosition(file, *size, info);
+  }
+  return ReadThrough(file, info, host);
+}
+
+std::string FormatUtcTime(const SweepTime& time) {
+  const std::uint64_t total = std::uint64_t{time.seconds} + time.microseconds / 1000000u;
+  const auto micros = static_cast<unsigned>(time.microseconds % 1000000u);
+  const auto days = static_cast<std::int64_t>(total / 86400u);
+  const auto secondOfDay = static_cast<unsigned>(total % 86400u);
+  std::int64_t year = 0;
+  unsigned month = 0, day = 0;
+  CivilFromDays(days, year, month, day);
+  char text[48];
+  std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02u:%02u:%02u.%06uZ",
+                static_cast<long long>(year), month, day, secondOfDay / 3600,
+                secondOfDay / 60 % 60, secondOfDay % 60, micros);
+  return text;
+}
+
+}  // namespace vlk

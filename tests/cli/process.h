@@ -1,0 +1,58 @@
+// Runs the command-line programs as a user would, for the tests: arguments,
+// standard input, and what comes back on standard output and error.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace vlk::test {
+
+// What a finished program left behind.
+struct Outcome {
+  int status = -1;  // exit status, or 128 + the signal that ended it
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// Starts program with args in cwd on the given descriptors (-1: /dev/null).
+pid_t Spawn(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+            int in, int out, int err);
+
+// Waits for the program; its exit status, or 128 + the signal that ended it.
+int Wait(pid_t pid);
+
+// Runs program to its end, feeding input on standard input and collecting both outputs.
+Outcome Run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+            const std::string& input = {});
+
+// Writes all of data to fd; false once the reader is gone (or on another error).
+bool WriteAll(int fd, const void* data, std::size_t size);
+
+// Reads fd to its end (or until it fails, as a pty master does when the child goes).
+std::string ReadAll(int fd);
+
+// A fresh directory, removed with all it holds when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const noexcept { return m_path; }
+  // The path of name inside the directory.
+  std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+
+ private:
+  std::string m_path;
+};
+
+// The whole content of a file; empty if it cannot be read.
+std::string ReadFile(const std::string& path);
+// Replaces the content of a file.
+void WriteFile(const std::string& path, const std::string& content);
+// True when path names an existing file.
+bool Exists(const std::string& path);
+
+}  // namespace vlk::test

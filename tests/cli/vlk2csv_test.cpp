@@ -1,0 +1,397 @@
+// vlk2csv as a user runs it: the real binary, its arguments, streams and exit status.
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "conversion/memory_stream.h"
+#include "conversion/output_path.h"
+#include "platform/file.h"
+#include "tests/cli/process.h"
+#include "tools/vlkgen/generator.h"
+
+namespace {
+
+using vlk::gen::GeneratorOptions;
+using vlk::test::Exists;
+using vlk::test::Outcome;
+using vlk::test::ReadFile;
+using vlk::test::TempDir;
+using vlk::test::WriteFile;
+
+const std::string kVlk2csv = VLK2CSV_PATH;
+const std::string kVlkgen = VLKGEN_PATH;
+
+// Collects what a run in memory reports, to compare with what the binary prints.
+struct MemoryHost final : vlk::ConversionHost {
+  std::string log;
+  std::string alerts;
+  void AppendLog(const std::string& text) override { log += text; }
+  void Alert(const std::string& text) override { alerts += text + "\n"; }
+};
+
+std::string AsText(const std::vector<unsigned char>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+// The CSV and the log the core makes of these bytes under these names.
+std::pair<std::string, std::string> ConvertInMemory(const std::string& bytes, const std::string& input,
+                                                    const std::string& output) {
+  vlk::MemorySource source({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
+  vlk::MemorySink sink;
+  MemoryHost host;
+  vlk::ConvertRecording(source, sink, {input, output}, host);
+  return {sink.Text(), host.log};
+}
+
+GeneratorOptions Options(std::uint32_t bins, std::uint64_t sweeps, std::uint64_t cut = 0) {
+  GeneratorOptions o;
+  o.bins = bins;
+  o.sweeps = sweeps;
+  o.cut = cut;
+  return o;
+}
+
+std::size_t Lines(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+class Vlk2csv : public ::testing::Test {
+ protected:
+  Outcome Run(const std::vector<std::string>& args, const std::string& input = {}) {
+    return vlk::test::Run(kVlk2csv, args, dir.Path(), input);
+  }
+  std::string Recording(const std::string& name, const GeneratorOptions& options) {
+    const std::string bytes = AsText(vlk::gen::GenerateRecording(options));
+    WriteFile(dir / name, bytes);
+    return bytes;
+  }
+  TempDir dir;
+};
+
+struct UsageCase {
+  std::vector<std::string> args;
+  int status;
+  std::string out;  // expected within standard output
+  std::string err;  // expected within standard error
+};
+
+TEST_F(Vlk2csv, OptionsAndExitStatuses) {
+  Recording("good.vlk", Options(4, 3));
+  Recording("other.vlk", Options(4, 3));
+  WriteFile(dir / "x.csv", "old");
+  const UsageCase cases[] = {
+      {{}, 2, "", "INPUT is required"},
+      {{"--help"}, 0, "Usage: vlk2csv", ""},
+      {{"-h"}, 0, "-o,--output", ""},
+      {{"--version"}, 0, "vlk2csv 1.0.0.1\n", ""},
+      {{"--bogus", "good.vlk"}, 2, "", "--bogus"},
+      {{"good.vlk", "other.vlk", "-o", "out.csv"}, 2, "", "-o/--output takes a single INPUT"},
+      {{"good.vlk", "./good.dat"}, 2, "", "good.vlk and ./good.dat would both write ./good.csv"},
+      {{"good.vlk", "good.vlk"}, 2, "", "would both write good.csv"},
+      {{"other.vlk", "other.csv"}, 2, "", "other.vlk would write other.csv, which is also an input"},
+      {{"-"}, 2, "", "give -o PATH"},
+      {{"--info", "-o", "out.csv", "good.vlk"}, 2, "", "--info converts nothing"},
+      {{"-o"}, 2, "", "-o"},
+      {{"missing.vlk"}, 1, "", "missing.vlk: No such file or directory\n"},
+      {{"x.csv"}, 1, "", "x.csv: The output is the same file as the input\n"},
+      {{"-q", "good.vlk"}, 0, "", ""},
+      {{"--quiet", "good.vlk", "other.vlk"}, 0, "", ""},
+      {{"--", "good.vlk"}, 0, "", "変換成功しました。"},
+  };
+  for (const UsageCase& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += "[" + a + "] ";
+    SCOPED_TRACE(shown);
+    const Outcome o = Run(c.args);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    EXPECT_NE(o.out.find(c.out), std::string::npos) << o.out;
+    EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+    if (c.status == 2) {
+      EXPECT_FALSE(Exists(dir / "good.csv"));
+      EXPECT_FALSE(Exists(dir / "out.csv"));
+      EXPECT_EQ(ReadFile(dir / "x.csv"), "old");
+    }
+    if (!c.args.empty() && (c.args[0] == "-q" || c.args[0] == "--quiet")) {
+      EXPECT_EQ(o.err, "");
+    }
+  }
+}
+
+// The CSV on disk and the log on standard error are exactly what the core makes.
+TEST_F(Vlk2csv, ConvertsByteForByteAsTheCore) {
+  struct Case {
+    const char* name;
+    GeneratorOptions options;
+  } cases[] = {
+      {"plain.vlk", Options(1024, 200)},
+      {"no-bins.vlk", Options(0, 5)},
+      {"one-bin.vlk", Options(1, 30)},
+      {"cut-in-amplitudes.vlk", Options(50, 10, 20)},
+      {"cut-in-stamp.vlk", Options(50, 10, 55)},
+      {"header-only.vlk", Options(50, 0)},
+      {"RUN.VLK", Options(3, 3)},
+  };
+  cases[2].options.ampOffset = 2147483647;
+  cases[2].options.ampStep = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = Recording(c.name, c.options);
+    const std::string csvName = vlk::ProposeOutputPath(c.name);
+    const Outcome o = Run({c.name});
+    EXPECT_EQ(o.status, 0) << o.err;
+    const auto [csv, log] = ConvertInMemory(bytes, c.name, csvName);
+    EXPECT_EQ(ReadFile(dir / csvName), csv);
+    EXPECT_EQ(o.err, log);
+    EXPECT_EQ(o.out, "");
+  }
+}
+
+TEST_F(Vlk2csv, StandardStreams) {
+  const std::string bytes = Recording("in.vlk", Options(20, 40, 3));
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;       // fed on standard input
+    std::string outputFile;  // where the CSV lands; empty: standard output
+    std::string inputName, outputName;  // as the log names them
+  } cases[] = {
+      {{"in.vlk", "-o", "-"}, "", "", "in.vlk", "-"},
+      {{"-", "-o", "piped.csv"}, bytes, "piped.csv", "-", "piped.csv"},
+      {{"-q", "-", "-o", "-"}, bytes, "", "-", "-"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const Outcome o = Run(c.args, c.input);
+    EXPECT_EQ(o.status, 0) << o.err;
+    const auto [csv, log] = ConvertInMemory(bytes, c.inputName, c.outputName);
+    EXPECT_EQ(c.outputFile.empty() ? o.out : ReadFile(dir / c.outputFile), csv);
+    EXPECT_EQ(o.err, c.args[0] == "-q" ? "" : log);
+  }
+}
+
+TEST_F(Vlk2csv, FullDiskIsAFailureNamingTheFileAndTheReason) {
+  Recording("in.vlk", Options(1024, 2000));
+  const Outcome o = Run({"-q", "in.vlk", "-o", "/dev/full"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(Lines(o.err), 1u) << o.err;
+  EXPECT_EQ(o.err.rfind("vlk2csv: ", 0), 0u) << o.err;
+  EXPECT_NE(o.err.find("/dev/full: No space left on device\n"), std::string::npos) << o.err;
+  EXPECT_EQ(o.err.find("変換成功しました。"), std::string::npos);
+}
+
+TEST_F(Vlk2csv, AFailedInputDoesNotStopTheOthers) {
+  const std::string a = Recording("a.vlk", Options(8, 5));
+  const std::string c = Recording("c.vlk", Options(9, 6));
+  const Outcome o = Run({"-q", "a.vlk", "b.vlk", "c.vlk"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "vlk2csv: ファイルをオープン出来ませんでした。 b.vlk: No such file or directory\n");
+  EXPECT_EQ(ReadFile(dir / "a.csv"), ConvertInMemory(a, "a.vlk", "a.csv").first);
+  EXPECT_EQ(ReadFile(dir / "c.csv"), ConvertInMemory(c, "c.vlk", "c.csv").first);
+  EXPECT_FALSE(Exists(dir / "b.csv"));
+}
+
+// A file that is no version 3 recording is refused before its output loses anything.
+TEST_F(Vlk2csv, RefusedRecordingLeavesTheExistingOutputAlone) {
+  GeneratorOptions wrong = Options(4, 3);
+  wrong.versionField = 50331648;
+  Recording("wrong.vlk", wrong);
+  WriteFile(dir / "short.vlk", std::string("\0\0\0\3\0\1", 6));
+  WriteFile(dir / "empty.vlk", "");
+  const struct {
+    const char* input;
+    const char* reason;
+  } cases[] = {
+      {"wrong.vlk", "The file version is 50331648, not 3"},
+      {"short.vlk", "The file ends inside the header, after 6 of 34 bytes"},
+      {"empty.vlk", "The file is 0 bytes long, shorter than the 34-byte header"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    const std::string output = vlk::ProposeOutputPath(c.input);
+    WriteFile(dir / output, "precious\r\n");
+    const Outcome o = Run({c.input});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, std::string("vlk2csv: VLKのファイルバージョンが間違っております。 ") + c.input +
+                         ": " + c.reason + "\n");
+    EXPECT_EQ(ReadFile(dir / output), "precious\r\n");
+    // From standard input the refusal is the same.
+    const Outcome piped = Run({"-", "-o", output}, ReadFile(dir / c.input));
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_EQ(ReadFile(dir / output), "precious\r\n");
+  }
+}
+
+TEST_F(Vlk2csv, InfoDescribesWithoutConverting) {
+  GeneratorOptions whole = Options(1024, 1000);
+  whole.startTime = 1262304000;
+  whole.intervalUs = 123457;
+  GeneratorOptions cut = Options(16, 3, 5);
+  cut.ampOffset = -192000;
+  cut.ampStep = 125;
+  cut.startKHz = 4294968;
+  cut.deviceVersion = 258;
+  Recording("whole.vlk", whole);
+  Recording("cut.vlk", cut);
+  Recording("none.vlk", Options(16, 0));
+  const struct {
+    const char* input;
+    const char* text;
+  } cases[] = {
+      {"whole.vlk",
+       "fileVersion: 3\ndeviceVersion: 1\nfrequencyOffsetKHz: 2400000\nfrequencyResHz: 100000\n"
+       "binCount: 1024\nampOffset: -120000\nampRes: 500\nfileSize: 1032034\nsweeps: 1000\n"
+       "firstSweep: 2010-01-01T00:00:00.000000Z\nlastSweep: 2010-01-01T00:02:03.333543Z\n"
+       "lastRecordCut: no\n"},
+      {"cut.vlk",
+       "fileVersion: 3\ndeviceVersion: 258\nfrequencyOffsetKHz: 4294968\nfrequencyResHz: 100000\n"
+       "binCount: 16\nampOffset: -192000\nampRes: 125\nfileSize: 101\nsweeps: 2\n"
+       "firstSweep: 2010-01-01T00:00:00.000000Z\nlastSweep: 2010-01-01T00:00:00.100000Z\n"
+       "lastRecordCut: yes, 19 of 24 bytes\n"},
+      {"none.vlk",
+       "fileVersion: 3\ndeviceVersion: 1\nfrequencyOffsetKHz: 2400000\nfrequencyResHz: 100000\n"
+       "binCount: 16\nampOffset: -120000\nampRes: 500\nfileSize: 34\nsweeps: 0\n"
+       "firstSweep: none\nlastSweep: none\nlastRecordCut: no\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    const Outcome o = Run({"--info", c.input});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, std::string("file: ") + c.input + "\n" + c.text);
+    EXPECT_EQ(o.err, "");
+    EXPECT_FALSE(Exists(dir / vlk::ProposeOutputPath(c.input)));
+    // Read through a pipe, the same facts.
+    const Outcome piped = Run({"--info", "-"}, ReadFile(dir / c.input));
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, std::string("file: -\n") + c.text);
+  }
+  // Several files: blocks apart by an empty line; a bad one is an error line and status 1.
+  WriteFile(dir / "bad.vlk", std::string("\3\0\0\0", 4) + std::string(30, '\0'));
+  const Outcome o = Run({"--info", "cut.vlk", "bad.vlk", "none.vlk"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "vlk2csv: VLKのファイルバージョンが間違っております。 bad.vlk: The file version is 50331648, not 3\n");
+  EXPECT_NE(o.out.find("lastRecordCut: yes, 19 of 24 bytes\n\nfile: none.vlk\n"), std::string::npos) << o.out;
+}
+
+// The pieces of one stop test: the recording streams through a FIFO the test
+// holds open, so the run is surely under way when the signal comes.
+struct StopCase {
+  int signal;
+  int status;
+  bool inputEnds;  // the writer goes with the signal (Ctrl-C on a whole pipeline)
+};
+
+class Vlk2csvStop : public Vlk2csv, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(Vlk2csvStop, StopsCleanlyAndSaysTheOutputIsIncomplete) {
+  ::signal(SIGPIPE, SIG_IGN);
+  const std::string fifo = dir / "in.vlk";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Recording("later.vlk", Options(4, 3));
+  int errPipe[2];
+  ASSERT_EQ(::pipe2(errPipe, O_CLOEXEC), 0);
+  const pid_t pid = vlk::test::Spawn(kVlk2csv, {"-q", "in.vlk", "later.vlk"}, dir.Path(), -1, -1, errPipe[1]);
+  ::close(errPipe[1]);
+  const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);  // waits for the reader
+  ASSERT_GE(writer, 0);
+
+  vlk::gen::RecordingGenerator generator(Options(1024, 100000000));
+  std::string sent;
+  std::vector<char> chunk(1u << 20);
+  std::error_code ec;
+  auto send = [&] {
+    const std::size_t n = generator.Read(chunk.data(), chunk.size(), ec);
+    sent.append(chunk.data(), n);  // the run may have read part of a chunk that then failed
+    return vlk::test::WriteAll(writer, chunk.data(), n);
+  };
+  // Once 8 MiB went through the FIFO the run has read most of it: it is converting.
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(send());
+  ASSERT_EQ(::kill(pid, GetParam().signal), 0);
+  // The run looks at the request at its next progress check; feed it until it leaves.
+  while (!GetParam().inputEnds && send() && sent.size() < (1u << 30)) {
+  }
+  ::close(writer);
+  const std::string err = vlk::test::ReadAll(errPipe[0]);
+  ::close(errPipe[0]);
+  EXPECT_EQ(vlk::test::Wait(pid), GetParam().status);
+  EXPECT_EQ(err, "vlk2csv: in.csv: interrupted, the output is incomplete\n");
+
+  // What was written is a correct beginning of the CSV, ending at a line end.
+  const std::string csv = ReadFile(dir / "in.csv");
+  const std::string full = ConvertInMemory(sent, "in.vlk", "in.csv").first;
+  ASSERT_GT(csv.size(), 0u);
+  if (GetParam().inputEnds) {
+    // All that came was converted, but nothing tells whether the input was complete.
+    EXPECT_EQ(csv, full);
+  } else {
+    EXPECT_LT(csv.size(), full.size());
+    EXPECT_EQ(full.compare(0, csv.size(), csv), 0);
+    EXPECT_EQ(csv.substr(csv.size() - 2), "\r\n");
+  }
+  // Nothing after the interruption ran, and the output is no longer held.
+  EXPECT_FALSE(Exists(dir / "later.csv"));
+  std::error_code openError;
+  auto reopened = vlk::platform::File::CreateForWriting(dir / "in.csv", openError);
+  EXPECT_FALSE(openError) << openError.message();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Vlk2csvStop,
+                         ::testing::Values(StopCase{SIGINT, 130, false}, StopCase{SIGTERM, 143, false},
+                                           StopCase{SIGINT, 130, true}),
+                         [](const auto& param) {
+                           return std::string(param.param.signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                                  (param.param.inputEnds ? "AndTheInputEnds" : "");
+                         });
+
+// Runs a conversion that lasts over a second (the input pauses half way), with
+// standard error on errFd; returns the status.
+int RunSlowConversion(const TempDir& dir, int errFd, std::string& errText, int readFd) {
+  ::signal(SIGPIPE, SIG_IGN);
+  int inPipe[2];
+  if (::pipe2(inPipe, O_CLOEXEC) != 0) return -1;
+  const pid_t pid = vlk::test::Spawn(kVlk2csv, {"-", "-o", "out.csv"}, dir.Path(), inPipe[0], -1, errFd);
+  ::close(inPipe[0]);
+  ::close(errFd);
+  std::thread reader([&] { errText = vlk::test::ReadAll(readFd); });
+  const auto bytes = vlk::gen::GenerateRecording(Options(1024, 10000));
+  const std::size_t half = bytes.size() / 2;
+  vlk::test::WriteAll(inPipe[1], bytes.data(), half);
+  // Not an assertion on time: the pause only makes the run long enough to earn a progress line.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+  vlk::test::WriteAll(inPipe[1], bytes.data() + half, bytes.size() - half);
+  ::close(inPipe[1]);
+  const int status = vlk::test::Wait(pid);
+  reader.join();
+  ::close(readFd);
+  return status;
+}
+
+TEST_F(Vlk2csv, NoProgressLineWhenStandardErrorIsNoTerminal) {
+  int errPipe[2];
+  ASSERT_EQ(::pipe2(errPipe, O_CLOEXEC), 0);
+  std::string err;
+  EXPECT_EQ(RunSlowConversion(dir, errPipe[1], err, errPipe[0]), 0);
+  EXPECT_EQ(err.find("/s"), std::string::npos) << err;
+  EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
+  EXPECT_NE(err.find("変換成功しました。"), std::string::npos) << err;
+}
+
+TEST_F(Vlk2csv, ProgressLineOnATerminal) {
+  int master = -1, slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) GTEST_SKIP() << "no pty here";
+  ::fcntl(master, F_SETFD, FD_CLOEXEC);
+  ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+  std::string err;
+  EXPECT_EQ(RunSlowConversion(dir, slave, err, master), 0);
+  EXPECT_NE(err.find(" MiB, "), std::string::npos) << err;
+  EXPECT_NE(err.find("MiB/s"), std::string::npos) << err;
+  EXPECT_EQ(err.find(" of "), std::string::npos) << err;  // input from a pipe: no total, no estimate
+  // The line is cleared before the success text, which starts a line of its own.
+  EXPECT_NE(err.find("\r\x1b[K出力ファイル: out.csv"), std::string::npos) << err;
+}
+
+}  // namespace

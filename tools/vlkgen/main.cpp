@@ -1,0 +1,60 @@
+// vlkgen: writes a synthetic VLK recording to a file or to standard output.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/file.h"
+#include "tools/vlkgen/generator.h"
+#include "ui/resources/version.h"
+
+namespace {
+
+int Fail(const std::string& path, const std::error_code& ec) {
+  std::fprintf(stderr, "vlkgen: %s: %s\n", path.c_str(), vlk::platform::ErrorText(ec).c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vlk::gen::GeneratorOptions options;
+  std::string outputPath;
+
+  CLI::App app{"Writes a synthetic VLK recording: a noise floor and a few carriers.", "vlkgen"};
+  app.set_version_flag("--version", std::string("vlkgen ") + vlk::resources::kFileVersion);
+  app.add_option("OUTPUT", outputPath, "Recording to write; - writes to standard output")->required();
+  app.add_option("--bins", options.bins, "Bins per sweep")->capture_default_str()->check(CLI::Range(0, 65535));
+  app.add_option("--sweeps", options.sweeps, "Number of sweeps")->capture_default_str();
+  app.add_option("--start-khz", options.startKHz, "Frequency of the first bin, in kHz")->capture_default_str();
+  app.add_option("--res-hz", options.resHz, "Distance between bins, in Hz")->capture_default_str();
+  app.add_option("--amp-offset", options.ampOffset, "Amplitude at raw 0, in thousandths")->capture_default_str();
+  app.add_option("--amp-step", options.ampStep, "Amplitude per raw step, in thousandths")->capture_default_str();
+  app.add_option("--seed", options.seed, "Seed of the content; the same seed gives the same bytes")->capture_default_str();
+  app.add_option("--interval-us", options.intervalUs, "Time between sweeps, in microseconds")->capture_default_str();
+  app.add_option("--start-time", options.startTime, "Time of the first sweep, in seconds since the epoch")->capture_default_str();
+  app.add_option("--cut", options.cut, "Drop this many bytes from the end (cuts the last record short)")->capture_default_str();
+  app.add_option("--version-field", options.versionField, "File version to write (3 is the only one converted)")->capture_default_str();
+  app.add_option("--device-version", options.deviceVersion, "Device version to write")->capture_default_str()->check(CLI::Range(0, 65535));
+  CLI11_PARSE(app, argc, argv);
+
+  std::error_code ec;
+  vlk::platform::File output;
+  if (outputPath == "-") {
+    output = vlk::platform::File::StandardOutput();
+  } else {
+    output = vlk::platform::File::CreateForWriting(outputPath, ec);
+    if (!ec) ec = output.Truncate();
+    if (ec) return Fail(outputPath, ec);
+  }
+
+  vlk::gen::RecordingGenerator generator(options);
+  std::vector<char> chunk(1u << 20);
+  while (generator.Remaining() > 0) {
+    const std::size_t n = generator.Read(chunk.data(), chunk.size(), ec);
+    if ((ec = output.Write(chunk.data(), n))) return Fail(outputPath, ec);
+  }
+  if ((ec = output.Close())) return Fail(outputPath, ec);
+  return 0;
+}
