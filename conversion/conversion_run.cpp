@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "conversion/amplitude_text.h"
@@ -37,7 +40,10 @@ constexpr std::uint64_t kProgressStep = 4u << 20;
 
 std::string Signed(std::uint32_t field) { return std::to_string(static_cast<std::int32_t>(field)); }
 
-// Gathers CSV text into large chunks, so the sink sees few, big writes.
+// Gathers CSV text into large chunks, so the sink sees few, big writes. Once
+// the output outgrows one chunk, a second thread writes each full chunk while
+// the next one is being formatted: formatting and the system's copy of the
+// bytes then overlap instead of taking turns.
 class CsvWriter {
  public:
   CsvWriter(ByteSink& sink, std::size_t longestPiece)
@@ -45,35 +51,107 @@ class CsvWriter {
         m_reserve(longestPiece),
         m_size(std::max<std::size_t>(1u << 20, 2 * longestPiece)),
         // Not zeroed: a small conversion touches only the pages it fills.
-        m_buffer(std::make_unique_for_overwrite<char[]>(m_size)) {}
+        m_fill(std::make_unique_for_overwrite<char[]>(m_size)) {}
+
+  CsvWriter(const CsvWriter&) = delete;
+  CsvWriter& operator=(const CsvWriter&) = delete;
+
+  ~CsvWriter() {
+    if (!m_thread.joinable()) return;
+    {
+      std::lock_guard lock(m_mutex);
+      m_quit = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+  }
 
   // Room for one piece of at most longestPiece bytes.
   char* Reserve() {
-    if (m_size - m_used < m_reserve) Flush();
-    return m_buffer.get() + m_used;
+    if (m_size - m_used < m_reserve) HandOver();
+    return m_fill.get() + m_used;
   }
   // The piece ends at end.
-  void Commit(char* end) { m_used = static_cast<std::size_t>(end - m_buffer.get()); }
+  void Commit(char* end) { m_used = static_cast<std::size_t>(end - m_fill.get()); }
 
+  // Writes everything gathered so far and waits until it is written.
   std::error_code Flush() {
-    if (m_used && !m_error) {
-      m_error = m_sink.Write(m_buffer.get(), m_used);
-      if (!m_error) m_written += m_used;
+    if (!m_thread.joinable()) {
+      if (m_used && !m_error) {
+        m_error = m_sink.Write(m_fill.get(), m_used);
+        if (!m_error) m_written += m_used;
+      }
+      m_used = 0;
+      return m_error;
     }
-    m_used = 0;
+    HandOver();
+    std::unique_lock lock(m_mutex);
+    WaitIdle(lock);
     return m_error;
   }
+  // The first write failure; seen by the formatting thread at each hand-over.
   const std::error_code& Error() const noexcept { return m_error; }
+  // Bytes the sink accepted (valid after Flush()).
   std::uint64_t Written() const noexcept { return m_written; }
 
  private:
+  // Gives the full chunk to the writing thread and goes on in the other buffer.
+  void HandOver() {
+    if (!m_thread.joinable()) {
+      m_spare = std::make_unique_for_overwrite<char[]>(m_size);
+      m_thread = std::thread([this] { WriteChunks(); });
+    }
+    std::unique_lock lock(m_mutex);
+    WaitIdle(lock);
+    if (m_used && !m_error) {
+      m_pending = m_fill.get();
+      m_pendingSize = m_used;
+      std::swap(m_fill, m_spare);
+      m_changed.notify_all();
+    }
+    m_used = 0;
+  }
+
+  void WaitIdle(std::unique_lock<std::mutex>& lock) {
+    m_changed.wait(lock, [this] { return m_pending == nullptr; });
+    m_error = m_writeError;
+  }
+
+  void WriteChunks() {
+    // Interrupts belong to the thread that reads the input and asks the host.
+    platform::KeepSignalsOffThisThread();
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+      m_changed.wait(lock, [this] { return m_pending != nullptr || m_quit; });
+      if (!m_pending) return;
+      const char* data = m_pending;
+      const std::size_t size = m_pendingSize;
+      lock.unlock();
+      const std::error_code ec = m_sink.Write(data, size);
+      lock.lock();
+      if (ec) m_writeError = ec;
+      else m_written += size;
+      m_pending = nullptr;
+      m_changed.notify_all();
+    }
+  }
+
   ByteSink& m_sink;
   std::size_t m_reserve;
   std::size_t m_size;
-  std::unique_ptr<char[]> m_buffer;
+  std::unique_ptr<char[]> m_fill;   // the chunk being formatted
+  std::unique_ptr<char[]> m_spare;  // the chunk being written, once there is a writing thread
   std::size_t m_used = 0;
-  std::error_code m_error;
+  std::error_code m_error;          // as last seen by the formatting thread
   std::uint64_t m_written = 0;
+
+  std::thread m_thread;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  const char* m_pending = nullptr;  // a chunk waiting for, or in, the writing thread
+  std::size_t m_pendingSize = 0;
+  std::error_code m_writeError;
+  bool m_quit = false;
 };
 
 char* PutUnsigned(char* p, std::uint32_t value) { return std::to_chars(p, p + 10, value).ptr; }

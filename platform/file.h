@@ -126,6 +126,10 @@ class IoFaultHook {
 // Installs the hook (nullptr removes it); returns the previous one. Not thread-safe.
 IoFaultHook* SetIoFaultHook(IoFaultHook* hook) noexcept;
 
+// Blocks asynchronous signals in the calling thread, so that they interrupt the
+// thread that started the work (a helper thread calls this first).
+void KeepSignalsOffThisThread() noexcept;
+
 // The text of an error for a person: the system's own wording.
 std::string ErrorText(const std::error_code& ec);
 

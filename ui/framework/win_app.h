@@ -1,0 +1,37 @@
+// The application object: one per process, started by AfxWinMain.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace vlk::ui {
+
+// Base of the application class: a start-up routine and the application's name.
+class CWinApp {
+ public:
+  // Registers this object as the process's application object.
+  CWinApp() noexcept;
+  virtual ~CWinApp();
+  CWinApp(const CWinApp&) = delete;
+  CWinApp& operator=(const CWinApp&) = delete;
+
+  // The start-up routine; false ends the program without a message loop.
+  virtual bool InitInstance() { return true; }
+  // Asks for the 3-D look of dialog controls: Qt always draws the platform's look.
+  void Enable3dControlsStatic() noexcept {}
+
+  QString m_appName;             // the executable's name without extension
+  QWidget* m_pMainWnd = nullptr; // the main window while it exists
+};
+
+// The process's application object, or null.
+CWinApp* AfxGetApp() noexcept;
+// The application's name: the executable's file name without its extension.
+QString AfxGetAppName();
+// True when there is a screen to show windows on (a display, or a Qt platform chosen explicitly).
+bool AfxHasDisplay();
+// The process: sets up Qt, runs the application object's start-up routine, ends.
+int AfxWinMain(int argc, char* argv[]);
+
+}  // namespace vlk::ui

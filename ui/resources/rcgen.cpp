@@ -1,0 +1,166 @@
+// Writes the Windows resource script of vlkconv (dialog template 102, string
+// table, icon 128, version record) from the C++ resource data, so that the
+// layout and the texts have one source.
+// Usage: vlkconv-rcgen <output .rc> <icon .ico>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "ui/resources/dialog_template.h"
+#include "ui/resources/string_table.h"
+#include "ui/resources/version.h"
+
+namespace {
+
+using namespace vlk::resources;
+
+std::string Quoted(std::string_view text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
+const std::pair<const char*, int> kIds[] = {
+    {"IDD_CONVERTER_DIALOG", IDD_CONVERTER_DIALOG}, {"IDI_CONVERTER", IDI_CONVERTER},
+    {"IDC_INPUT_PATH", IDC_INPUT_PATH},             {"IDC_BROWSE_INPUT", IDC_BROWSE_INPUT},
+    {"IDC_OUTPUT_PATH", IDC_OUTPUT_PATH},           {"IDC_BROWSE_OUTPUT", IDC_BROWSE_OUTPUT},
+    {"IDC_CONVERT", IDC_CONVERT},                   {"IDC_LOG", IDC_LOG},
+    {"IDS_OPEN_FAILED", IDS_OPEN_FAILED},           {"IDS_CREATE_FAILED", IDS_CREATE_FAILED},
+    {"IDS_BAD_VERSION", IDS_BAD_VERSION},
+};
+
+std::string IdName(int id) {
+  if (id == IDOK) return "IDOK";
+  if (id == IDC_STATIC) return "IDC_STATIC";
+  for (const auto& [name, value] : kIds) {
+    if (value == id && std::string_view(name).starts_with("IDC_")) return name;
+  }
+  return std::to_string(id);
+}
+
+std::string Flags(unsigned bits, std::initializer_list<std::pair<unsigned, const char*>> names) {
+  std::string text;
+  for (const auto& [bit, name] : names) {
+    if (bits & bit) text += (text.empty() ? "" : " | ") + std::string(name);
+  }
+  return text;
+}
+
+std::string ControlStyle(const ControlTemplate& c) {
+  return Flags(c.style, {{kMultiLine, "ES_MULTILINE"},
+                         {kAutoVScroll, "ES_AUTOVSCROLL"},
+                         {kAutoHScroll, "ES_AUTOHSCROLL"},
+                         {kReadOnly, "ES_READONLY"},
+                         {kWantReturn, "ES_WANTRETURN"},
+                         {kBorder, "WS_BORDER"},
+                         {kVScroll, "WS_VSCROLL"},
+                         {kHScroll, "WS_HSCROLL"},
+                         {kGroup, "WS_GROUP"},
+                         {kTabStop, "WS_TABSTOP"}});
+}
+
+std::string ControlLine(const ControlTemplate& c) {
+  const std::string where = std::to_string(c.x) + "," + std::to_string(c.y) + "," +
+                            std::to_string(c.cx) + "," + std::to_string(c.cy);
+  std::string style = ControlStyle(c);
+  std::string line;
+  switch (c.kind) {
+    case ControlKind::DefPushButton: line = "DEFPUSHBUTTON   " + Quoted(c.text) + ","; break;
+    case ControlKind::PushButton: line = "PUSHBUTTON      " + Quoted(c.text) + ","; break;
+    case ControlKind::GroupBox: line = "GROUPBOX        " + Quoted(c.text) + ","; break;
+    case ControlKind::LText: line = "LTEXT           " + Quoted(c.text) + ","; break;
+    case ControlKind::EditText:
+      line = "EDITTEXT        ";
+      // The script's EDITTEXT is bordered by default; a borderless one says so.
+      if (!(c.style & kBorder)) style += (style.empty() ? "" : " | ") + std::string("NOT WS_BORDER");
+      break;
+  }
+  line += IdName(c.id) + "," + where;
+  if (!style.empty()) line += "," + style;
+  return "    " + line + "\n";
+}
+
+std::string VersionNumbers() {
+  std::string numbers = kFileVersion;
+  for (char& c : numbers) {
+    if (c == '.') c = ',';
+  }
+  return numbers;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (argc != 3) {
+    std::cerr << "usage: vlkconv-rcgen <output .rc> <icon .ico>\n";
+    return 2;
+  }
+  std::string rc;
+  rc += "// Resource script of vlkconv, generated from ui/resources/*.h by vlkconv-rcgen. Do not edit.\n";
+  rc += "#pragma code_page(65001)\n#include <windows.h>\n\n";
+  for (const auto& [name, value] : kIds) rc += "#define " + std::string(name) + " " + std::to_string(value) + "\n";
+  rc += "#ifndef IDC_STATIC\n#define IDC_STATIC (-1)\n#endif\n\n";
+  rc += "LANGUAGE LANG_JAPANESE, SUBLANG_DEFAULT\n\n";
+  std::string icon = argv[2];
+  for (char& c : icon) {
+    if (c == '\\') c = '/';  // the resource compiler takes forward slashes, unescaped
+  }
+  rc += "IDI_CONVERTER ICON " + Quoted(icon) + "\n\n";
+
+  const DialogTemplate& d = kConverterDialog;
+  rc += "IDD_CONVERTER_DIALOG DIALOGEX " + std::to_string(d.x) + ", " + std::to_string(d.y) + ", " +
+        std::to_string(d.cx) + ", " + std::to_string(d.cy) + "\n";
+  rc += "STYLE " + Flags(d.style, {{kModalFrame, "DS_MODALFRAME"},
+                                   {kCenter, "DS_CENTER"},
+                                   {kPopup, "WS_POPUP"},
+                                   {kVisible, "WS_VISIBLE"},
+                                   {kCaption, "WS_CAPTION"},
+                                   {kSysMenu, "WS_SYSMENU"},
+                                   {kMinimizeBox, "WS_MINIMIZEBOX"},
+                                   {kMaximizeBox, "WS_MAXIMIZEBOX"},
+                                   {kThickFrame, "WS_THICKFRAME"}}) + "\n";
+  if (d.style & kAppWindow) rc += "EXSTYLE WS_EX_APPWINDOW\n";
+  rc += "CAPTION " + Quoted(d.caption) + "\n";
+  rc += "FONT " + std::to_string(d.fontPointSize) + ", " + Quoted(d.fontFace) + "\n";
+  rc += "BEGIN\n";
+  for (const ControlTemplate& c : d.controls) rc += ControlLine(c);
+  rc += "END\n\n";
+
+  rc += "STRINGTABLE\nBEGIN\n";
+  for (int id : {IDS_OPEN_FAILED, IDS_CREATE_FAILED, IDS_BAD_VERSION}) {
+    rc += "    " + std::to_string(id) + " " + Quoted(LoadString(id)) + "\n";
+  }
+  rc += "END\n\n";
+
+  const std::string numbers = VersionNumbers();
+  rc += "VS_VERSION_INFO VERSIONINFO\n";
+  rc += " FILEVERSION " + numbers + "\n PRODUCTVERSION " + numbers + "\n";
+  rc += " FILEFLAGSMASK 0x3fL\n FILEFLAGS 0x0L\n FILEOS VOS__WINDOWS32\n FILETYPE VFT_APP\n FILESUBTYPE 0x0L\n";
+  rc += "BEGIN\n    BLOCK \"StringFileInfo\"\n    BEGIN\n        BLOCK \"041104B0\"\n        BEGIN\n";
+  const std::pair<const char*, const char*> values[] = {
+      {"CompanyName", kCompanyName},         {"FileDescription", kFileDescription},
+      {"FileVersion", kFileVersionText},     {"InternalName", kInternalName},
+      {"LegalTrademarks", kLegalTrademarks}, {"OriginalFilename", kOriginalFilename},
+      {"ProductName", kProductName},         {"ProductVersion", kFileVersionText},
+  };
+  for (const auto& [key, value] : values) {
+    rc += "            VALUE " + Quoted(key) + ", " + Quoted(std::string(value) + "\\0") + "\n";
+  }
+  rc += "        END\n    END\n    BLOCK \"VarFileInfo\"\n    BEGIN\n";
+  rc += "        VALUE \"Translation\", 0x411, 1200\n    END\nEND\n";
+
+  std::ofstream out(argv[1], std::ios::binary);
+  out << rc;
+  out.close();
+  if (!out) {
+    std::cerr << "vlkconv-rcgen: cannot write " << argv[1] << "\n";
+    return 1;
+  }
+  return 0;
+}
