@@ -22,7 +22,7 @@ test:
 	@tools/install-deps.sh test
 	$(MAKE) build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	tools/test-sanitized.sh build-asan
+	JOBS=$(JOBS) tools/test-sanitized.sh build-asan
 	tools/fuzz.sh 60
 
 run:

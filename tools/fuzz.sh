@@ -24,7 +24,7 @@ work=$build/fuzz-corpus
 artifacts=$build/fuzz-artifacts
 mkdir -p "$work" "$artifacts"
 echo "fuzz: ${seconds} s, seeded from $seeds and $regressions"
-if ! "$build/bin/fuzz_conversion" -max_total_time="$seconds" -max_len=8192 -timeout=10 \
+if ! "$build/bin/fuzz_conversion" -max_total_time="$seconds" -max_len=8192 -timeout=10 -len_control=10 \
      -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/" \
      "$work" "$seeds" "$regressions"; then
   echo "fuzz: FAILED; the input is in $artifacts/. Replay it with" >&2

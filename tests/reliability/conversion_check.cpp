@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "conversion/amplitude_text.h"
@@ -121,6 +122,7 @@ std::optional<Model> BuildModel(std::span<const unsigned char> recording) {
   const std::uint32_t n = header.binCount;
 
   Model m;
+  m.csv.reserve(64 + 11 * n + 14 * size);
   m.csv = "Secnds since EPOCH,Microseconds,";
   for (std::uint32_t i = 0; i < n; ++i) {
     // Unsigned arithmetic: the column frequencies wrap modulo 2^32.
@@ -166,20 +168,27 @@ class QuietHost final : public ConversionHost {
 
 struct Outcome {
   ConversionResult result;
-  std::string output;
+  std::unique_ptr<MemorySink> sink;
+  std::string_view output;  // the sink's text
   bool started = false;
   bool finished = false;
   QuietHost host;
 };
 
 Outcome Convert(std::span<const unsigned char> bytes) {
+  // Room for the longest CSV the bytes can give (a heading cell of 11 chars per
+  // bin, at most 14 per input byte): growing a large string costs the fuzzer dearly.
+  const std::size_t bins = bytes.size() >= 16 ? ReadBigEndian(bytes.data() + 14, 2) : 0;
+  std::string old;
+  old.reserve(64 + 11 * bins + 14 * bytes.size());
+  old = kOldOutput;
   Outcome o;
+  o.sink = std::make_unique<MemorySink>(std::move(old));
   MemorySource source(bytes);
-  MemorySink sink{std::string(kOldOutput)};
-  o.result = ConvertRecording(source, sink, kNames, o.host);
-  o.output = sink.Text();
-  o.started = sink.Started();
-  o.finished = sink.Finished();
+  o.result = ConvertRecording(source, *o.sink, kNames, o.host);
+  o.output = o.sink->Text();
+  o.started = o.sink->Started();
+  o.finished = o.sink->Finished();
   return o;
 }
 
@@ -298,9 +307,9 @@ std::string CheckConversion(std::span<const unsigned char> recording) {
     if (std::string fault = CheckCsvShape(whole.output, binCount); !fault.empty()) return fault;
   }
 
-  // A few cuts: the shortest refusals (cheap), then three that convert (each
-  // costs a whole run): the last byte, a spot chosen by the content and a spot
-  // inside the last record, where the cut record's fields are decided.
+  // A few cuts: the shortest refusals (cheap), and one that converts (a whole
+  // run), chosen by the content: anywhere after the header, or inside the last
+  // record, where the cut record's fields are decided.
   const std::size_t size = recording.size();
   std::vector<std::size_t> cuts = {0, 3, 4, 33};
   if (size > kHeaderSize) {
@@ -308,8 +317,8 @@ std::string CheckConversion(std::span<const unsigned char> recording) {
     const std::size_t lastStart = kHeaderSize + (size - kHeaderSize - 1) / recordSize * recordSize;
     std::uint32_t hash = 2166136261u;
     for (const unsigned char b : recording) hash = (hash ^ b) * 16777619u;
-    cuts.insert(cuts.end(), {size - 1, kHeaderSize + hash % (size - kHeaderSize),
-                             lastStart + (hash >> 16) % (size - lastStart)});
+    cuts.push_back(hash & 1 ? kHeaderSize + (hash >> 1) % (size - kHeaderSize)
+                            : lastStart + (hash >> 1) % (size - lastStart));
   }
   std::sort(cuts.begin(), cuts.end());
   cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());

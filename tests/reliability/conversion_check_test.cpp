@@ -89,5 +89,26 @@ TEST(CheckConversion, PassesRecordingsOfEveryShape) {
   }
 }
 
+// Larger than the fuzzer's inputs: CSV of several megabytes, so the run hands
+// its text to the output in more than one piece, and the widest records.
+TEST(CheckConversion, PassesRecordingsLargerThanOneOutputChunk) {
+  RecordingHeader narrow = WorkedHeader();
+  RecordingBuilder many(narrow);
+  for (std::uint32_t s = 0; s < 150000; ++s) {
+    many.Sweep(s * 7919u, s, {static_cast<std::uint8_t>(s), static_cast<std::uint8_t>(s >> 8), 200});
+  }
+  many.Field(1, 4).Field(2, 4).Field(3, 1);
+  RecordingHeader widest = WorkedHeader();
+  widest.binCount = 65535;
+  std::vector<std::uint8_t> raw(65535);
+  for (std::size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<std::uint8_t>(i * 13);
+  RecordingBuilder wide(widest);
+  wide.Sweep(1, 2, raw).Sweep(3, 4, raw).Sweep(5, 6, raw).Field(7, 4).Field(8, 4).Field(9, 1);
+  for (const auto* builder : {&many, &wide}) {
+    SCOPED_TRACE(builder->Bytes().size());
+    EXPECT_EQ(CheckConversion(builder->Bytes()), "");
+  }
+}
+
 }  // namespace
 }  // namespace vlk::test

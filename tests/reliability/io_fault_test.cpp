@@ -22,8 +22,8 @@ using platform::IoCall;
 using platform::IoFault;
 
 constexpr char kOldOutput[] = "yesterday's table\r\n";
-// Small file buffers turn a small recording into many calls to the system.
-constexpr RunOptions kSmallBuffers{.bufferSize = 7};
+// Every write moves at most this many bytes, so that the CSV takes many writes.
+constexpr std::size_t kWriteLimit = 16;
 
 // Counts the calls of each kind, moves at most `writeLimit` bytes per write
 // (so that the output takes many writes), and injects one fault into the Nth
@@ -82,13 +82,16 @@ class IoFaults : public ::testing::Test {
     WriteFile(In(), m_recording);
   }
 
+  // Injects every fault into every call of a run with file buffers of bufferSize bytes.
+  void ExpectEveryFaultHandled(std::size_t bufferSize);
+
   std::string In() const { return m_dir.Path("in.vlk"); }
   std::string Out() const { return m_dir.Path("out.csv"); }
 
-  Outcome Convert() {
+  Outcome Convert(std::size_t bufferSize) {
     WriteFile(Out(), kOldOutput);
     Outcome run;
-    run.result = RunConversion(In(), Out(), run.host, kSmallBuffers);
+    run.result = RunConversion(In(), Out(), run.host, {.bufferSize = bufferSize});
     run.output = ReadFile(Out());
     return run;
   }
@@ -97,25 +100,33 @@ class IoFaults : public ::testing::Test {
   std::string m_recording;
 };
 
-constexpr std::size_t kWriteLimit = 16;
-
+// Each buffer size takes its own road: 7 bytes turn the small recording into
+// many reads, and the CSV goes straight from the run to write(); 4096 bytes
+// hold the whole CSV until the output is closed, so it is written by Close().
 TEST_F(IoFaults, EveryCallOfACleanRunCanFailAndIsHandled) {
+  for (const std::size_t bufferSize : {7u, 4096u}) {
+    SCOPED_TRACE("file buffers of " + std::to_string(bufferSize) + " bytes");
+    ExpectEveryFaultHandled(bufferSize);
+  }
+}
+
+void IoFaults::ExpectEveryFaultHandled(std::size_t bufferSize) {
   Outcome clean;
   int calls[3] = {};
   {
     FaultPlan counter(kWriteLimit);
-    clean = Convert();
+    clean = Convert(bufferSize);
     for (const IoCall call : {IoCall::Read, IoCall::Write, IoCall::Close}) {
       calls[static_cast<int>(call)] = counter.Calls(call);
     }
   }
   ASSERT_EQ(clean.result.status, ConversionStatus::Converted);
   ASSERT_EQ(clean.host.log.size(), 8u);
-  ASSERT_GE(calls[static_cast<int>(IoCall::Read)], 6);
+  ASSERT_GE(calls[static_cast<int>(IoCall::Read)], bufferSize < 16 ? 6 : 2);
   ASSERT_GE(calls[static_cast<int>(IoCall::Write)], 10);
   ASSERT_EQ(calls[static_cast<int>(IoCall::Close)], 2);  // the output first, then the input
-  RecordProperty("reads", calls[static_cast<int>(IoCall::Read)]);
-  RecordProperty("writes", calls[static_cast<int>(IoCall::Write)]);
+  RecordProperty("reads" + std::to_string(bufferSize), calls[static_cast<int>(IoCall::Read)]);
+  RecordProperty("writes" + std::to_string(bufferSize), calls[static_cast<int>(IoCall::Write)]);
 
   struct Fault {
     const char* name;
@@ -139,7 +150,7 @@ TEST_F(IoFaults, EveryCallOfACleanRunCanFailAndIsHandled) {
         Outcome run;
         {
           FaultPlan plan(kWriteLimit, call, n, f.fault);
-          run = Convert();
+          run = Convert(bufferSize);
           ASSERT_TRUE(plan.Injected());
         }
         EXPECT_EQ(ReadFile(In()), m_recording) << "the input was changed";
