@@ -22,8 +22,9 @@ test:
 	@tools/install-deps.sh test
 	$(MAKE) build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	JOBS=$(JOBS) tools/test-sanitized.sh build-asan
 	tools/fuzz.sh 60
+	# Last, so the closing lines are the summary of a whole test run.
+	JOBS=$(JOBS) tools/test-sanitized.sh build-asan
 
 run:
 	@tools/install-deps.sh run
