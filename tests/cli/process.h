@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_support.h"
+
 namespace vlk::test {
 
 // What a finished program left behind.
@@ -32,27 +34,5 @@ bool WriteAll(int fd, const void* data, std::size_t size);
 
 // Reads fd to its end (or until it fails, as a pty master does when the child goes).
 std::string ReadAll(int fd);
-
-// A fresh directory, removed with all it holds when the object goes.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& Path() const noexcept { return m_path; }
-  // The path of name inside the directory.
-  std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
- private:
-  std::string m_path;
-};
-
-// The whole content of a file; empty if it cannot be read.
-std::string ReadFile(const std::string& path);
-// Replaces the content of a file.
-void WriteFile(const std::string& path, const std::string& content);
-// True when path names an existing file.
-bool Exists(const std::string& path);
 
 }  // namespace vlk::test

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "conversion/memory_stream.h"
-#include "tests/core/recording_builder.h"
+#include "tests/support/test_support.h"
 #include "ui/resources/string_table.h"
 
 namespace vlk {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "conversion/conversion_run.h"
-#include "tests/core/recording_builder.h"
+#include "tests/support/test_support.h"
 #include "ui/resources/string_table.h"
 
 namespace vlk {
@@ -31,21 +31,21 @@ std::string Alert(int id, const std::string& path, const std::string& reason) {
 
 TEST(RunConversion, ConvertsAFileAndReplacesALongerOldOutput) {
   TempDir dir;
-  WriteFile(dir.Path("run1.vlk"), kWorked);
-  WriteFile(dir.Path("run1.csv"), std::string(10000, 'x'));
+  WriteFile(dir / "run1.vlk", kWorked);
+  WriteFile(dir / "run1.csv", std::string(10000, 'x'));
   RecordingHost host;
-  const ConversionResult r = RunConversion(dir.Path("run1.vlk"), dir.Path("run1.csv"), host);
+  const ConversionResult r = RunConversion(dir / "run1.vlk", dir / "run1.csv", host);
   EXPECT_EQ(r.status, ConversionStatus::Converted);
-  EXPECT_EQ(ReadFile(dir.Path("run1.csv")), test::kWorkedCsv);
+  EXPECT_EQ(ReadFile(dir / "run1.csv"), test::kWorkedCsv);
   EXPECT_EQ(host.log.size(), 8u);
   EXPECT_TRUE(host.alerts.empty());
-  EXPECT_EQ(ReadFile(dir.Path("run1.vlk")), kWorked);
+  EXPECT_EQ(ReadFile(dir / "run1.vlk"), kWorked);
 }
 
 // Runs that fail before converting: which alert, and what is left on disk.
 TEST(RunConversion, ReportsFilesThatCannotBeUsed) {
   TempDir dir;
-  const std::string in = dir.Path("in.vlk"), out = dir.Path("out.csv");
+  const std::string in = dir / "in.vlk", out = dir / "out.csv";
   struct Case {
     const char* name;
     std::string input, output;
@@ -53,34 +53,34 @@ TEST(RunConversion, ReportsFilesThatCannotBeUsed) {
     std::string alert;
   };
   const Case cases[] = {
-      {"missing input", dir.Path("missing.vlk"), out, ConversionStatus::InputFailed,
-       Alert(IDS_OPEN_FAILED, dir.Path("missing.vlk"), "No such file or directory")},
+      {"missing input", dir / "missing.vlk", out, ConversionStatus::InputFailed,
+       Alert(IDS_OPEN_FAILED, dir / "missing.vlk", "No such file or directory")},
       {"empty input path", "", out, ConversionStatus::InputFailed,
        Alert(IDS_OPEN_FAILED, "", "No such file or directory")},
-      {"directory as input", dir.Path("folder"), out, ConversionStatus::InputFailed,
-       Alert(IDS_OPEN_FAILED, dir.Path("folder"), "Is a directory")},
-      {"directory as output", in, dir.Path("folder"), ConversionStatus::OutputFailed,
-       Alert(IDS_CREATE_FAILED, dir.Path("folder"), "Is a directory")},
-      {"output in a missing folder", in, dir.Path("nowhere/out.csv"),
+      {"directory as input", dir / "folder", out, ConversionStatus::InputFailed,
+       Alert(IDS_OPEN_FAILED, dir / "folder", "Is a directory")},
+      {"directory as output", in, dir / "folder", ConversionStatus::OutputFailed,
+       Alert(IDS_CREATE_FAILED, dir / "folder", "Is a directory")},
+      {"output in a missing folder", in, dir / "nowhere/out.csv",
        ConversionStatus::OutputFailed,
-       Alert(IDS_CREATE_FAILED, dir.Path("nowhere/out.csv"), "No such file or directory")},
+       Alert(IDS_CREATE_FAILED, dir / "nowhere/out.csv", "No such file or directory")},
       {"output is the input", in, in, ConversionStatus::OutputFailed,
        Alert(IDS_CREATE_FAILED, in, "The output is the same file as the input")},
-      {"output is a symbolic link to the input", in, dir.Path("symlink.csv"),
+      {"output is a symbolic link to the input", in, dir / "symlink.csv",
        ConversionStatus::OutputFailed,
-       Alert(IDS_CREATE_FAILED, dir.Path("symlink.csv"), "The output is the same file as the input")},
-      {"output is a hard link to the input", in, dir.Path("hardlink.csv"),
+       Alert(IDS_CREATE_FAILED, dir / "symlink.csv", "The output is the same file as the input")},
+      {"output is a hard link to the input", in, dir / "hardlink.csv",
        ConversionStatus::OutputFailed,
-       Alert(IDS_CREATE_FAILED, dir.Path("hardlink.csv"), "The output is the same file as the input")},
+       Alert(IDS_CREATE_FAILED, dir / "hardlink.csv", "The output is the same file as the input")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(::mkdir(dir.Path("folder").c_str(), 0755) == 0 || errno == EEXIST, true);
+    ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0755) == 0 || errno == EEXIST, true);
     WriteFile(in, kWorked);
-    ::unlink(dir.Path("symlink.csv").c_str());
-    ::unlink(dir.Path("hardlink.csv").c_str());
-    ASSERT_EQ(::symlink(in.c_str(), dir.Path("symlink.csv").c_str()), 0);
-    ASSERT_EQ(::link(in.c_str(), dir.Path("hardlink.csv").c_str()), 0);
+    ::unlink((dir / "symlink.csv").c_str());
+    ::unlink((dir / "hardlink.csv").c_str());
+    ASSERT_EQ(::symlink(in.c_str(), (dir / "symlink.csv").c_str()), 0);
+    ASSERT_EQ(::link(in.c_str(), (dir / "hardlink.csv").c_str()), 0);
     ::unlink(out.c_str());
 
     RecordingHost host;
@@ -100,64 +100,64 @@ TEST(RunConversion, WrongVersionLeavesAnExistingOutputUntouched) {
   std::string wrong = kWorked;
   wrong[0] = 3;
   wrong[3] = 0;
-  WriteFile(dir.Path("in.vlk"), wrong);
-  WriteFile(dir.Path("out.csv"), "yesterday's table\r\n");
+  WriteFile(dir / "in.vlk", wrong);
+  WriteFile(dir / "out.csv", "yesterday's table\r\n");
   RecordingHost host;
-  const ConversionResult r = RunConversion(dir.Path("in.vlk"), dir.Path("out.csv"), host);
+  const ConversionResult r = RunConversion(dir / "in.vlk", dir / "out.csv", host);
   EXPECT_EQ(r.status, ConversionStatus::BadVersion);
-  EXPECT_EQ(ReadFile(dir.Path("out.csv")), "yesterday's table\r\n");
+  EXPECT_EQ(ReadFile(dir / "out.csv"), "yesterday's table\r\n");
   ASSERT_EQ(host.alerts.size(), 1u);
-  EXPECT_EQ(host.alerts[0], Alert(IDS_BAD_VERSION, dir.Path("in.vlk"),
+  EXPECT_EQ(host.alerts[0], Alert(IDS_BAD_VERSION, dir / "in.vlk",
                                   "The file version is 50331648, not 3"));
 
   // A new output file is created before the header is read, and stays empty.
-  const ConversionResult fresh = RunConversion(dir.Path("in.vlk"), dir.Path("new.csv"), host);
+  const ConversionResult fresh = RunConversion(dir / "in.vlk", dir / "new.csv", host);
   EXPECT_EQ(fresh.status, ConversionStatus::BadVersion);
-  EXPECT_EQ(::access(dir.Path("new.csv").c_str(), F_OK), 0);
-  EXPECT_EQ(ReadFile(dir.Path("new.csv")), "");
+  EXPECT_EQ(::access((dir / "new.csv").c_str(), F_OK), 0);
+  EXPECT_EQ(ReadFile(dir / "new.csv"), "");
 }
 
 TEST(RunConversion, RefusesFilesAnotherOpenerHolds) {
   TempDir dir;
-  WriteFile(dir.Path("in.vlk"), kWorked);
-  WriteFile(dir.Path("out.csv"), "held\r\n");
+  WriteFile(dir / "in.vlk", kWorked);
+  WriteFile(dir / "out.csv", "held\r\n");
   const std::string inUse = "The file is in use by another program";
   {
     std::error_code ec;
-    File held = File::OpenForReading(dir.Path("in.vlk"), ec);
+    File held = File::OpenForReading(dir / "in.vlk", ec);
     ASSERT_FALSE(ec);
     RecordingHost host;
-    EXPECT_EQ(RunConversion(dir.Path("in.vlk"), dir.Path("out.csv"), host).status,
+    EXPECT_EQ(RunConversion(dir / "in.vlk", dir / "out.csv", host).status,
               ConversionStatus::InputFailed);
-    EXPECT_EQ(host.alerts, std::vector<std::string>{Alert(IDS_OPEN_FAILED, dir.Path("in.vlk"), inUse)});
+    EXPECT_EQ(host.alerts, std::vector<std::string>{Alert(IDS_OPEN_FAILED, dir / "in.vlk", inUse)});
   }
   {
     std::error_code ec;
-    File held = File::CreateForWriting(dir.Path("out.csv"), ec);
+    File held = File::CreateForWriting(dir / "out.csv", ec);
     ASSERT_FALSE(ec);
     RecordingHost host;
-    EXPECT_EQ(RunConversion(dir.Path("in.vlk"), dir.Path("out.csv"), host).status,
+    EXPECT_EQ(RunConversion(dir / "in.vlk", dir / "out.csv", host).status,
               ConversionStatus::OutputFailed);
     EXPECT_EQ(host.alerts,
-              std::vector<std::string>{Alert(IDS_CREATE_FAILED, dir.Path("out.csv"), inUse)});
-    EXPECT_EQ(ReadFile(dir.Path("out.csv")), "held\r\n") << "the lock comes before the truncation";
+              std::vector<std::string>{Alert(IDS_CREATE_FAILED, dir / "out.csv", inUse)});
+    EXPECT_EQ(ReadFile(dir / "out.csv"), "held\r\n") << "the lock comes before the truncation";
   }
   // Once released, both files can be used again.
   RecordingHost host;
-  EXPECT_EQ(RunConversion(dir.Path("in.vlk"), dir.Path("out.csv"), host).status,
+  EXPECT_EQ(RunConversion(dir / "in.vlk", dir / "out.csv", host).status,
             ConversionStatus::Converted);
 }
 
 TEST(RunConversion, WritesToDevicesAndReportsAFullOne) {
   TempDir dir;
-  WriteFile(dir.Path("in.vlk"), kWorked);
+  WriteFile(dir / "in.vlk", kWorked);
   {
     RecordingHost host;
-    EXPECT_EQ(RunConversion(dir.Path("in.vlk"), "/dev/null", host).status,
+    EXPECT_EQ(RunConversion(dir / "in.vlk", "/dev/null", host).status,
               ConversionStatus::Converted);
   }
   RecordingHost host;
-  const ConversionResult r = RunConversion(dir.Path("in.vlk"), "/dev/full", host);
+  const ConversionResult r = RunConversion(dir / "in.vlk", "/dev/full", host);
   EXPECT_EQ(r.status, ConversionStatus::WriteFailed);
   EXPECT_EQ(host.alerts,
             std::vector<std::string>{Alert(IDS_CREATE_FAILED, "/dev/full", "No space left on device")});
@@ -170,7 +170,7 @@ TEST(File, ReadsAndWritesThroughSmallBuffers) {
   for (int i = 0; i < 5000; ++i) data += static_cast<char>(i * 7);
   std::error_code ec;
   {
-    File out = File::CreateForWriting(dir.Path("f"), ec, 7);
+    File out = File::CreateForWriting(dir / "f", ec, 7);
     ASSERT_FALSE(ec);
     ASSERT_FALSE(out.Truncate());
     for (std::size_t at = 0; at < data.size(); at += 13) {
@@ -180,7 +180,7 @@ TEST(File, ReadsAndWritesThroughSmallBuffers) {
     ASSERT_FALSE(out.Close());
     ASSERT_FALSE(out.Close()) << "closing twice is harmless";
   }
-  File in = File::OpenForReading(dir.Path("f"), ec, 7);
+  File in = File::OpenForReading(dir / "f", ec, 7);
   ASSERT_FALSE(ec);
   EXPECT_TRUE(in.IsRegular());
   EXPECT_EQ(in.Size(), data.size());
@@ -205,15 +205,15 @@ TEST(File, ReadsAndWritesThroughSmallBuffers) {
 
 TEST(File, CreatingDoesNotEmptyUntilTruncated) {
   TempDir dir;
-  WriteFile(dir.Path("f"), "keep");
+  WriteFile(dir / "f", "keep");
   std::error_code ec;
-  File out = File::CreateForWriting(dir.Path("f"), ec);
+  File out = File::CreateForWriting(dir / "f", ec);
   ASSERT_FALSE(ec);
-  EXPECT_EQ(ReadFile(dir.Path("f")), "keep");
+  EXPECT_EQ(ReadFile(dir / "f"), "keep");
   ASSERT_FALSE(out.Truncate());
   ASSERT_FALSE(out.Write("new", 3));
   ASSERT_FALSE(out.Close());
-  EXPECT_EQ(ReadFile(dir.Path("f")), "new");
+  EXPECT_EQ(ReadFile(dir / "f"), "new");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/core/recording_builder.h"
+#include "tests/support/test_support.h"
 
 namespace vlk::test {
 namespace {

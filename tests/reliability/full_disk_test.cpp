@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "conversion/conversion_run.h"
-#include "tests/core/recording_builder.h"
+#include "tests/support/test_support.h"
 #include "ui/resources/string_table.h"
 
 namespace vlk::test {
@@ -22,7 +22,7 @@ namespace {
 class FullDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_mountPoint = m_dir.Path("disk");
+    m_mountPoint = m_dir / "disk";
     ASSERT_EQ(::mkdir(m_mountPoint.c_str(), 0755), 0) << std::strerror(errno);
     if (::mount("tmpfs", m_mountPoint.c_str(), "tmpfs", 0, "size=256k") != 0) {
       GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno)
@@ -75,7 +75,7 @@ std::string LargeRecording() {
 
 TEST_F(FullDisk, ConvertingOntoAFullDiskIsReportedAndLeavesTheInputAlone) {
   const std::string recording = LargeRecording();
-  const std::string in = m_dir.Path("in.vlk");  // outside the small disk
+  const std::string in = m_dir / "in.vlk";  // outside the small disk
   WriteFile(in, recording);
   struct Case {
     const char* name;
@@ -106,7 +106,7 @@ TEST_F(FullDisk, ConvertingOntoAFullDiskIsReportedAndLeavesTheInputAlone) {
 }
 
 TEST_F(FullDisk, ARefusedRecordingLeavesTheOldOutputOnAFullDisk) {
-  const std::string in = m_dir.Path("short.vlk");
+  const std::string in = m_dir / "short.vlk";
   std::string recording = LargeRecording();
   recording.resize(20);  // the header is cut short
   WriteFile(in, recording);

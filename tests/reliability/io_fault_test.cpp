@@ -12,7 +12,7 @@
 
 #include "conversion/conversion_run.h"
 #include "platform/file.h"
-#include "tests/core/recording_builder.h"
+#include "tests/support/test_support.h"
 #include "ui/resources/string_table.h"
 
 namespace vlk::test {
@@ -85,8 +85,8 @@ class IoFaults : public ::testing::Test {
   // Injects every fault into every call of a run with file buffers of bufferSize bytes.
   void ExpectEveryFaultHandled(std::size_t bufferSize);
 
-  std::string In() const { return m_dir.Path("in.vlk"); }
-  std::string Out() const { return m_dir.Path("out.csv"); }
+  std::string In() const { return m_dir / "in.vlk"; }
+  std::string Out() const { return m_dir / "out.csv"; }
 
   Outcome Convert(std::size_t bufferSize) {
     WriteFile(Out(), kOldOutput);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "conversion/conversion_run.h"
-#include "tests/core/recording_builder.h"
+#include "tests/support/test_support.h"
 #include "tests/reliability/conversion_check.h"
 #include "ui/resources/string_table.h"
 
@@ -24,7 +24,7 @@ struct Outcome {
 
 // Converts the first `cut` bytes on disk into an output that holds kOldOutput.
 Outcome ConvertCut(const TempDir& dir, const std::vector<unsigned char>& recording, std::size_t cut) {
-  const std::string in = dir.Path("cut.vlk"), out = dir.Path("cut.csv");
+  const std::string in = dir / "cut.vlk", out = dir / "cut.csv";
   const std::string bytes(recording.begin(), recording.begin() + static_cast<std::ptrdiff_t>(cut));
   WriteFile(in, bytes);
   WriteFile(out, kOldOutput);
@@ -40,7 +40,7 @@ void ExpectRefused(const Outcome& run, const TempDir& dir, std::error_code why) 
   EXPECT_EQ(run.result.status, ConversionStatus::BadVersion);
   EXPECT_EQ(run.result.error, why);
   ASSERT_EQ(run.host.alerts.size(), 1u);
-  EXPECT_EQ(run.host.alerts[0].rfind(AlertText(IDS_BAD_VERSION, dir.Path("cut.vlk"), ""), 0), 0u)
+  EXPECT_EQ(run.host.alerts[0].rfind(AlertText(IDS_BAD_VERSION, dir / "cut.vlk", ""), 0), 0u)
       << run.host.alerts[0];
   EXPECT_TRUE(run.host.log.empty());
   EXPECT_EQ(run.output, kOldOutput) << "a refused recording must leave the old output alone";

@@ -26,6 +26,7 @@
 
 #include "conversion/conversion_run.h"
 #include "conversion/recording_format.h"
+#include "tests/support/test_support.h"
 #include "ui/converter_app.h"
 #include "ui/converter_dlg.h"
 #include "ui/resources/dialog_template.h"
@@ -37,33 +38,12 @@ namespace {
 
 // The worked recording: 3 bins at 2.4 GHz, two sweeps; version as given.
 QByteArray Recording(std::uint32_t version = 3) {
-  vlk::RecordingHeader header;
-  header.fileVersion = version;
-  header.deviceVersion = 1;
-  header.frequencyOffsetKHz = 2400000;
-  header.frequencyResHz = 500000;
-  header.binCount = 3;
-  header.ampOffset = static_cast<std::uint32_t>(-110000);
-  header.ampRes = 100;
-  std::array<unsigned char, vlk::kHeaderSize> bytes{};
-  vlk::EncodeHeader(header, bytes);
-  QByteArray recording(reinterpret_cast<const char*>(bytes.data()), vlk::kHeaderSize);
-  const std::array<std::array<std::uint32_t, 5>, 2> sweeps{{{1262304000, 123456, 0, 100, 255},
-                                                            {1262304001, 999999, 1, 2, 3}}};
-  for (const auto& sweep : sweeps) {
-    unsigned char record[11];
-    vlk::WriteBigEndian(record, sweep[0], 4);
-    vlk::WriteBigEndian(record + 4, sweep[1], 4);
-    for (std::size_t i = 0; i < 3; ++i) record[8 + i] = static_cast<unsigned char>(sweep[2 + i]);
-    recording.append(reinterpret_cast<const char*>(record), sizeof record);
-  }
-  return recording;
+  std::vector<unsigned char> bytes = vlk::test::WorkedRecording();
+  vlk::WriteBigEndian(bytes.data(), version, 4);
+  return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
 
-const char kWorkedCsv[] =
-    "Secnds since EPOCH,Microseconds,2400000000,2400500000,2401000000\r\n"
-    "1262304000,123456,-110,-100,-84.5\r\n"
-    "1262304001,999999,-109.9000,-109.8000,-109.7000\r\n";
+using vlk::test::kWorkedCsv;
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
   QFile file(path);

@@ -1,4 +1,5 @@
-// Builds small VLK recordings in memory, and a host that records what a run reports.
+// What the test suites share: small VLK recordings built in memory, a host that
+// records what a run reports, and temporary files.
 #pragma once
 
 #include <cstdint>
@@ -49,19 +50,24 @@ class RecordingHost : public ConversionHost {
   std::vector<std::string> alerts;  // the alerts, in order
 };
 
-// Writes bytes to a file, replacing it.
-void WriteFile(const std::string& path, const std::string& bytes);
-// Reads a whole file; empty if it does not exist.
+// Replaces the content of a file.
+void WriteFile(const std::string& path, const std::string& content);
+// The whole content of a file; empty if it cannot be read.
 std::string ReadFile(const std::string& path);
-// A fresh temporary directory, removed with everything in it at exit of the scope.
+// True when path names an existing file.
+bool Exists(const std::string& path);
+
+// A fresh temporary directory, removed with all it holds when the object goes.
 class TempDir {
  public:
   TempDir();
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
-  // A path inside the directory.
-  std::string Path(const std::string& name) const { return m_path + "/" + name; }
+  // The directory itself.
+  const std::string& Path() const noexcept { return m_path; }
+  // The path of name inside the directory.
+  std::string operator/(const std::string& name) const { return m_path + "/" + name; }
 
  private:
   std::string m_path;
