@@ -29,6 +29,7 @@ TEST(FormatUtcTime, Iso8601WithMicroseconds) {
 
 TEST(ProgressLine, BytesRateAndTimeLeft) {
   constexpr std::uint64_t MiB = 1u << 20;
+  constexpr std::uint64_t GiB = std::uint64_t{1} << 30;
   const struct {
     std::uint64_t done;
     std::optional<std::uint64_t> total;
@@ -42,6 +43,11 @@ TEST(ProgressLine, BytesRateAndTimeLeft) {
       {1 * MiB, 3601 * MiB, 1.0, "1.0 MiB of 3.5 GiB, 1.0 MiB/s, 1:00:00 left"},
       {0, 10 * MiB, 1.0, "0 B of 10.0 MiB, 0 B/s"},  // no rate yet: no estimate
       {20 * MiB, 10 * MiB, 1.0, "20.0 MiB of 10.0 MiB, 20.0 MiB/s"},  // the file grew
+      // Counts beyond 32 bits.
+      {5 * GiB, 6 * GiB, 5.0, "5.0 GiB of 6.0 GiB, 1.0 GiB/s, 0:00:01 left"},
+      {4 * GiB + 1, std::nullopt, 4.0, "4.0 GiB, 1.0 GiB/s"},
+      {1 * GiB, 9 * GiB, 1.0, "1.0 GiB of 9.0 GiB, 1.0 GiB/s, 0:00:08 left"},
+      {3000 * GiB, 4096 * GiB, 3000.0, "2.9 TiB of 4.0 TiB, 1.0 GiB/s, 0:18:16 left"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
