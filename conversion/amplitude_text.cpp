@@ -52,6 +52,7 @@ AmplitudeTable::AmplitudeTable(std::uint32_t ampOffset, std::uint32_t ampRes) no
     const float x = AmplitudeValue(ScaledAmplitude(ampOffset, ampRes, static_cast<std::uint8_t>(raw)));
     const std::size_t length = FormatAmplitude(buffer, x);
     std::memcpy(m_text[raw].data(), buffer, length);
+    m_text[raw][length] = ',';  // the usual separator, so a cell is one copy
     m_length[raw] = static_cast<std::uint8_t>(length);
   }
 }

@@ -47,7 +47,7 @@ class AmplitudeTable {
   std::string_view Text(std::uint8_t raw) const noexcept {
     return {m_text[raw].data(), m_length[raw]};
   }
-  // The slot of one raw byte: kSlot bytes, of which Length(raw) are the text.
+  // The slot of one raw byte: kSlot bytes, the text and then a ",".
   const char* Slot(std::uint8_t raw) const noexcept { return m_text[raw].data(); }
   // The length of the text of one raw byte.
   std::size_t Length(std::uint8_t raw) const noexcept { return m_length[raw]; }

@@ -217,10 +217,9 @@ ConversionResult ConvertRecording(ByteSource& in, ByteSink& out, const Conversio
     p = PutUnsigned(p, ReadBigEndian(record.data() + 4, 4));
     *p++ = ',';
     for (std::size_t i = kTimeStampSize; i < recordSize; ++i) {
-      // Copying the whole slot is cheaper than copying exactly the text's length.
+      // One fixed-size copy of the slot (text and ",") beats copying exactly the text.
       std::memcpy(p, table.Slot(record[i]), AmplitudeTable::kSlot);
-      p += table.Length(record[i]);
-      *p++ = ',';
+      p += table.Length(record[i]) + 1;
     }
     if (binCount > 0) {
       p[-1] = '\r';
