@@ -23,12 +23,16 @@ cmake --build "$build" -j 2 --target fuzz_conversion
 work=$build/fuzz-corpus
 artifacts=$build/fuzz-artifacts
 mkdir -p "$work" "$artifacts"
-echo "fuzz: ${seconds} s, seeded from $seeds and $regressions"
+log=$build/fuzz.log
+echo "fuzz: ${seconds} s, seeded from $seeds and $regressions (log: $log)"
+# libFuzzer reports every new input; the log keeps that, the console gets the summary.
 if ! "$build/bin/fuzz_conversion" -max_total_time="$seconds" -max_len=8192 -timeout=10 -len_control=10 \
      -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$artifacts/" \
-     "$work" "$seeds" "$regressions"; then
+     "$work" "$seeds" "$regressions" >"$log" 2>&1; then
+  tail -n 60 "$log" >&2
   echo "fuzz: FAILED; the input is in $artifacts/. Replay it with" >&2
   echo "  $build/bin/fuzz_conversion $artifacts/<file>" >&2
   echo "and, once fixed, commit it to $regressions/ so CTest replays it." >&2
   exit 1
 fi
+grep -E '^(stat::|Done )' "$log" || tail -n 5 "$log"
