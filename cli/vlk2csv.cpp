@@ -198,16 +198,11 @@ int Convert(const std::vector<Job>& jobs, bool quiet) {
 }
 
 std::string InfoFailure(const std::string& input, const std::error_code& ec, const RecordingInfo& info) {
-  if (ec == ConversionErrc::BadVersion) {
-    return AlertText(IDS_BAD_VERSION, input,
-                     "The file version is " +
-                         std::to_string(static_cast<std::int32_t>(info.header.fileVersion)) +
-                         ", not 3");
-  }
-  if (ec == ConversionErrc::ShortHeader) {
-    return AlertText(IDS_BAD_VERSION, input,
-                     "The file is " + std::to_string(info.fileSize) +
-                         " bytes long, shorter than the 34-byte header");
+  for (const ConversionErrc refusal : {ConversionErrc::BadVersion, ConversionErrc::ShortHeader}) {
+    if (ec == refusal) {
+      return AlertText(IDS_BAD_VERSION, input,
+                       HeaderRefusalReason(refusal, info.header.fileVersion, info.fileSize));
+    }
   }
   return AlertText(IDS_OPEN_FAILED, input, platform::ErrorText(ec));
 }

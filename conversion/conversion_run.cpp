@@ -120,6 +120,14 @@ std::string DisplayPath(std::string_view path) {
   return shown;
 }
 
+std::string HeaderRefusalReason(ConversionErrc reason, std::uint32_t version, std::uint64_t bytes) {
+  if (reason == ConversionErrc::BadVersion) return "The file version is " + Signed(version) + ", not 3";
+  if (bytes < 4) {
+    return "The file is " + std::to_string(bytes) + " bytes long, shorter than the 34-byte header";
+  }
+  return "The file ends inside the header, after " + std::to_string(bytes) + " of 34 bytes";
+}
+
 std::string AlertText(int messageId, std::string_view path, std::string_view reason) {
   std::string text(resources::LoadString(messageId));
   if (!path.empty()) text += ' ' + DisplayPath(path);
@@ -141,25 +149,16 @@ ConversionResult ConvertRecording(ByteSource& in, ByteSink& out, const Conversio
   result.bytesRead = got;
   if (ec) return Fail(host, result, ConversionStatus::ReadFailed, ec, IDS_OPEN_FAILED, names.inputPath);
   const std::uint32_t version = ReadBigEndian(headerBytes.data(), 4);
-  if (got < 4) {
-    return Fail(host, result, ConversionStatus::BadVersion, ConversionErrc::ShortHeader,
-                IDS_BAD_VERSION, names.inputPath,
-                "The file is " + std::to_string(got) + " bytes long, shorter than the 34-byte header");
-  }
-  if (version != kSupportedVersion) {
-    return Fail(host, result, ConversionStatus::BadVersion, ConversionErrc::BadVersion,
-                IDS_BAD_VERSION, names.inputPath,
-                "The file version is " + Signed(version) + ", not 3");
-  }
+  const auto refuse = [&](ConversionErrc reason) {
+    return Fail(host, result, ConversionStatus::BadVersion, reason, IDS_BAD_VERSION, names.inputPath,
+                HeaderRefusalReason(reason, version, result.bytesRead));
+  };
+  if (got < 4) return refuse(ConversionErrc::ShortHeader);
+  if (version != kSupportedVersion) return refuse(ConversionErrc::BadVersion);
   got = in.Read(headerBytes.data() + 4, kHeaderSize - 4, ec);
   result.bytesRead += got;
   if (ec) return Fail(host, result, ConversionStatus::ReadFailed, ec, IDS_OPEN_FAILED, names.inputPath);
-  if (got < kHeaderSize - 4) {
-    return Fail(host, result, ConversionStatus::BadVersion, ConversionErrc::ShortHeader,
-                IDS_BAD_VERSION, names.inputPath,
-                "The file ends inside the header, after " + std::to_string(result.bytesRead) +
-                    " of 34 bytes");
-  }
+  if (got < kHeaderSize - 4) return refuse(ConversionErrc::ShortHeader);
   const RecordingHeader header = DecodeHeader(headerBytes);
 
   // Only now may the output lose what it held.

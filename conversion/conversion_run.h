@@ -101,6 +101,9 @@ struct RunOptions {
 ConversionResult RunConversion(const std::string& inputPath, const std::string& outputPath,
                                ConversionHost& host, const RunOptions& options = {});
 
+// Why a header is refused, for a person: the version found, or how short the file is.
+std::string HeaderRefusalReason(ConversionErrc reason, std::uint32_t version, std::uint64_t bytes);
+
 // The text of an alert: string-table text, file and reason, on one line.
 std::string AlertText(int messageId, std::string_view path, std::string_view reason);
 
