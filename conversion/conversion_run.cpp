@@ -32,8 +32,6 @@ class ConversionCategory final : public std::error_category {
 };
 
 constexpr std::string_view kHeadingStart = "Secnds since EPOCH,Microseconds,";
-// How often the host hears of the progress, in input bytes.
-constexpr std::uint64_t kProgressStep = 4u << 20;
 
 std::string Signed(std::uint32_t field) { return std::to_string(static_cast<std::int32_t>(field)); }
 

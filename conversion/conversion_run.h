@@ -10,6 +10,9 @@
 
 namespace vlk {
 
+// Input bytes between two calls of ConversionHost::Continue().
+inline constexpr std::uint64_t kProgressStep = 4u << 20;
+
 // Where a run reports to.
 class ConversionHost {
  public:
@@ -18,7 +21,7 @@ class ConversionHost {
   virtual void AppendLog(const std::string& text) = 0;
   // Shows a failure: one line naming the file and the reason.
   virtual void Alert(const std::string& text) = 0;
-  // Called every few megabytes with the input bytes read so far; false stops the run.
+  // Called every kProgressStep input bytes with the bytes read so far; false stops the run.
   virtual bool Continue(std::uint64_t bytesRead) {
     (void)bytesRead;
     return true;

@@ -10,8 +10,6 @@
 namespace vlk {
 namespace {
 
-constexpr std::uint64_t kProgressStep = 4u << 20;
-
 SweepTime StampOf(const unsigned char* bytes) noexcept {
   return {ReadBigEndian(bytes, 4), ReadBigEndian(bytes + 4, 4)};
 }
