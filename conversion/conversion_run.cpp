@@ -15,22 +15,6 @@
 namespace vlk {
 namespace {
 
-class ConversionCategory final : public std::error_category {
- public:
-  const char* name() const noexcept override { return "vlk.conversion"; }
-  std::string message(int value) const override {
-    switch (static_cast<ConversionErrc>(value)) {
-      case ConversionErrc::BadVersion:
-        return "The file version is not 3";
-      case ConversionErrc::ShortHeader:
-        return "The file ends inside the 34-byte header";
-      case ConversionErrc::SameFile:
-        return "The output is the same file as the input";
-    }
-    return "Unknown conversion error";
-  }
-};
-
 constexpr std::string_view kHeadingStart = "Secnds since EPOCH,Microseconds,";
 
 std::string Signed(std::uint32_t field) { return std::to_string(static_cast<std::int32_t>(field)); }
@@ -103,11 +87,6 @@ ConversionResult Fail(ConversionHost& host, ConversionResult result, ConversionS
 }
 
 }  // namespace
-
-std::error_code make_error_code(ConversionErrc e) noexcept {
-  static const ConversionCategory category;
-  return {static_cast<int>(e), category};
-}
 
 std::string DisplayPath(std::string_view path) {
   std::string shown(path);

@@ -8,6 +8,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "conversion/byte_stream.h"
+#include "conversion/conversion_error.h"
+
 namespace vlk {
 
 // Input bytes between two calls of ConversionHost::Continue().
@@ -28,26 +31,6 @@ class ConversionHost {
   }
 };
 
-// The recording side of a conversion.
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  // Reads up to size bytes; fewer only at the end of the input or on an error (ec set).
-  virtual std::size_t Read(void* data, std::size_t size, std::error_code& ec) = 0;
-};
-
-// The CSV side of a conversion.
-class ByteSink {
- public:
-  virtual ~ByteSink() = default;
-  // The header has been accepted: the output may now lose its old content.
-  virtual std::error_code Start() = 0;
-  // Writes all size bytes.
-  virtual std::error_code Write(const char* data, std::size_t size) = 0;
-  // Everything is written: flush and close, reporting any failure.
-  virtual std::error_code Finish() = 0;
-};
-
 // How a run ended.
 enum class ConversionStatus {
   Converted,     // the whole input became CSV
@@ -58,16 +41,6 @@ enum class ConversionStatus {
   WriteFailed,   // writing or closing the output failed
   Stopped,       // the host asked to stop; the output holds what was converted
 };
-
-// Reasons of the conversion's own, beside the system's.
-enum class ConversionErrc {
-  BadVersion = 1,  // the version field is not 3
-  ShortHeader,     // the file ends inside the header
-  SameFile,        // the output is the input
-};
-
-// Makes ConversionErrc values into error codes.
-std::error_code make_error_code(ConversionErrc e) noexcept;
 
 // What a run did.
 struct ConversionResult {
@@ -115,5 +88,3 @@ std::string DisplayPath(std::string_view path);
 
 }  // namespace vlk
 
-template <>
-struct std::is_error_code_enum<vlk::ConversionErrc> : std::true_type {};

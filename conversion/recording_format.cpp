@@ -1,5 +1,8 @@
 #include "conversion/recording_format.h"
 
+#include <array>
+#include <string>
+
 namespace vlk {
 namespace {
 
@@ -29,6 +32,61 @@ void EncodeHeader(const RecordingHeader& header,
                   std::span<unsigned char, kHeaderSize> bytes) noexcept {
   for (unsigned char& b : bytes) b = 0;
   for (const Field& f : kFields) WriteBigEndian(bytes.data() + f.offset, header.*f.member, f.size);
+}
+
+HeaderRead ReadHeader(ByteSource& source) {
+  HeaderRead read;
+  std::array<unsigned char, kHeaderSize> bytes{};
+  std::size_t got = source.Read(bytes.data(), 4, read.error);
+  read.bytes = got;
+  if (read.error) return read;
+  if (got < 4) {
+    read.error = ConversionErrc::ShortHeader;
+    return read;
+  }
+  read.header.fileVersion = ReadBigEndian(bytes.data(), 4);
+  if (read.header.fileVersion != kSupportedVersion) {
+    read.error = ConversionErrc::BadVersion;
+    return read;
+  }
+  got = source.Read(bytes.data() + 4, kHeaderSize - 4, read.error);
+  read.bytes += got;
+  if (read.error) return read;
+  if (got < kHeaderSize - 4) {
+    read.error = ConversionErrc::ShortHeader;
+    return read;
+  }
+  read.header = DecodeHeader(bytes);
+  return read;
+}
+
+namespace {
+
+class ConversionErrorCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "vlk.conversion"; }
+  std::string message(int value) const override {
+    switch (static_cast<ConversionErrc>(value)) {
+      case ConversionErrc::BadVersion:
+        return "The file version is not 3";
+      case ConversionErrc::ShortHeader:
+        return "The file ends inside the 34-byte header";
+      case ConversionErrc::SameFile:
+        return "The output is the same file as the input";
+    }
+    return "Unknown conversion error";
+  }
+};
+
+}  // namespace
+
+const std::error_category& ConversionCategory() noexcept {
+  static const ConversionErrorCategory category;
+  return category;
+}
+
+std::error_code make_error_code(ConversionErrc e) noexcept {
+  return {static_cast<int>(e), ConversionCategory()};
 }
 
 }  // namespace vlk

@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <system_error>
+
+#include "conversion/byte_stream.h"
+#include "conversion/conversion_error.h"
 
 namespace vlk {
 
@@ -52,5 +56,16 @@ void EncodeHeader(const RecordingHeader& header,
 constexpr void WriteBigEndian(unsigned char* bytes, std::uint32_t value, std::size_t n) noexcept {
   for (std::size_t i = n; i-- > 0; value >>= 8) bytes[i] = static_cast<unsigned char>(value & 0xFF);
 }
+
+// What reading a header found.
+struct HeaderRead {
+  RecordingHeader header;    // the fields; only fileVersion when the version is refused
+  std::uint64_t bytes = 0;   // bytes taken from the source
+  std::error_code error;     // a read error, or ConversionErrc::BadVersion or ShortHeader
+};
+
+// Reads and checks a header: the version on its own first four bytes, before
+// anything else is read, then the rest of the 34 bytes.
+HeaderRead ReadHeader(ByteSource& source);
 
 }  // namespace vlk

@@ -1,0 +1,25 @@
+// Reasons of the conversion's own for refusing a recording or an output, as
+// error codes beside those of the operating system.
+#pragma once
+
+#include <system_error>
+
+namespace vlk {
+
+// Reasons of the conversion's own, beside the system's.
+enum class ConversionErrc {
+  BadVersion = 1,  // the version field is not 3
+  ShortHeader,     // the file ends inside the header
+  SameFile,        // the output is the input
+};
+
+// The category of ConversionErrc codes.
+const std::error_category& ConversionCategory() noexcept;
+
+// Makes ConversionErrc values into error codes.
+std::error_code make_error_code(ConversionErrc e) noexcept;
+
+}  // namespace vlk
+
+template <>
+struct std::is_error_code_enum<vlk::ConversionErrc> : std::true_type {};
