@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "conversion/amplitude_text.h"
-#include "conversion/conversion_run.h"
+#include "app/converter.h"
 #include "conversion/memory_stream.h"
 #include "conversion/recording_format.h"
+#include "tools/vlkgen/samples.h"
 
 namespace {
 
@@ -34,17 +35,14 @@ class QuietHost final : public vlk::ConversionHost {
 
 std::vector<unsigned char> Recording(std::uint32_t bins, std::uint32_t sweeps) {
   vlk::RecordingHeader h{3, 1, 2400000, 100000, bins, static_cast<std::uint32_t>(-120000), 333};
-  std::vector<unsigned char> bytes(vlk::kHeaderSize);
-  vlk::EncodeHeader(h, std::span<unsigned char, vlk::kHeaderSize>(bytes.data(), vlk::kHeaderSize));
+  vlk::gen::RecordingBuilder builder(h);
   std::mt19937 random(7);
+  std::vector<std::uint8_t> raw(bins);
   for (std::uint32_t s = 0; s < sweeps; ++s) {
-    const std::size_t at = bytes.size();
-    bytes.resize(at + h.RecordSize());
-    vlk::WriteBigEndian(bytes.data() + at, 1700000000 + s, 4);
-    vlk::WriteBigEndian(bytes.data() + at + 4, s * 1000 % 1000000, 4);
-    for (std::uint32_t b = 0; b < bins; ++b) bytes[at + 8 + b] = static_cast<unsigned char>(random());
+    for (auto& r : raw) r = static_cast<std::uint8_t>(random());
+    builder.Sweep(1700000000 + s, s * 1000 % 1000000, raw);
   }
-  return bytes;
+  return builder.Bytes();
 }
 
 void BM_FormatAmplitude(benchmark::State& state) {

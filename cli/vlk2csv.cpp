@@ -2,54 +2,31 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <variant>
 #include <vector>
 
+#include "app/converter.h"
+#include "app/messages.h"
 #include "cli/progress.h"
-#include "conversion/conversion_run.h"
 #include "conversion/output_path.h"
-#include "conversion/recording_info.h"
 #include "platform/file.h"
-#include "ui/resources/string_table.h"
-#include "ui/resources/version.h"
+#include "platform/stop_signal.h"
+#include "platform/terminal.h"
+#include "resources/version.h"
 
 namespace vlk::cli {
 namespace {
 
-// The signal that asked us to stop, 0 while none has.
-volatile std::sig_atomic_t g_signal = 0;
-
-extern "C" void OnStopSignal(int signal) { g_signal = signal; }
-
-// Without SA_RESTART, so a blocked call returns and the run sees the request
-// at its next progress check. SA_RESETHAND: a second signal ends the process at
-// once, for a run blocked on an input that sends nothing more. A signal the
-// caller had ignored stays ignored.
-void InstallStopHandlers() {
-  for (int signal : {SIGINT, SIGTERM}) {
-    struct sigaction old {};
-    if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = static_cast<int>(SA_RESETHAND);
-    ::sigaction(signal, &action, nullptr);
-  }
-}
-
-int InterruptedStatus() { return 128 + static_cast<int>(g_signal); }
+int InterruptedStatus() { return 128 + platform::StopSignal(); }
 
 void PrintLine(const std::string& text) {
-  const std::string line = "vlk2csv: " + text + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  platform::WriteStandardError("vlk2csv: " + text + "\n");
 }
 
 // Reports to standard error: the log texts as the core makes them, alerts as
@@ -66,14 +43,14 @@ class CliHost final : public ConversionHost {
   void AppendLog(const std::string& text) override {
     if (m_quiet) return;
     ClearProgress();
-    std::fwrite(text.data(), 1, text.size(), stderr);
+    platform::WriteStandardError(text);
   }
   void Alert(const std::string& text) override {
     ClearProgress();
     PrintLine(text);
   }
   bool Continue(std::uint64_t bytesRead) override {
-    if (g_signal) return false;
+    if (platform::StopSignal()) return false;
     if (m_showProgress) ShowProgress(bytesRead);
     return true;
   }
@@ -87,12 +64,12 @@ class CliHost final : public ConversionHost {
     m_lastShown = now;
     const double elapsed = duration<double>(now - m_start).count();
     const std::string line = "\r" + ProgressLine(bytesRead, m_total, elapsed) + "\x1b[K";
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    platform::WriteStandardError(line);
     m_lineShown = true;
   }
   void ClearProgress() {
     if (!m_lineShown) return;
-    std::fputs("\r\x1b[K", stderr);
+    platform::WriteStandardError("\r\x1b[K");
     m_lineShown = false;
   }
 
@@ -104,37 +81,21 @@ class CliHost final : public ConversionHost {
   bool m_lineShown = false;
 };
 
-// The size of the input when it is a regular file (also standard input redirected from one).
-std::optional<std::uint64_t> RegularFileSize(const std::string& path) {
-  struct stat st {};
-  const int failed = path == "-" ? ::fstat(STDIN_FILENO, &st) : ::stat(path.c_str(), &st);
-  if (failed != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return static_cast<std::uint64_t>(st.st_size);
-}
-
-// A key under which two spellings of one file meet ("a.csv", "./a.csv", links).
-std::string FileIdentity(const std::string& path) {
-  std::error_code ec;
-  const auto absolute = std::filesystem::absolute(path, ec);
-  if (ec) return path;
-  const auto canonical = std::filesystem::weakly_canonical(absolute, ec);
-  return ec ? absolute.lexically_normal().string() : canonical.string();
-}
-
 struct Job {
   std::string input;
   std::string output;
 };
 
+// The jobs of a batch, or why the batch is refused.
+using Plan = std::variant<std::vector<Job>, std::string>;
+
 // The outputs of a batch: refuses a batch in which one conversion would
 // overwrite the output of another, or an input still to be read.
-std::optional<std::vector<Job>> PlanJobs(const std::vector<std::string>& inputs,
-                                         const std::optional<std::string>& output) {
+Plan PlanJobs(const std::vector<std::string>& inputs, const std::optional<std::string>& output) {
   std::vector<Job> jobs;
   if (output) {
     if (inputs.size() > 1) {
-      PrintLine("-o/--output takes a single INPUT; without it each output goes beside its input");
-      return std::nullopt;
+      return std::string("-o/--output takes a single INPUT; without it each output goes beside its input");
     }
     jobs.push_back({inputs.front(), *output});
     return jobs;
@@ -143,25 +104,22 @@ std::optional<std::vector<Job>> PlanJobs(const std::vector<std::string>& inputs,
   std::map<std::string, std::string> inputsSeen;   // identity -> input as given
   for (const std::string& input : inputs) {
     if (input == "-") {
-      PrintLine("-: standard input has no place for its output beside it; give -o PATH (or -o - for standard output)");
-      return std::nullopt;
+      return std::string("-: standard input has no place for its output beside it; give -o PATH (or -o - for standard output)");
     }
-    inputsSeen.emplace(FileIdentity(input), input);
+    inputsSeen.emplace(platform::FileIdentity(input), input);
   }
   for (const std::string& input : inputs) {
     Job job{input, ProposeOutputPath(input)};
-    const std::string key = FileIdentity(job.output);
+    const std::string key = platform::FileIdentity(job.output);
     if (auto [it, fresh] = outputsSeen.emplace(key, input); !fresh) {
-      PrintLine(DisplayPath(it->second) + " and " + DisplayPath(input) + " would both write " +
-                DisplayPath(job.output) + "; convert them one at a time with -o");
-      return std::nullopt;
+      return DisplayPath(it->second) + " and " + DisplayPath(input) + " would both write " +
+             DisplayPath(job.output) + "; convert them one at a time with -o";
     }
     // An input whose own output is itself is left to the run, which refuses it.
     if (auto it = inputsSeen.find(key); it != inputsSeen.end() && it->second != input &&
-                                        FileIdentity(input) != key) {
-      PrintLine(DisplayPath(input) + " would write " + DisplayPath(job.output) +
-                ", which is also an input; convert them one at a time with -o");
-      return std::nullopt;
+                                        platform::FileIdentity(input) != key) {
+      return DisplayPath(input) + " would write " + DisplayPath(job.output) +
+             ", which is also an input; convert them one at a time with -o";
     }
     jobs.push_back(std::move(job));
   }
@@ -173,9 +131,12 @@ int Convert(const std::vector<Job>& jobs, bool quiet) {
   for (std::size_t k = 0; k < jobs.size(); ++k) {
     const Job& job = jobs[k];
     // CSV on the very terminal that would show the progress: the line would land amid the CSV.
-    const bool showProgress = !quiet && ::isatty(STDERR_FILENO) == 1 &&
-                              !(job.output == "-" && ::isatty(STDOUT_FILENO) == 1);
-    const std::optional<std::uint64_t> inputSize = RegularFileSize(job.input);
+    const bool showProgress =
+        !quiet && platform::IsTerminal(platform::StandardStream::Error) &&
+        !(job.output == "-" && platform::IsTerminal(platform::StandardStream::Output));
+    const std::optional<std::uint64_t> inputSize = job.input == "-"
+                                                       ? platform::StandardInputSize()
+                                                       : platform::RegularFileSize(job.input);
     ConversionResult result;
     {
       CliHost host(quiet, showProgress, inputSize);
@@ -183,28 +144,18 @@ int Convert(const std::vector<Job>& jobs, bool quiet) {
     }
     // A pipe that ends while we are interrupted was most likely cut by the same
     // interruption (Ctrl-C reaches the whole pipeline): its end proves nothing.
-    if (result.status == ConversionStatus::Stopped || (g_signal && !inputSize)) {
+    if (result.status == ConversionStatus::Stopped || (platform::StopSignal() && !inputSize)) {
       PrintLine(DisplayPath(job.output) + ": interrupted, the output is incomplete");
       return InterruptedStatus();
     }
     if (!result.Succeeded()) status = kExitFailed;
-    if (g_signal && k + 1 < jobs.size()) {
+    if (platform::StopSignal() && k + 1 < jobs.size()) {
       PrintLine("interrupted; " + std::to_string(jobs.size() - k - 1) + " of " +
                 std::to_string(jobs.size()) + " inputs not converted");
       return InterruptedStatus();
     }
   }
   return status;
-}
-
-std::string InfoFailure(const std::string& input, const std::error_code& ec, const RecordingInfo& info) {
-  for (const ConversionErrc refusal : {ConversionErrc::BadVersion, ConversionErrc::ShortHeader}) {
-    if (ec == refusal) {
-      return AlertText(IDS_BAD_VERSION, input,
-                       HeaderRefusalReason(refusal, info.header.fileVersion, info.fileSize));
-    }
-  }
-  return AlertText(IDS_OPEN_FAILED, input, platform::ErrorText(ec));
 }
 
 void PrintInfo(const std::string& input, const RecordingInfo& info) {
@@ -235,29 +186,29 @@ int Info(const std::vector<std::string>& inputs) {
   bool first = true;
   for (const std::string& input : inputs) {
     std::error_code ec;
-    platform::File file = input == "-" ? platform::File::StandardInput()
-                                       : platform::File::OpenForReading(input, ec);
+    platform::FileReader file = input == "-" ? platform::FileReader::StandardInput()
+                                             : platform::FileReader::Open(input, ec);
     RecordingInfo info;
     if (!ec) {
       CliHost host(true, false, std::nullopt);
       ec = ReadRecordingInfo(file, info, &host);
     }
-    if (ec == std::errc::interrupted && g_signal) {
+    if (ec == std::errc::interrupted && platform::StopSignal()) {
       PrintLine(DisplayPath(input) + ": interrupted");
       return InterruptedStatus();
     }
     if (ec) {
-      PrintLine(InfoFailure(input, ec, info));
+      PrintLine(InfoFailureText(input, ec, info));
       status = kExitFailed;
     } else {
       if (!first) std::printf("\n");
       first = false;
       PrintInfo(input, info);
     }
-    if (g_signal) return InterruptedStatus();
+    if (platform::StopSignal()) return InterruptedStatus();
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    PrintLine("standard output: " + platform::ErrorText({errno, std::system_category()}));
+    PrintLine("standard output: " + ErrorText({errno, std::system_category()}));
     return kExitFailed;
   }
   return status;
@@ -266,7 +217,7 @@ int Info(const std::vector<std::string>& inputs) {
 }  // namespace
 
 int Main(int argc, char** argv) {
-  InstallStopHandlers();
+  platform::InstallStopHandlers();
 
   CLI::App app{"Converts VLK spectrum recordings into CSV tables.", "vlk2csv"};
   app.footer(
@@ -291,7 +242,7 @@ int Main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);
     PrintLine(e.what());
-    std::fputs("Run vlk2csv --help for the usage.\n", stderr);
+    platform::WriteStandardError("Run vlk2csv --help for the usage.\n");
     return kExitUsage;
   }
 
@@ -302,9 +253,12 @@ int Main(int argc, char** argv) {
     }
     return Info(inputs);
   }
-  const auto jobs = PlanJobs(inputs, output);
-  if (!jobs) return kExitUsage;
-  return Convert(*jobs, quiet);
+  const Plan plan = PlanJobs(inputs, output);
+  if (const auto* refusal = std::get_if<std::string>(&plan)) {
+    PrintLine(*refusal);
+    return kExitUsage;
+  }
+  return Convert(std::get<std::vector<Job>>(plan), quiet);
 }
 
 }  // namespace vlk::cli

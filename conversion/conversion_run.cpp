@@ -9,15 +9,11 @@
 
 #include "conversion/amplitude_text.h"
 #include "conversion/recording_format.h"
-#include "platform/file.h"
-#include "ui/resources/string_table.h"
 
 namespace vlk {
 namespace {
 
 constexpr std::string_view kHeadingStart = "Secnds since EPOCH,Microseconds,";
-
-std::string Signed(std::uint32_t field) { return std::to_string(static_cast<std::int32_t>(field)); }
 
 // Gathers CSV text into large chunks, so the sink sees few, big writes.
 class CsvWriter {
@@ -77,80 +73,52 @@ char* PutCutRecord(char* p, const unsigned char* record, std::size_t got, const 
   return p;
 }
 
-ConversionResult Fail(ConversionHost& host, ConversionResult result, ConversionStatus status,
-                      std::error_code error, int messageId, std::string_view path,
-                      std::string_view reason = {}) {
+// Ends a run that failed: one event, then the result.
+ConversionResult Fail(ConversionEvents& events, ConversionResult result, ConversionStatus status,
+                      std::error_code error) {
   result.status = status;
   result.error = error;
-  host.Alert(AlertText(messageId, path, reason.empty() ? platform::ErrorText(error) : reason));
+  events.Finished(result);
   return result;
 }
 
 }  // namespace
 
-std::string DisplayPath(std::string_view path) {
-  std::string shown(path);
-  for (char& c : shown) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) c = '?';
+ConversionFile ConversionResult::FailedFile() const noexcept {
+  switch (status) {
+    case ConversionStatus::InputFailed:
+    case ConversionStatus::ReadFailed:
+    case ConversionStatus::BadVersion:
+      return ConversionFile::Input;
+    case ConversionStatus::OutputFailed:
+    case ConversionStatus::WriteFailed:
+      return ConversionFile::Output;
+    case ConversionStatus::Converted:
+    case ConversionStatus::Stopped:
+      break;
   }
-  return shown;
+  return ConversionFile::None;
 }
 
-std::string HeaderRefusalReason(ConversionErrc reason, std::uint32_t version, std::uint64_t bytes) {
-  if (reason == ConversionErrc::BadVersion) return "The file version is " + Signed(version) + ", not 3";
-  if (bytes < 4) {
-    return "The file is " + std::to_string(bytes) + " bytes long, shorter than the 34-byte header";
-  }
-  return "The file ends inside the header, after " + std::to_string(bytes) + " of 34 bytes";
-}
-
-std::string AlertText(int messageId, std::string_view path, std::string_view reason) {
-  std::string text(resources::LoadString(messageId));
-  if (!path.empty()) text += ' ' + DisplayPath(path);
-  if (!reason.empty()) {
-    text += path.empty() ? " " : ": ";
-    text += DisplayPath(reason);
-  }
-  return text;
-}
-
-ConversionResult ConvertRecording(ByteSource& in, ByteSink& out, const ConversionNames& names,
-                                  ConversionHost& host) {
+ConversionResult ConvertStream(ByteSource& in, ByteSink& out, ConversionEvents& events) {
   ConversionResult result;
   std::error_code ec;
 
-  // The version is checked on its own four bytes before anything else is read.
-  std::array<unsigned char, kHeaderSize> headerBytes{};
-  std::size_t got = in.Read(headerBytes.data(), 4, ec);
-  result.bytesRead = got;
-  if (ec) return Fail(host, result, ConversionStatus::ReadFailed, ec, IDS_OPEN_FAILED, names.inputPath);
-  const std::uint32_t version = ReadBigEndian(headerBytes.data(), 4);
-  const auto refuse = [&](ConversionErrc reason) {
-    return Fail(host, result, ConversionStatus::BadVersion, reason, IDS_BAD_VERSION, names.inputPath,
-                HeaderRefusalReason(reason, version, result.bytesRead));
-  };
-  if (got < 4) return refuse(ConversionErrc::ShortHeader);
-  if (version != kSupportedVersion) return refuse(ConversionErrc::BadVersion);
-  got = in.Read(headerBytes.data() + 4, kHeaderSize - 4, ec);
-  result.bytesRead += got;
-  if (ec) return Fail(host, result, ConversionStatus::ReadFailed, ec, IDS_OPEN_FAILED, names.inputPath);
-  if (got < kHeaderSize - 4) return refuse(ConversionErrc::ShortHeader);
-  const RecordingHeader header = DecodeHeader(headerBytes);
+  const HeaderRead read = ReadHeader(in);
+  result.bytesRead = read.bytes;
+  result.header = read.header;
+  if (read.error) {
+    const bool refused = read.error.category() == ConversionCategory();
+    return Fail(events, result, refused ? ConversionStatus::BadVersion : ConversionStatus::ReadFailed,
+                read.error);
+  }
+  const RecordingHeader& header = read.header;
 
   // Only now may the output lose what it held.
   if (auto startError = out.Start()) {
-    return Fail(host, result, ConversionStatus::WriteFailed, startError, IDS_CREATE_FAILED,
-                names.outputPath);
+    return Fail(events, result, ConversionStatus::WriteFailed, startError);
   }
-
-  host.AppendLog("Fileバージョン：" + Signed(header.fileVersion) + "\n");
-  host.AppendLog("Deviceバージョン：" + Signed(header.deviceVersion) + "\n");
-  host.AppendLog("Frequance Offset(KHz):" + Signed(header.frequencyOffsetKHz) + "\n");
-  host.AppendLog("Frequance Res(Hz): " + Signed(header.frequencyResHz) + "\n");
-  host.AppendLog("amp Offset: " + Signed(header.ampOffset) + "\n");
-  host.AppendLog("amp Res: " + Signed(header.ampRes) + "\n");
-  host.AppendLog("変換ファイル: " + names.inputPath + "\r\n変換を始まります。\r\n");
+  events.HeaderAccepted(header);
 
   const std::uint32_t binCount = header.binCount;
   const AmplitudeTable table(header.ampOffset, header.ampRes);
@@ -179,7 +147,7 @@ ConversionResult ConvertRecording(ByteSource& in, ByteSink& out, const Conversio
   std::uint64_t nextProgress = kProgressStep;
   bool stopped = false;
   while (!writer.Error()) {
-    got = in.Read(record.data(), recordSize, ec);
+    const std::size_t got = in.Read(record.data(), recordSize, ec);
     result.bytesRead += got;
     p = writer.Reserve();
     if (got < recordSize) {
@@ -205,7 +173,7 @@ ConversionResult ConvertRecording(ByteSource& in, ByteSink& out, const Conversio
     ++result.sweeps;
     if (result.bytesRead >= nextProgress) {
       nextProgress = result.bytesRead + kProgressStep;
-      if (!host.Continue(result.bytesRead)) {
+      if (!events.Continue(result.bytesRead)) {
         stopped = true;
         break;
       }
@@ -216,75 +184,10 @@ ConversionResult ConvertRecording(ByteSource& in, ByteSink& out, const Conversio
   const std::error_code finishError = out.Finish();
   if (!writeError) writeError = finishError;
   result.bytesWritten = writer.Written();
-  if (ec) return Fail(host, result, ConversionStatus::ReadFailed, ec, IDS_OPEN_FAILED, names.inputPath);
-  if (writeError) {
-    return Fail(host, result, ConversionStatus::WriteFailed, writeError, IDS_CREATE_FAILED,
-                names.outputPath);
-  }
-  if (stopped) {
-    result.status = ConversionStatus::Stopped;
-    return result;
-  }
-  host.AppendLog("出力ファイル: " + names.outputPath + "\r\n変換成功しました。\r\n");
-  return result;
-}
-
-namespace {
-
-class FileSource final : public ByteSource {
- public:
-  explicit FileSource(platform::File& file) : m_file(file) {}
-  std::size_t Read(void* data, std::size_t size, std::error_code& ec) override {
-    return m_file.Read(data, size, ec);
-  }
-
- private:
-  platform::File& m_file;
-};
-
-class FileSink final : public ByteSink {
- public:
-  explicit FileSink(platform::File& file) : m_file(file) {}
-  std::error_code Start() override { return m_file.Truncate(); }
-  std::error_code Write(const char* data, std::size_t size) override {
-    return m_file.Write(data, size);
-  }
-  std::error_code Finish() override { return m_file.Close(); }
-
- private:
-  platform::File& m_file;
-};
-
-}  // namespace
-
-ConversionResult RunConversion(const std::string& inputPath, const std::string& outputPath,
-                               ConversionHost& host, const RunOptions& options) {
-  ConversionResult result;
-  std::error_code ec;
-  platform::File input = options.dashIsStandardStream && inputPath == "-"
-                             ? platform::File::StandardInput(options.bufferSize)
-                             : platform::File::OpenForReading(inputPath, ec, options.bufferSize);
-  if (ec) return Fail(host, result, ConversionStatus::InputFailed, ec, IDS_OPEN_FAILED, inputPath);
-
-  const bool toStandardOutput = options.dashIsStandardStream && outputPath == "-";
-  // Checked before the output is opened: creating it must not touch the recording.
-  if (!toStandardOutput && input.IsSameFile(outputPath)) {
-    return Fail(host, result, ConversionStatus::OutputFailed, ConversionErrc::SameFile,
-                IDS_CREATE_FAILED, outputPath);
-  }
-  platform::File output = toStandardOutput
-                              ? platform::File::StandardOutput(options.bufferSize)
-                              : platform::File::CreateForWriting(outputPath, ec, options.bufferSize);
-  if (ec) return Fail(host, result, ConversionStatus::OutputFailed, ec, IDS_CREATE_FAILED, outputPath);
-  if (output.IsSameFile(input)) {  // standard output redirected onto the recording
-    return Fail(host, result, ConversionStatus::OutputFailed, ConversionErrc::SameFile,
-                IDS_CREATE_FAILED, outputPath);
-  }
-
-  FileSource source(input);
-  FileSink sink(output);
-  result = ConvertRecording(source, sink, {inputPath, outputPath}, host);
-  (void)input.Close();  // nothing was written to it, so nothing can be lost here
+  if (ec) return Fail(events, result, ConversionStatus::ReadFailed, ec);
+  if (writeError) return Fail(events, result, ConversionStatus::WriteFailed, writeError);
+  result.status = stopped ? ConversionStatus::Stopped : ConversionStatus::Converted;
+  events.Finished(result);
   return result;
 }
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "conversion/conversion_run.h"
+#include "conversion/byte_stream.h"
 
 namespace vlk {
 

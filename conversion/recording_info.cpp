@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/file.h"
+#include "conversion/conversion_run.h"
 
 namespace vlk {
 namespace {
@@ -14,23 +14,36 @@ SweepTime StampOf(const unsigned char* bytes) noexcept {
   return {ReadBigEndian(bytes, 4), ReadBigEndian(bytes + 4, 4)};
 }
 
-// Checks the version on its own first, as the conversion does, then the length.
-std::error_code CheckHeader(const unsigned char* bytes, std::size_t got, RecordingInfo& info) {
-  if (got < 4) return ConversionErrc::ShortHeader;
-  info.header.fileVersion = ReadBigEndian(bytes, 4);
-  if (info.header.fileVersion != kSupportedVersion) return ConversionErrc::BadVersion;
-  if (got < kHeaderSize) return ConversionErrc::ShortHeader;
-  info.header = DecodeHeader(std::span<const unsigned char, kHeaderSize>(bytes, kHeaderSize));
-  return {};
+// Serves a random-access source from its start, front to back.
+class FromStart final : public ByteSource {
+ public:
+  explicit FromStart(RandomAccessSource& source) : m_source(source) {}
+  std::size_t Read(void* data, std::size_t size, std::error_code& ec) override {
+    const std::size_t got = m_source.ReadAt(m_position, data, size, ec);
+    m_position += got;
+    return got;
+  }
+
+ private:
+  RandomAccessSource& m_source;
+  std::uint64_t m_position = 0;
+};
+
+// Reads and checks the header as the conversion does; keeps the version of a refused one.
+std::error_code TakeHeader(ByteSource& source, RecordingInfo& info) {
+  const HeaderRead read = ReadHeader(source);
+  info.header = read.header;
+  info.fileSize = read.bytes;
+  return read.error;
 }
 
-std::error_code ReadByPosition(platform::File& file, std::uint64_t size, RecordingInfo& info) {
-  std::array<unsigned char, kHeaderSize> header{};
-  std::error_code ec;
-  const std::size_t got = file.ReadAt(0, header.data(), header.size(), ec);
+std::error_code ReadByPosition(RandomAccessSource& file, RecordingInfo& info) {
+  FromStart start(file);
+  const std::error_code bad = TakeHeader(start, info);
+  const std::uint64_t size = file.Size();
+  if (bad && bad.category() != ConversionCategory()) return bad;
   info.fileSize = size;
-  if (ec) return ec;
-  if (auto bad = CheckHeader(header.data(), got, info)) return bad;
+  if (bad) return bad;
 
   const std::uint64_t recordSize = info.header.RecordSize();
   const std::uint64_t body = size > kHeaderSize ? size - kHeaderSize : 0;
@@ -38,6 +51,7 @@ std::error_code ReadByPosition(platform::File& file, std::uint64_t size, Recordi
   info.cutBytes = body % recordSize;
   info.lastRecordCut = info.cutBytes != 0;
   if (info.sweeps == 0) return {};
+  std::error_code ec;
   std::array<unsigned char, kTimeStampSize> stamp{};
   for (const auto& [index, target] : {std::pair{std::uint64_t{0}, &info.firstSweep},
                                       std::pair{info.sweeps - 1, &info.lastSweep}}) {
@@ -50,14 +64,9 @@ std::error_code ReadByPosition(platform::File& file, std::uint64_t size, Recordi
   return {};
 }
 
-std::error_code ReadThrough(platform::File& file, RecordingInfo& info, ConversionHost* host) {
-  std::array<unsigned char, kHeaderSize> header{};
+std::error_code ReadThrough(ByteSource& file, RecordingInfo& info, const KeepGoing& keepGoing) {
+  if (auto bad = TakeHeader(file, info)) return bad;
   std::error_code ec;
-  std::size_t got = file.Read(header.data(), 4, ec);
-  if (!ec && got == 4) got += file.Read(header.data() + 4, kHeaderSize - 4, ec);
-  info.fileSize = got;
-  if (ec) return ec;
-  if (auto bad = CheckHeader(header.data(), got, info)) return bad;
 
   const std::uint64_t recordSize = info.header.RecordSize();
   std::array<unsigned char, kTimeStampSize> stamp{};
@@ -88,9 +97,9 @@ std::error_code ReadThrough(platform::File& file, RecordingInfo& info, Conversio
         inRecord = 0;
       }
     }
-    if (host && info.fileSize >= nextProgress) {
+    if (keepGoing && info.fileSize >= nextProgress) {
       nextProgress = info.fileSize + kProgressStep;
-      if (!host->Continue(info.fileSize)) return std::make_error_code(std::errc::interrupted);
+      if (!keepGoing(info.fileSize)) return std::make_error_code(std::errc::interrupted);
     }
   }
   info.cutBytes = inRecord;
@@ -113,12 +122,14 @@ void CivilFromDays(std::int64_t days, std::int64_t& year, unsigned& month, unsig
 
 }  // namespace
 
-std::error_code ReadRecordingInfo(platform::File& file, RecordingInfo& info, ConversionHost* host) {
+std::error_code ReadRecordingInfo(ByteSource& source, RecordingInfo& info, const KeepGoing& keepGoing) {
   info = {};
-  if (file.IsRegular()) {
-    if (auto size = file.Size()) return ReadByPosition(file, *size, info);
-  }
-  return ReadThrough(file, info, host);
+  return ReadThrough(source, info, keepGoing);
+}
+
+std::error_code ReadRecordingInfoAt(RandomAccessSource& source, RecordingInfo& info) {
+  info = {};
+  return ReadByPosition(source, info);
 }
 
 std::string FormatUtcTime(const SweepTime& time) {

@@ -7,14 +7,12 @@
 #include <string>
 #include <system_error>
 
-#include "conversion/conversion_run.h"
+#include <functional>
+
+#include "conversion/byte_stream.h"
 #include "conversion/recording_format.h"
 
 namespace vlk {
-
-namespace platform {
-class File;
-}
 
 // The time stamp of one sweep, as stored.
 struct SweepTime {
@@ -33,11 +31,19 @@ struct RecordingInfo {
   std::uint64_t cutBytes = 0;           // bytes of that last, partial record
 };
 
-// Reads the header and walks the records: a regular file by position (a few
-// reads, whatever its size), anything else by reading it through. Fails with
-// ConversionErrc::BadVersion or ShortHeader, a read error, or std::errc::interrupted
-// when host.Continue() (asked every few megabytes) says stop.
-std::error_code ReadRecordingInfo(platform::File& file, RecordingInfo& info, ConversionHost* host = nullptr);
+// Asked now and then with the bytes read so far; false stops the reading.
+using KeepGoing = std::function<bool(std::uint64_t bytesRead)>;
+
+// Reads the header and walks the records by reading the source through
+// (pipes); keepGoing is asked every kProgressStep bytes. Fails with
+// ConversionErrc::BadVersion or ShortHeader, a read error, or
+// std::errc::interrupted when keepGoing says stop.
+std::error_code ReadRecordingInfo(ByteSource& source, RecordingInfo& info,
+                                  const KeepGoing& keepGoing = {});
+
+// The same by position (regular files): the header and the first and last
+// time stamps, a few reads whatever the size.
+std::error_code ReadRecordingInfoAt(RandomAccessSource& source, RecordingInfo& info);
 
 // A time stamp as ISO 8601 UTC with microseconds, e.g. 2010-01-01T00:00:00.123456Z;
 // microseconds of a million or more carry into the seconds.

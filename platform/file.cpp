@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <utility>
 
@@ -11,19 +12,6 @@ namespace vlk::platform {
 namespace {
 
 IoFaultHook* g_faultHook = nullptr;
-
-// Asks the hook, if any, what to make of the next call.
-std::optional<IoFault> AskHook(IoCall call, std::size_t size) noexcept {
-  return g_faultHook ? g_faultHook->Before(call, size) : std::nullopt;
-}
-
-}  // namespace
-
-IoFaultHook* SetIoFaultHook(IoFaultHook* hook) noexcept {
-  return std::exchange(g_faultHook, hook);
-}
-
-namespace {
 
 class FileCategory final : public std::error_category {
  public:
@@ -39,6 +27,21 @@ class FileCategory final : public std::error_category {
 
 }  // namespace
 
+namespace detail {
+namespace {
+
+// Asks the hook, if any, what to make of the next call.
+std::optional<IoFault> AskHook(IoCall call, std::size_t size) noexcept {
+  return g_faultHook ? g_faultHook->Before(call, size) : std::nullopt;
+}
+
+}  // namespace
+}  // namespace detail
+
+IoFaultHook* SetIoFaultHook(IoFaultHook* hook) noexcept {
+  return std::exchange(g_faultHook, hook);
+}
+
 std::error_code make_error_code(FileErrc e) noexcept {
   static const FileCategory category;
   return {static_cast<int>(e), category};
@@ -49,70 +52,106 @@ std::string ErrorText(const std::error_code& ec) { return ec.message(); }
 }  // namespace vlk::platform
 
 #if defined(_WIN32)
-#include "Windows/file.inc"
+#include "platform/Windows/file.inc"
 #else
-#include "Unix/file.inc"
+#include "platform/Unix/file.inc"
 #endif
 
 namespace vlk::platform {
+namespace detail {
 
-File::File(NativeHandle handle, bool owned, bool writing, std::size_t bufferSize) noexcept
-    : m_handle(handle), m_owned(owned), m_writing(writing), m_bufferSize(std::max<std::size_t>(bufferSize, 1)) {
-  m_buffer = new (std::nothrow) char[m_bufferSize];
-  if (!m_buffer) m_bufferSize = 0;
-  m_regular = QueryRegular(m_handle);
-}
+FileHandle::FileHandle(NativeHandle handle, bool owned) noexcept
+    : m_handle(handle), m_owned(owned), m_regular(QueryRegular(handle)) {}
 
-File::File(File&& other) noexcept { *this = std::move(other); }
+FileHandle::FileHandle(FileHandle&& other) noexcept { *this = std::move(other); }
 
-File& File::operator=(File&& other) noexcept {
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
   if (this != &other) {
-    Reset();
-    m_handle = std::exchange(other.m_handle, kNoHandle);
+    (void)Close();
+    m_handle = std::exchange(other.m_handle, NoHandle());
     m_owned = std::exchange(other.m_owned, false);
-    m_writing = std::exchange(other.m_writing, false);
     m_regular = std::exchange(other.m_regular, false);
-    m_buffer = std::exchange(other.m_buffer, nullptr);
-    m_bufferSize = std::exchange(other.m_bufferSize, 0);
-    m_begin = std::exchange(other.m_begin, 0);
-    m_end = std::exchange(other.m_end, 0);
-    m_eof = std::exchange(other.m_eof, false);
   }
   return *this;
 }
 
-File::~File() { Reset(); }
+FileHandle::~FileHandle() { (void)Close(); }
 
-void File::Reset() noexcept {
-  (void)Close();
-  delete[] m_buffer;
-  m_buffer = nullptr;
-  m_bufferSize = 0;
+bool FileHandle::IsOpen() const noexcept { return m_handle != NoHandle(); }
+
+std::error_code FileHandle::Close() noexcept {
+  if (!IsOpen()) return {};
+  std::error_code ec;
+  if (m_owned) ec = CloseNative(m_handle);
+  m_handle = NoHandle();
+  m_owned = false;
+  return ec;
 }
 
-bool File::IsOpen() const noexcept { return m_handle != kNoHandle; }
+Buffer::Buffer(std::size_t size) noexcept
+    : m_data(new (std::nothrow) char[std::max<std::size_t>(size, 1)]),
+      m_size(m_data ? std::max<std::size_t>(size, 1) : 0) {}
 
-std::size_t File::Read(void* data, std::size_t size, std::error_code& ec) noexcept {
+Buffer::Buffer(Buffer&& other) noexcept
+    : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)) {}
+
+Buffer& Buffer::operator=(Buffer&& other) noexcept {
+  if (this != &other) {
+    delete[] m_data;
+    m_data = std::exchange(other.m_data, nullptr);
+    m_size = std::exchange(other.m_size, 0);
+  }
+  return *this;
+}
+
+Buffer::~Buffer() { delete[] m_data; }
+
+}  // namespace detail
+
+// --- FileReader -------------------------------------------------------------
+
+FileReader::FileReader(NativeHandle handle, bool owned, std::size_t bufferSize) noexcept
+    : m_handle(handle, owned), m_buffer(bufferSize) {}
+
+FileReader FileReader::Open(const std::string& path, std::error_code& ec, std::size_t bufferSize) {
+  const NativeHandle handle = detail::OpenNative(path, false, ec);
+  return ec ? FileReader() : FileReader(handle, true, bufferSize);
+}
+
+FileReader FileReader::StandardInput(std::size_t bufferSize) {
+  return FileReader(detail::StandardNative(false), false, bufferSize);
+}
+
+std::optional<std::uint64_t> FileReader::Size() const noexcept {
+  return IsOpen() ? detail::QuerySize(m_handle.Get()) : std::nullopt;
+}
+
+bool FileReader::IsSameFile(const std::string& path) const noexcept {
+  return IsOpen() && detail::SameFileAsPath(m_handle.Get(), path);
+}
+
+std::size_t FileReader::Read(void* data, std::size_t size, std::error_code& ec) noexcept {
   ec.clear();
   char* out = static_cast<char*>(data);
   std::size_t done = 0;
   while (done < size) {
     if (m_begin < m_end) {
       const std::size_t n = std::min(m_end - m_begin, size - done);
-      std::memcpy(out + done, m_buffer + m_begin, n);
+      std::memcpy(out + done, m_buffer.Data() + m_begin, n);
       m_begin += n;
       done += n;
       continue;
     }
     if (m_eof || !IsOpen()) break;
-    if (!m_buffer) {
+    if (!m_buffer.Data()) {
       ec = std::make_error_code(std::errc::not_enough_memory);
       break;
     }
     // A large request goes straight to the caller's memory: no point copying it twice.
-    const bool direct = size - done >= m_bufferSize;
-    char* target = direct ? out + done : m_buffer;
-    const std::size_t got = ReadDirect(target, direct ? size - done : m_bufferSize, ec);
+    const bool direct = size - done >= m_buffer.Size();
+    char* target = direct ? out + done : m_buffer.Data();
+    const std::size_t got =
+        detail::ReadNative(m_handle.Get(), target, direct ? size - done : m_buffer.Size(), ec);
     if (ec) break;
     if (got == 0) {
       m_eof = true;
@@ -128,42 +167,112 @@ std::size_t File::Read(void* data, std::size_t size, std::error_code& ec) noexce
   return done;
 }
 
-std::error_code File::Write(const void* data, std::size_t size) noexcept {
+std::size_t FileReader::ReadAt(std::uint64_t offset, void* data, std::size_t size,
+                               std::error_code& ec) noexcept {
+  ec.clear();
+  if (!IsOpen()) {
+    ec = std::make_error_code(std::errc::bad_file_descriptor);
+    return 0;
+  }
+  return detail::ReadAtNative(m_handle.Get(), offset, static_cast<char*>(data), size, ec);
+}
+
+std::error_code FileReader::Close() noexcept {
+  m_begin = m_end = 0;
+  return m_handle.Close();
+}
+
+// --- FileWriter -------------------------------------------------------------
+
+FileWriter::FileWriter(NativeHandle handle, bool owned, std::size_t bufferSize) noexcept
+    : m_handle(handle, owned), m_buffer(bufferSize) {}
+
+FileWriter FileWriter::Create(const std::string& path, std::error_code& ec, std::size_t bufferSize) {
+  const NativeHandle handle = detail::OpenNative(path, true, ec);
+  return ec ? FileWriter() : FileWriter(handle, true, bufferSize);
+}
+
+FileWriter FileWriter::StandardOutput(std::size_t bufferSize) {
+  return FileWriter(detail::StandardNative(true), false, bufferSize);
+}
+
+FileWriter& FileWriter::operator=(FileWriter&& other) noexcept {
+  if (this != &other) {
+    (void)Close();
+    m_handle = std::move(other.m_handle);
+    m_buffer = std::move(other.m_buffer);
+    m_end = std::exchange(other.m_end, 0);
+  }
+  return *this;
+}
+
+FileWriter::~FileWriter() { (void)Close(); }
+
+bool FileWriter::IsSameFile(const FileReader& input) const noexcept {
+  return IsOpen() && input.IsOpen() && detail::SameFileNative(m_handle.Get(), input.Native());
+}
+
+bool FileWriter::IsSameFile(const std::string& path) const noexcept {
+  return IsOpen() && detail::SameFileAsPath(m_handle.Get(), path);
+}
+
+std::error_code FileWriter::Truncate() noexcept {
   if (!IsOpen()) return std::make_error_code(std::errc::bad_file_descriptor);
-  if (!m_buffer) return std::make_error_code(std::errc::not_enough_memory);
+  if (!IsRegular() || !m_handle.IsOwned()) return {};  // the shell has chosen what a redirection keeps
+  m_end = 0;
+  return detail::TruncateNative(m_handle.Get());
+}
+
+std::error_code FileWriter::Write(const void* data, std::size_t size) noexcept {
+  if (!IsOpen()) return std::make_error_code(std::errc::bad_file_descriptor);
+  if (!m_buffer.Data()) return std::make_error_code(std::errc::not_enough_memory);
   if (size == 0) return {};  // data may be null then, and memcpy must not see a null pointer
   const char* in = static_cast<const char*>(data);
-  if (size <= m_bufferSize - m_end) {
-    std::memcpy(m_buffer + m_end, in, size);
+  if (size <= m_buffer.Size() - m_end) {
+    std::memcpy(m_buffer.Data() + m_end, in, size);
     m_end += size;
     return {};
   }
   if (auto ec = Flush()) return ec;
-  if (size >= m_bufferSize) return WriteDirect(in, size);
-  std::memcpy(m_buffer, in, size);
+  if (size >= m_buffer.Size()) return detail::WriteNative(m_handle.Get(), in, size);
+  std::memcpy(m_buffer.Data(), in, size);
   m_end = size;
   return {};
 }
 
-std::error_code File::Flush() noexcept {
-  if (!m_writing || m_end == 0) return {};
+std::error_code FileWriter::Flush() noexcept {
+  if (m_end == 0 || !IsOpen()) return {};
   // Pending bytes are dropped even when the write fails: retrying them later
   // would only repeat the failure and write them out of order.
   const std::size_t pending = std::exchange(m_end, 0);
-  return WriteDirect(m_buffer, pending);
+  return detail::WriteNative(m_handle.Get(), m_buffer.Data(), pending);
 }
 
-std::error_code File::Close() noexcept {
+std::error_code FileWriter::Close() noexcept {
   if (!IsOpen()) return {};
   std::error_code ec = Flush();
-  if (m_owned) {
-    std::error_code closeError = CloseNative(m_handle);
-    if (!ec) ec = closeError;
-  }
-  m_handle = kNoHandle;
-  m_owned = false;
-  m_begin = m_end = 0;
+  std::error_code closeError = m_handle.Close();
+  if (!ec) ec = closeError;
+  m_end = 0;
   return ec;
+}
+
+// --- Paths ------------------------------------------------------------------
+
+std::optional<std::uint64_t> RegularFileSize(const std::string& path) noexcept {
+  return detail::PathSize(path);
+}
+
+std::optional<std::uint64_t> StandardInputSize() noexcept {
+  return detail::QuerySize(detail::StandardNative(false));
+}
+
+std::string FileIdentity(const std::string& path) {
+  std::error_code ec;
+  const auto absolute = std::filesystem::absolute(path, ec);
+  if (ec) return path;
+  const auto canonical = std::filesystem::weakly_canonical(absolute, ec);
+  return ec ? absolute.lexically_normal().string() : canonical.string();
 }
 
 }  // namespace vlk::platform

@@ -1,6 +1,13 @@
-// The file layer: the few file operations a conversion needs, the same on every
+// The file layer: the few file operations the programs need, the same on every
 // platform. Back ends live in Unix/file.inc and Windows/file.inc; errors of the
 // operating system come out as std::error_code and nothing here throws.
+//
+// Reading and writing are separate types: a FileReader cannot write and a
+// FileWriter cannot read. Both are move-only, buffered and closed by their
+// destructor. Files opened by path are held "without sharing": an exclusive
+// lock that any other opener (this process or another) fails to get, taken
+// before anything in the file changes. Standard streams are neither locked nor
+// closed.
 #pragma once
 
 #include <cstddef>
@@ -18,58 +25,138 @@ using NativeHandle = void*;
 using NativeHandle = int;
 #endif
 
-// An open file, owned: move-only, buffered both ways, closed by the destructor.
-//
-// Files opened by path are held "without sharing": an exclusive lock that any
-// other opener (this process or another) fails to get, taken before anything in
-// the file changes. Standard input and output are neither locked nor closed.
-class File {
+// Default size of a file's buffer.
+inline constexpr std::size_t kDefaultBufferSize = 256 * 1024;
+
+namespace detail {
+
+// An open native handle, owned or borrowed (standard streams): unbuffered,
+// move-only, closed by the destructor when owned.
+class FileHandle {
  public:
-  // Default size of the read and of the write buffer.
-  static constexpr std::size_t kDefaultBufferSize = 256 * 1024;
+  FileHandle() noexcept = default;
+  FileHandle(NativeHandle handle, bool owned) noexcept;
+  FileHandle(FileHandle&& other) noexcept;
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle();
 
-  // A closed file.
-  File() noexcept = default;
-  // Takes over the other file; the other is left closed.
-  File(File&& other) noexcept;
-  // Closes this file, then takes over the other one.
-  File& operator=(File&& other) noexcept;
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  // Flushes and closes; errors are lost here, so call Close() to see them.
-  ~File();
+  bool IsOpen() const noexcept;
+  bool IsOwned() const noexcept { return m_owned; }
+  bool IsRegular() const noexcept { return m_regular; }
+  NativeHandle Get() const noexcept { return m_handle; }
+  // Closes an owned handle (a borrowed one is only let go); reports the close.
+  std::error_code Close() noexcept;
 
-  // Opens an existing file for reading, without sharing. A directory fails (EISDIR).
-  static File OpenForReading(const std::string& path, std::error_code& ec,
-                             std::size_t bufferSize = kDefaultBufferSize);
-  // Opens or creates a file for writing, without sharing; its content stays until Truncate().
-  static File CreateForWriting(const std::string& path, std::error_code& ec,
-                               std::size_t bufferSize = kDefaultBufferSize);
-  // The process's standard input, for reading.
-  static File StandardInput(std::size_t bufferSize = kDefaultBufferSize);
-  // The process's standard output, for writing.
-  static File StandardOutput(std::size_t bufferSize = kDefaultBufferSize);
+ private:
+  NativeHandle m_handle = NoHandle();
+  bool m_owned = false;
+  bool m_regular = false;
+
+  static constexpr NativeHandle NoHandle() noexcept {
+#if defined(_WIN32)
+    return nullptr;
+#else
+    return -1;
+#endif
+  }
+};
+
+// A heap buffer that may fail to be allocated (then its size is 0).
+class Buffer {
+ public:
+  Buffer() noexcept = default;
+  explicit Buffer(std::size_t size) noexcept;
+  Buffer(Buffer&& other) noexcept;
+  Buffer& operator=(Buffer&& other) noexcept;
+  Buffer(const Buffer&) = delete;
+  Buffer& operator=(const Buffer&) = delete;
+  ~Buffer();
+  char* Data() const noexcept { return m_data; }
+  std::size_t Size() const noexcept { return m_size; }
+
+ private:
+  char* m_data = nullptr;
+  std::size_t m_size = 0;
+};
+
+}  // namespace detail
+
+class FileWriter;
+
+// A file open for reading, with a read-ahead buffer.
+class FileReader {
+ public:
+  // A closed reader.
+  FileReader() noexcept = default;
+  // Opens an existing file, without sharing. A directory fails (EISDIR).
+  static FileReader Open(const std::string& path, std::error_code& ec,
+                         std::size_t bufferSize = kDefaultBufferSize);
+  // The process's standard input.
+  static FileReader StandardInput(std::size_t bufferSize = kDefaultBufferSize);
 
   // True while the file is open.
-  bool IsOpen() const noexcept;
+  bool IsOpen() const noexcept { return m_handle.IsOpen(); }
   // True when the file is a regular file (not a device, pipe or terminal).
-  bool IsRegular() const noexcept { return m_regular; }
-  // True when both files are the same file on disk (also through links).
-  bool IsSameFile(const File& other) const noexcept;
-  // True when path names this very file on disk (links followed); false if it does not exist.
-  bool IsSameFile(const std::string& path) const noexcept;
+  bool IsRegular() const noexcept { return m_handle.IsRegular(); }
   // Size in bytes of a regular file; empty for devices and pipes.
   std::optional<std::uint64_t> Size() const noexcept;
+  // True when path names this very file on disk (links followed); false if it does not exist.
+  bool IsSameFile(const std::string& path) const noexcept;
   // The native handle, for the odd query the layer does not wrap.
-  NativeHandle Native() const noexcept { return m_handle; }
+  NativeHandle Native() const noexcept { return m_handle.Get(); }
 
-  // Empties a regular file opened by path; does nothing to devices, pipes and standard streams.
-  std::error_code Truncate() noexcept;
   // Reads up to size bytes; fewer only at the end of the file or on an error (ec set).
   std::size_t Read(void* data, std::size_t size, std::error_code& ec) noexcept;
   // Reads up to size bytes at offset, bypassing the read position (regular files only).
   std::size_t ReadAt(std::uint64_t offset, void* data, std::size_t size,
                      std::error_code& ec) noexcept;
+  // Closes; closing twice is harmless.
+  std::error_code Close() noexcept;
+
+ private:
+  friend class FileWriter;
+  FileReader(NativeHandle handle, bool owned, std::size_t bufferSize) noexcept;
+
+  detail::FileHandle m_handle;
+  detail::Buffer m_buffer;
+  std::size_t m_begin = 0;  // next unread byte of the buffer
+  std::size_t m_end = 0;    // end of the bytes read ahead
+  bool m_eof = false;
+};
+
+// A file open for writing, with a write buffer.
+class FileWriter {
+ public:
+  // A closed writer.
+  FileWriter() noexcept = default;
+  // Opens or creates a file, without sharing; its content stays until Truncate().
+  static FileWriter Create(const std::string& path, std::error_code& ec,
+                           std::size_t bufferSize = kDefaultBufferSize);
+  // The process's standard output.
+  static FileWriter StandardOutput(std::size_t bufferSize = kDefaultBufferSize);
+  FileWriter(FileWriter&& other) noexcept = default;
+  // Closes this file, then takes over the other one.
+  FileWriter& operator=(FileWriter&& other) noexcept;
+  FileWriter(const FileWriter&) = delete;
+  FileWriter& operator=(const FileWriter&) = delete;
+  // Flushes and closes; errors are lost here, so call Close() to see them.
+  ~FileWriter();
+
+  // True while the file is open.
+  bool IsOpen() const noexcept { return m_handle.IsOpen(); }
+  // True when the file is a regular file (not a device, pipe or terminal).
+  bool IsRegular() const noexcept { return m_handle.IsRegular(); }
+  // True when both are the same file on disk (also through links).
+  bool IsSameFile(const FileReader& input) const noexcept;
+  // True when path names this very file on disk (links followed); false if it does not exist.
+  bool IsSameFile(const std::string& path) const noexcept;
+  // The native handle, for the odd query the layer does not wrap.
+  NativeHandle Native() const noexcept { return m_handle.Get(); }
+
+  // Empties a regular file opened by path; does nothing to devices, pipes and standard streams.
+  std::error_code Truncate() noexcept;
   // Writes all size bytes (through the buffer); short writes and interruptions are retried.
   std::error_code Write(const void* data, std::size_t size) noexcept;
   // Hands the buffered bytes to the operating system.
@@ -78,25 +165,19 @@ class File {
   std::error_code Close() noexcept;
 
  private:
-  File(NativeHandle handle, bool owned, bool writing, std::size_t bufferSize) noexcept;
-  void Reset() noexcept;
-  std::error_code WriteDirect(const char* data, std::size_t size) noexcept;
-  std::size_t ReadDirect(char* data, std::size_t size, std::error_code& ec) noexcept;
+  FileWriter(NativeHandle handle, bool owned, std::size_t bufferSize) noexcept;
 
-#if defined(_WIN32)
-  NativeHandle m_handle = nullptr;
-#else
-  NativeHandle m_handle = -1;
-#endif
-  bool m_owned = false;    // closed by us (standard streams are not)
-  bool m_writing = false;  // the buffer holds pending output, not read-ahead
-  bool m_regular = false;
-  char* m_buffer = nullptr;
-  std::size_t m_bufferSize = 0;
-  std::size_t m_begin = 0;  // read: next unread byte
-  std::size_t m_end = 0;    // read: end of the bytes read ahead; write: end of pending bytes
-  bool m_eof = false;
+  detail::FileHandle m_handle;
+  detail::Buffer m_buffer;
+  std::size_t m_end = 0;  // end of the pending bytes
 };
+
+// Size of the regular file at path; empty for devices, pipes, folders and missing files.
+std::optional<std::uint64_t> RegularFileSize(const std::string& path) noexcept;
+// Size of standard input when it is redirected from a regular file; empty otherwise.
+std::optional<std::uint64_t> StandardInputSize() noexcept;
+// A key under which two spellings of one path meet ("a.csv", "./a.csv", links).
+std::string FileIdentity(const std::string& path);
 
 // Failures the layer reports beside those of the operating system.
 enum class FileErrc {

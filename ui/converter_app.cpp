@@ -3,7 +3,7 @@
 #include <QApplication>
 
 #include "ui/converter_dlg.h"
-#include "ui/resources/version.h"
+#include "resources/version.h"
 
 namespace vlk::ui {
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "conversion/conversion_run.h"
+#include "app/converter.h"
 #include "conversion/output_path.h"
 #include "ui/framework/file_dialog.h"
 #include "ui/resources/dialog_template.h"
-#include "ui/resources/version.h"
+#include "resources/version.h"
 
 // Qt resources must be initialised outside any namespace.
 static void InitIconResource() { Q_INIT_RESOURCE(vlkconv); }

@@ -14,7 +14,7 @@
 #include "conversion/memory_stream.h"
 #include "conversion/output_path.h"
 #include "platform/file.h"
-#include "tests/cli/process.h"
+#include "tests/support/process.h"
 #include "tools/vlkgen/generator.h"
 
 namespace {
@@ -335,7 +335,7 @@ TEST_P(Vlk2csvStop, StopsCleanlyAndSaysTheOutputIsIncomplete) {
   // Nothing after the interruption ran, and the output is no longer held.
   EXPECT_FALSE(Exists(dir / "later.csv"));
   std::error_code openError;
-  auto reopened = vlk::platform::File::CreateForWriting(dir / "in.csv", openError);
+  auto reopened = vlk::platform::FileWriter::Create(dir / "in.csv", openError);
   EXPECT_FALSE(openError) << openError.message();
 }
 

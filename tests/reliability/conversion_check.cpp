@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "conversion/amplitude_text.h"
-#include "conversion/conversion_run.h"
+#include "app/converter.h"
 #include "conversion/memory_stream.h"
 #include "conversion/recording_format.h"
-#include "ui/resources/string_table.h"
+#include "resources/string_table.h"
 
 namespace vlk::test {
 namespace {

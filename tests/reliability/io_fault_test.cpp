@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "conversion/conversion_run.h"
+#include "app/converter.h"
 #include "platform/file.h"
 #include "tests/support/test_support.h"
-#include "ui/resources/string_table.h"
+#include "resources/string_table.h"
 
 namespace vlk::test {
 namespace {

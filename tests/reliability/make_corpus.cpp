@@ -6,13 +6,15 @@
 #include <vector>
 
 #include "conversion/recording_format.h"
+#include "tools/vlkgen/samples.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
+using vlk::gen::RecordingBuilder;
 
-Bytes Header(std::uint32_t version, std::uint32_t bins, std::uint32_t offsetKHz, std::uint32_t resHz,
-             std::uint32_t ampOffset, std::uint32_t ampRes) {
+RecordingBuilder Header(std::uint32_t version, std::uint32_t bins, std::uint32_t offsetKHz,
+                        std::uint32_t resHz, std::uint32_t ampOffset, std::uint32_t ampRes) {
   vlk::RecordingHeader h;
   h.fileVersion = version;
   h.deviceVersion = 1;
@@ -21,31 +23,20 @@ Bytes Header(std::uint32_t version, std::uint32_t bins, std::uint32_t offsetKHz,
   h.binCount = bins;
   h.ampOffset = ampOffset;
   h.ampRes = ampRes;
-  Bytes bytes(vlk::kHeaderSize);
-  vlk::EncodeHeader(h, std::span<unsigned char, vlk::kHeaderSize>(bytes.data(), vlk::kHeaderSize));
-  return bytes;
-}
-
-void Field(Bytes& bytes, std::uint32_t value, std::size_t n) {
-  bytes.resize(bytes.size() + n);
-  vlk::WriteBigEndian(bytes.data() + bytes.size() - n, value, n);
+  return RecordingBuilder(h);
 }
 
 // Appends sweeps of pseudo-random amplitudes, one second apart.
-void Sweeps(Bytes& bytes, std::uint32_t bins, int count, std::uint32_t seed) {
+RecordingBuilder& Sweeps(RecordingBuilder& recording, std::uint32_t bins, int count, std::uint32_t seed) {
+  std::vector<std::uint8_t> raw(bins);
   for (int s = 0; s < count; ++s) {
-    Field(bytes, 1262304000u + static_cast<std::uint32_t>(s), 4);
-    Field(bytes, static_cast<std::uint32_t>(s) * 250000u, 4);
-    for (std::uint32_t i = 0; i < bins; ++i) {
+    for (auto& r : raw) {
       seed = seed * 1103515245u + 12345u;
-      bytes.push_back(static_cast<unsigned char>(seed >> 16));
+      r = static_cast<std::uint8_t>(seed >> 16);
     }
+    recording.Sweep(1262304000u + static_cast<std::uint32_t>(s), static_cast<std::uint32_t>(s) * 250000u, raw);
   }
-}
-
-Bytes Cut(Bytes bytes, std::size_t drop) {
-  bytes.resize(bytes.size() - drop);
-  return bytes;
+  return recording;
 }
 
 }  // namespace
@@ -58,36 +49,26 @@ int main(int argc, char** argv) {
   const auto minus = [](std::int32_t v) { return static_cast<std::uint32_t>(v); };
   std::vector<std::pair<std::string, Bytes>> seeds;
 
-  Bytes worked = Header(3, 3, 2400000, 500000, minus(-110000), 100);
-  Field(worked, 1262304000, 4), Field(worked, 123456, 4);
-  worked.insert(worked.end(), {0, 100, 255});
-  Field(worked, 1262304001, 4), Field(worked, 999999, 4);
-  worked.insert(worked.end(), {1, 2, 3});
-  seeds.emplace_back("worked", worked);
+  seeds.emplace_back("worked", vlk::gen::WorkedRecording());
 
-  Bytes noBins = Header(3, 0, 2400000, 1000000, 0, 1);
-  Sweeps(noBins, 0, 3, 1);
-  seeds.emplace_back("no-bins-cut-after-seconds", Cut(noBins, 4));
+  auto noBins = Header(3, 0, 2400000, 1000000, 0, 1);
+  seeds.emplace_back("no-bins-cut-after-seconds", Sweeps(noBins, 0, 3, 1).Cut(4).Bytes());
 
-  Bytes wrap = Header(3, 4, 4294968, 0xFFFFFFFFu, 2147483647, 1);
-  wrap.insert(wrap.end(), {0, 0, 0, 1, 0, 0, 0, 2, 0, 1, 128, 255});
-  seeds.emplace_back("wrapping-arithmetic", wrap);
+  auto wrap = Header(3, 4, 4294968, 0xFFFFFFFFu, 2147483647, 1);
+  seeds.emplace_back("wrapping-arithmetic", wrap.Sweep(1, 2, {0, 1, 128, 255}).Bytes());
 
-  Bytes ties = Header(3, 8, 0, 1, 8192031, minus(-1001));
-  Sweeps(ties, 8, 2, 7);
-  seeds.emplace_back("cut-inside-amplitudes", Cut(ties, 3));
+  auto ties = Header(3, 8, 0, 1, 8192031, minus(-1001));
+  seeds.emplace_back("cut-inside-amplitudes", Sweeps(ties, 8, 2, 7).Cut(3).Bytes());
 
-  Bytes whole = Header(3, 16, 2400000, 250000, minus(-192000), 1000);
-  Sweeps(whole, 16, 3, 3);
-  seeds.emplace_back("whole-numbers", whole);
+  auto whole = Header(3, 16, 2400000, 250000, minus(-192000), 1000);
+  seeds.emplace_back("whole-numbers", Sweeps(whole, 16, 3, 3).Bytes());
 
-  Bytes wide = Header(3, 64, 100000, 12500, minus(-120000), 250);
-  Sweeps(wide, 64, 4, 11);
-  seeds.emplace_back("64-bins", wide);
+  auto wide = Header(3, 64, 100000, 12500, minus(-120000), 250);
+  seeds.emplace_back("64-bins", Sweeps(wide, 64, 4, 11).Bytes());
 
-  seeds.emplace_back("header-only", Header(3, 5, 1, 1, 0, 0));
-  seeds.emplace_back("short-header", Cut(Header(3, 5, 1, 1, 0, 0), 14));
-  seeds.emplace_back("wrong-version", Header(0x03000000u, 2, 1, 1, 0, 1));
+  seeds.emplace_back("header-only", Header(3, 5, 1, 1, 0, 0).Bytes());
+  seeds.emplace_back("short-header", Header(3, 5, 1, 1, 0, 0).Cut(14).Bytes());
+  seeds.emplace_back("wrong-version", Header(0x03000000u, 2, 1, 1, 0, 1).Bytes());
   seeds.emplace_back("three-bytes", Bytes{0, 0, 0});
 
   for (const auto& [name, bytes] : seeds) {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "conversion/conversion_run.h"
+#include "app/converter.h"
 #include "tests/support/test_support.h"
 #include "tests/reliability/conversion_check.h"
-#include "ui/resources/string_table.h"
+#include "resources/string_table.h"
 
 namespace vlk::test {
 namespace {

@@ -6,33 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "conversion/conversion_run.h"
+#include "app/converter.h"
 #include "conversion/recording_format.h"
+#include "tools/vlkgen/samples.h"
 
 namespace vlk::test {
 
-// A recording under construction: a header, then whatever fields are appended.
-class RecordingBuilder {
- public:
-  // Starts with the encoded header.
-  explicit RecordingBuilder(const RecordingHeader& header);
-  // Appends one whole sweep record.
-  RecordingBuilder& Sweep(std::uint32_t seconds, std::uint32_t microseconds,
-                          const std::vector<std::uint8_t>& raw);
-  // Appends n = 1, 2 or 4 big-endian bytes.
-  RecordingBuilder& Field(std::uint32_t value, std::size_t n);
-  // The bytes so far.
-  const std::vector<unsigned char>& Bytes() const { return m_bytes; }
-
- private:
-  std::vector<unsigned char> m_bytes;
-};
-
-// The header of the worked example: 3 bins at 2.4 GHz, 0.5 MHz apart, -110 + 0.1 * raw.
-RecordingHeader WorkedHeader();
-
-// The worked example's recording: the header and two sweeps.
-std::vector<unsigned char> WorkedRecording();
+// The one builder of sample recordings, and the worked example.
+using gen::RecordingBuilder;
+using gen::WorkedHeader;
+using gen::WorkedRecording;
 
 // The CSV of the worked example.
 inline constexpr char kWorkedCsv[] =

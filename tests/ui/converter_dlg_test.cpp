@@ -24,13 +24,13 @@
 #include <functional>
 #include <memory>
 
-#include "conversion/conversion_run.h"
+#include "app/converter.h"
 #include "conversion/recording_format.h"
 #include "tests/support/test_support.h"
 #include "ui/converter_app.h"
 #include "ui/converter_dlg.h"
 #include "ui/resources/dialog_template.h"
-#include "ui/resources/string_table.h"
+#include "resources/string_table.h"
 
 using vlk::ui::CConverterDlg;
 

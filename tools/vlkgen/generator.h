@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "conversion/conversion_run.h"
+#include "conversion/byte_stream.h"
 #include "conversion/recording_format.h"
 
 namespace vlk::gen {

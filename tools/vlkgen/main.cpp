@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "resources/version.h"
 #include "tools/vlkgen/generator.h"
-#include "ui/resources/version.h"
 
 namespace {
 
@@ -40,11 +40,11 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
 
   std::error_code ec;
-  vlk::platform::File output;
+  vlk::platform::FileWriter output;
   if (outputPath == "-") {
-    output = vlk::platform::File::StandardOutput();
+    output = vlk::platform::FileWriter::StandardOutput();
   } else {
-    output = vlk::platform::File::CreateForWriting(outputPath, ec);
+    output = vlk::platform::FileWriter::Create(outputPath, ec);
     if (!ec) ec = output.Truncate();
     if (ec) return Fail(outputPath, ec);
   }

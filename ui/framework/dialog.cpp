@@ -21,13 +21,12 @@
 namespace vlk::ui {
 namespace {
 
-using resources::ControlKind;
 
 QString Utf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QFont DialogFont(const resources::DialogTemplate& dialogTemplate) {
+QFont DialogFont(const DialogTemplate& dialogTemplate) {
   QFont font;
   font.setFamilies(QStringList{Utf8(dialogTemplate.fontFace), Utf8(dialogTemplate.fallbackFontFace)});
   font.setPointSize(dialogTemplate.fontPointSize);
@@ -38,7 +37,7 @@ bool IsReturn(const QKeyEvent* key) {
   return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
 }
 
-QWidget* MakeControl(const resources::ControlTemplate& control, QWidget* parent) {
+QWidget* MakeControl(const ControlTemplate& control, QWidget* parent) {
   const QString text = Utf8(control.text);
   const unsigned style = control.style;
   switch (control.kind) {
@@ -59,24 +58,24 @@ QWidget* MakeControl(const resources::ControlTemplate& control, QWidget* parent)
       return label;
     }
     case ControlKind::EditText:
-      if (style & resources::kMultiLine) {
+      if (style & kMultiLine) {
         auto* edit = new QPlainTextEdit(text, parent);
-        edit->setReadOnly(style & resources::kReadOnly);
-        edit->setFrameShape(style & resources::kBorder ? QFrame::StyledPanel : QFrame::NoFrame);
-        edit->setLineWrapMode(style & resources::kAutoHScroll ? QPlainTextEdit::NoWrap
+        edit->setReadOnly(style & kReadOnly);
+        edit->setFrameShape(style & kBorder ? QFrame::StyledPanel : QFrame::NoFrame);
+        edit->setLineWrapMode(style & kAutoHScroll ? QPlainTextEdit::NoWrap
                                                               : QPlainTextEdit::WidgetWidth);
-        edit->setVerticalScrollBarPolicy(style & resources::kVScroll ? Qt::ScrollBarAlwaysOn
+        edit->setVerticalScrollBarPolicy(style & kVScroll ? Qt::ScrollBarAlwaysOn
                                                                      : Qt::ScrollBarAlwaysOff);
-        edit->setHorizontalScrollBarPolicy(style & resources::kHScroll ? Qt::ScrollBarAlwaysOn
+        edit->setHorizontalScrollBarPolicy(style & kHScroll ? Qt::ScrollBarAlwaysOn
                                                                        : Qt::ScrollBarAlwaysOff);
         edit->setTabChangesFocus(true);
-        edit->setUndoRedoEnabled(!(style & resources::kReadOnly));
+        edit->setUndoRedoEnabled(!(style & kReadOnly));
         edit->document()->setDocumentMargin(2);
         return edit;
       } else {
         auto* edit = new QLineEdit(text, parent);
-        edit->setFrame(style & resources::kBorder);
-        edit->setReadOnly(style & resources::kReadOnly);
+        edit->setFrame(style & kBorder);
+        edit->setReadOnly(style & kReadOnly);
         return edit;
       }
   }
@@ -99,21 +98,21 @@ void DDX_Text(CDataExchange* pDX, int id, QString& value) {
   }
 }
 
-CDialog::CDialog(const resources::DialogTemplate& dialogTemplate, QWidget* parent)
+CDialog::CDialog(const DialogTemplate& dialogTemplate, QWidget* parent)
     : QDialog(parent), m_template(dialogTemplate), m_units(DialogFont(dialogTemplate)) {
   setFont(DialogFont(dialogTemplate));
   setWindowTitle(Utf8(dialogTemplate.caption));
   const unsigned style = dialogTemplate.style;
-  Qt::WindowFlags flags = (style & resources::kAppWindow) ? Qt::Window : Qt::Dialog;
+  Qt::WindowFlags flags = (style & kAppWindow) ? Qt::Window : Qt::Dialog;
   flags |= Qt::CustomizeWindowHint;
-  if (style & resources::kCaption) flags |= Qt::WindowTitleHint;
-  if (style & resources::kSysMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-  if (style & resources::kMinimizeBox) flags |= Qt::WindowMinimizeButtonHint;
-  if (style & resources::kMaximizeBox) flags |= Qt::WindowMaximizeButtonHint;
-  if (!(style & resources::kThickFrame)) flags |= Qt::MSWindowsFixedSizeDialogHint;
+  if (style & kCaption) flags |= Qt::WindowTitleHint;
+  if (style & kSysMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (style & kMinimizeBox) flags |= Qt::WindowMinimizeButtonHint;
+  if (style & kMaximizeBox) flags |= Qt::WindowMaximizeButtonHint;
+  if (!(style & kThickFrame)) flags |= Qt::MSWindowsFixedSizeDialogHint;
   setWindowFlags(flags);
   const QSize client(m_units.ToPixelsX(dialogTemplate.cx), m_units.ToPixelsY(dialogTemplate.cy));
-  if (style & resources::kThickFrame) {
+  if (style & kThickFrame) {
     resize(client);
   } else {
     setFixedSize(client);
@@ -125,17 +124,17 @@ CDialog::~CDialog() = default;
 
 void CDialog::CreateControls() {
   QWidget* previous = nullptr;
-  for (const resources::ControlTemplate& control : m_template.controls) {
+  for (const ControlTemplate& control : m_template.controls) {
     QWidget* widget = MakeControl(control, this);
     if (widget == nullptr) continue;
     widget->setGeometry(m_units.ToPixels(control.x, control.y, control.cx, control.cy));
     const bool canFocus = widget->focusPolicy() != Qt::NoFocus;
-    if (canFocus && !(control.style & resources::kTabStop)) widget->setFocusPolicy(Qt::ClickFocus);
-    if (canFocus && (control.style & resources::kTabStop)) {
+    if (canFocus && !(control.style & kTabStop)) widget->setFocusPolicy(Qt::ClickFocus);
+    if (canFocus && (control.style & kTabStop)) {
       if (previous != nullptr) QWidget::setTabOrder(previous, widget);
       previous = widget;
     }
-    if (control.kind == ControlKind::EditText && (control.style & resources::kWantReturn)) {
+    if (control.kind == ControlKind::EditText && (control.style & kWantReturn)) {
       widget->installEventFilter(this);
     }
     const int id = control.id;
@@ -204,7 +203,7 @@ void CDialog::setVisible(bool visible) {
         }
       }
     }
-    if (!(m_template.style & resources::kCenter) && m_template.x == 0 && m_template.y == 0) {
+    if (!(m_template.style & kCenter) && m_template.x == 0 && m_template.y == 0) {
       // Position 0, 0 without the centre style: centred in the screen's work area.
       create();
       QRect frame = frameGeometry();

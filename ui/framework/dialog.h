@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ui/framework/dialog_units.h"
-#include "ui/resources/dialog_template.h"
+#include "ui/framework/dialog_template.h"
 
 class QKeyEvent;
 
@@ -60,7 +60,7 @@ inline constexpr int kIdCancel = 2;
 class CDialog : public QDialog {
  public:
   // Builds the dialog and its controls from the template.
-  explicit CDialog(const resources::DialogTemplate& dialogTemplate, QWidget* parent = nullptr);
+  explicit CDialog(const DialogTemplate& dialogTemplate, QWidget* parent = nullptr);
   ~CDialog() override;
 
   // Shows the dialog modally; kIdOk or kIdCancel once it closes.
@@ -78,7 +78,7 @@ class CDialog : public QDialog {
   // The dialog-unit conversion of this dialog's font.
   const DialogUnits& Units() const noexcept { return m_units; }
   // The template the dialog was built from.
-  const resources::DialogTemplate& Template() const noexcept { return m_template; }
+  const DialogTemplate& Template() const noexcept { return m_template; }
 
  protected:
   // Called once, before the dialog is first shown; performs the first push.
@@ -107,7 +107,7 @@ class CDialog : public QDialog {
   void OnCommand(int id);
   bool Dispatch(MessageEvent event, int id);
 
-  const resources::DialogTemplate& m_template;
+  const DialogTemplate& m_template;
   DialogUnits m_units;
   std::vector<std::pair<int, QWidget*>> m_items;
   bool m_initialized = false;

@@ -6,6 +6,7 @@
 #include <array>
 #include <span>
 
+#include "app/converter.h"
 #include "conversion/memory_stream.h"
 
 namespace {

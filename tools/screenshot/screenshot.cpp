@@ -6,39 +6,20 @@
 #include <QFile>
 #include <QPixmap>
 #include <QPushButton>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "conversion/recording_format.h"
+#include "tools/vlkgen/samples.h"
 #include "ui/converter_dlg.h"
+#include "ui/resources/dialog_template.h"
 
 namespace {
 
-// Three bins at 2.4 GHz, two sweeps.
+// The worked example: three bins at 2.4 GHz, two sweeps.
 QByteArray SampleRecording() {
-  vlk::RecordingHeader header;
-  header.fileVersion = 3;
-  header.deviceVersion = 1;
-  header.frequencyOffsetKHz = 2400000;
-  header.frequencyResHz = 500000;
-  header.binCount = 3;
-  header.ampOffset = static_cast<std::uint32_t>(-110000);
-  header.ampRes = 100;
-  std::array<unsigned char, vlk::kHeaderSize> bytes{};
-  vlk::EncodeHeader(header, bytes);
-  QByteArray recording(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-  const std::array<std::array<std::uint32_t, 5>, 2> sweeps{{{1262304000, 123456, 0, 100, 255},
-                                                            {1262304001, 999999, 1, 2, 3}}};
-  for (const auto& sweep : sweeps) {
-    unsigned char record[11];
-    vlk::WriteBigEndian(record, sweep[0], 4);
-    vlk::WriteBigEndian(record + 4, sweep[1], 4);
-    for (std::size_t i = 0; i < 3; ++i) record[8 + i] = static_cast<unsigned char>(sweep[2 + i]);
-    recording.append(reinterpret_cast<const char*>(record), sizeof record);
-  }
-  return recording;
+  const std::vector<unsigned char> bytes = vlk::gen::WorkedRecording();
+  return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
 
 }  // namespace

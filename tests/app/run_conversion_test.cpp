@@ -1,19 +1,17 @@
-// The file layer and the run on real files: opening, locking, replacing, refusing.
-#include "platform/file.h"
-
+// The run on real files: opening, locking, replacing, refusing.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "conversion/conversion_run.h"
+#include "app/converter.h"
+#include "platform/file.h"
+#include "resources/string_table.h"
 #include "tests/support/test_support.h"
-#include "ui/resources/string_table.h"
 
 namespace vlk {
 namespace {
 
-using platform::File;
 using test::ReadFile;
 using test::RecordingHost;
 using test::TempDir;
@@ -124,7 +122,7 @@ TEST(RunConversion, RefusesFilesAnotherOpenerHolds) {
   const std::string inUse = "The file is in use by another program";
   {
     std::error_code ec;
-    File held = File::OpenForReading(dir / "in.vlk", ec);
+    platform::FileReader held = platform::FileReader::Open(dir / "in.vlk", ec);
     ASSERT_FALSE(ec);
     RecordingHost host;
     EXPECT_EQ(RunConversion(dir / "in.vlk", dir / "out.csv", host).status,
@@ -133,7 +131,7 @@ TEST(RunConversion, RefusesFilesAnotherOpenerHolds) {
   }
   {
     std::error_code ec;
-    File held = File::CreateForWriting(dir / "out.csv", ec);
+    platform::FileWriter held = platform::FileWriter::Create(dir / "out.csv", ec);
     ASSERT_FALSE(ec);
     RecordingHost host;
     EXPECT_EQ(RunConversion(dir / "in.vlk", dir / "out.csv", host).status,
@@ -162,58 +160,6 @@ TEST(RunConversion, WritesToDevicesAndReportsAFullOne) {
   EXPECT_EQ(host.alerts,
             std::vector<std::string>{Alert(IDS_CREATE_FAILED, "/dev/full", "No space left on device")});
   EXPECT_EQ(host.log.size(), 7u) << "no success text after a failed write";
-}
-
-TEST(File, ReadsAndWritesThroughSmallBuffers) {
-  TempDir dir;
-  std::string data;
-  for (int i = 0; i < 5000; ++i) data += static_cast<char>(i * 7);
-  std::error_code ec;
-  {
-    File out = File::CreateForWriting(dir / "f", ec, 7);
-    ASSERT_FALSE(ec);
-    ASSERT_FALSE(out.Truncate());
-    for (std::size_t at = 0; at < data.size(); at += 13) {
-      ASSERT_FALSE(out.Write(data.data() + at, std::min<std::size_t>(13, data.size() - at)));
-    }
-    ASSERT_FALSE(out.Write(nullptr, 0));
-    ASSERT_FALSE(out.Close());
-    ASSERT_FALSE(out.Close()) << "closing twice is harmless";
-  }
-  File in = File::OpenForReading(dir / "f", ec, 7);
-  ASSERT_FALSE(ec);
-  EXPECT_TRUE(in.IsRegular());
-  EXPECT_EQ(in.Size(), data.size());
-  std::string back(data.size() + 10, '\0');
-  std::size_t got = 0;
-  for (std::size_t step : {1u, 3u, 1000u, 20000u}) {
-    got += in.Read(back.data() + got, std::min(step, back.size() - got), ec);
-    ASSERT_FALSE(ec);
-  }
-  EXPECT_EQ(got, data.size());
-  back.resize(got);
-  EXPECT_EQ(back, data);
-
-  char four[4];
-  EXPECT_EQ(in.ReadAt(4998, four, 4, ec), 2u);
-  EXPECT_EQ(std::string(four, 2), data.substr(4998));
-
-  File moved = std::move(in);
-  EXPECT_FALSE(in.IsOpen());
-  EXPECT_TRUE(moved.IsOpen());
-}
-
-TEST(File, CreatingDoesNotEmptyUntilTruncated) {
-  TempDir dir;
-  WriteFile(dir / "f", "keep");
-  std::error_code ec;
-  File out = File::CreateForWriting(dir / "f", ec);
-  ASSERT_FALSE(ec);
-  EXPECT_EQ(ReadFile(dir / "f"), "keep");
-  ASSERT_FALSE(out.Truncate());
-  ASSERT_FALSE(out.Write("new", 3));
-  ASSERT_FALSE(out.Close());
-  EXPECT_EQ(ReadFile(dir / "f"), "new");
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
-#include "conversion/conversion_run.h"
-
+// The conversion as the programs report it: the CSV, the log texts and the alerts.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "app/converter.h"
 #include "conversion/memory_stream.h"
 #include "tests/support/test_support.h"
-#include "ui/resources/string_table.h"
+#include "resources/string_table.h"
 
 namespace vlk {
 namespace {

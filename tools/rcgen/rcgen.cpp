@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "ui/resources/dialog_template.h"
-#include "ui/resources/string_table.h"
-#include "ui/resources/version.h"
+#include "resources/string_table.h"
+#include "resources/version.h"
 
 namespace {
 

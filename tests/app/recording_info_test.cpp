@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include "app/converter.h"
+#include "platform/file.h"
+#include "tests/support/test_support.h"
+#include "tools/vlkgen/generator.h"
+
+namespace {
+
+// The facts read by position from a regular file.
+TEST(ReadRecordingInfo, CountsWholeSweepsAndTheCutRecord) {
+  vlk::test::TempDir dir;
+  const struct {
+    std::uint32_t bins;
+    std::uint64_t sweeps, cut;
+    std::uint64_t wholeSweeps, cutBytes;
+  } cases[] = {
+      {10, 5, 0, 5, 0},  {10, 5, 1, 4, 17},  {10, 5, 18, 4, 0}, {10, 5, 10, 4, 8},
+      {0, 7, 0, 7, 0},   {0, 7, 3, 6, 5},    {10, 0, 0, 0, 0},  {10, 1, 17, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "bins " << c.bins << " sweeps " << c.sweeps << " cut " << c.cut);
+    vlk::gen::GeneratorOptions options;
+    options.bins = c.bins;
+    options.sweeps = c.sweeps;
+    options.cut = c.cut;
+    options.intervalUs = 1500000;
+    const auto bytes = vlk::gen::GenerateRecording(options);
+    vlk::test::WriteFile(dir / "r.vlk", std::string(bytes.begin(), bytes.end()));
+    std::error_code ec;
+    auto file = vlk::platform::FileReader::Open(dir / "r.vlk", ec);
+    ASSERT_FALSE(ec);
+    vlk::RecordingInfo info;
+    ASSERT_FALSE(vlk::ReadRecordingInfo(file, info));
+    EXPECT_EQ(info.fileSize, bytes.size());
+    EXPECT_EQ(info.header.binCount, c.bins);
+    EXPECT_EQ(info.sweeps, c.wholeSweeps);
+    EXPECT_EQ(info.cutBytes, c.cutBytes);
+    EXPECT_EQ(info.lastRecordCut, c.cutBytes != 0);
+    EXPECT_EQ(info.firstSweep.has_value(), c.wholeSweeps > 0);
+    if (c.wholeSweeps > 0) {
+      EXPECT_EQ(info.firstSweep->seconds, 1262304000u);
+      EXPECT_EQ(info.firstSweep->microseconds, 0u);
+      const std::uint64_t last = 1262304000ull * 1000000 + (c.wholeSweeps - 1) * 1500000;
+      EXPECT_EQ(info.lastSweep->seconds, last / 1000000);
+      EXPECT_EQ(info.lastSweep->microseconds, last % 1000000);
+    }
+  }
+}
+
+TEST(ReadRecordingInfo, RefusesWhatTheConversionRefuses) {
+  vlk::test::TempDir dir;
+  const struct {
+    std::string bytes;
+    std::error_code error;
+  } cases[] = {
+      {"", vlk::ConversionErrc::ShortHeader},
+      {std::string("\0\0\0", 3), vlk::ConversionErrc::ShortHeader},
+      {std::string("\0\0\0\3", 4), vlk::ConversionErrc::ShortHeader},
+      {std::string("\0\0\0\4", 4) + std::string(40, '\0'), vlk::ConversionErrc::BadVersion},
+      {std::string("\3\0\0\0", 4), vlk::ConversionErrc::BadVersion},  // the version comes first
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes.size());
+    vlk::test::WriteFile(dir / "r.vlk", c.bytes);
+    std::error_code ec;
+    auto file = vlk::platform::FileReader::Open(dir / "r.vlk", ec);
+    ASSERT_FALSE(ec);
+    vlk::RecordingInfo info;
+    EXPECT_EQ(vlk::ReadRecordingInfo(file, info), c.error);
+  }
+}
+
+}  // namespace
