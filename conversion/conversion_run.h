@@ -37,6 +37,8 @@ struct ConversionResult {
   std::uint64_t bytesWritten = 0;   // CSV bytes handed to the output
   std::uint64_t sweeps = 0;         // whole sweep records converted
   bool lastRecordCut = false;       // the input ended inside a record
+  std::uint64_t sweepsKept = 0;     // sweeps in the table (a cut one counts once its time stamp is whole)
+  std::uint32_t binsKept = 0;       // bins in the table
   RecordingHeader header;           // as read (only fileVersion when the version was refused)
 
   // The file a failed run names: the input for InputFailed, ReadFailed and

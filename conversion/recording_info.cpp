@@ -1,11 +1,13 @@
 #include "conversion/recording_info.h"
 
+#include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "conversion/conversion_run.h"
+#include "conversion/csv_options.h"
+#include "conversion/utc_time.h"
 
 namespace vlk {
 namespace {
@@ -107,19 +109,6 @@ std::error_code ReadThrough(ByteSource& file, RecordingInfo& info, const KeepGoi
   return {};
 }
 
-// Days since 1970-01-01 to a civil date (proleptic Gregorian calendar).
-void CivilFromDays(std::int64_t days, std::int64_t& year, unsigned& month, unsigned& day) noexcept {
-  days += 719468;
-  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(days - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  day = doy - (153 * mp + 2) / 5 + 1;
-  month = mp < 10 ? mp + 3 : mp - 9;
-  year = static_cast<std::int64_t>(yoe) + era * 400 + (month <= 2 ? 1 : 0);
-}
-
 }  // namespace
 
 std::error_code ReadRecordingInfo(ByteSource& source, RecordingInfo& info, const KeepGoing& keepGoing) {
@@ -132,19 +121,32 @@ std::error_code ReadRecordingInfoAt(RandomAccessSource& source, RecordingInfo& i
   return ReadByPosition(source, info);
 }
 
+bool CsvShape::FitsSpreadsheet() const noexcept {
+  return lines <= kSheetMaxLines && columns <= kSheetMaxColumns;
+}
+
+CsvShape PlainCsvShape(const RecordingInfo& info) noexcept {
+  const std::uint64_t bins = info.header.binCount;
+  // A record cut after its seconds still gives a (last) line.
+  const bool cutLine = info.cutBytes >= 4;
+  CsvShape shape;
+  if (bins > 0) {
+    shape.lines = 1 + info.sweeps + (cutLine ? 1 : 0);
+    shape.columns = bins + 2;
+    return shape;
+  }
+  // Without bins no line ends after the heading ("Secnds since EPOCH,Microseconds,",
+  // three fields): every record runs on in one line of two fields each, closed by an empty one.
+  const bool data = info.sweeps > 0 || cutLine;
+  shape.lines = 1 + (data ? 1 : 0);
+  shape.columns = std::max<std::uint64_t>(3, data ? 2 * info.sweeps + (cutLine ? 1 : 0) + 1 : 0);
+  return shape;
+}
+
 std::string FormatUtcTime(const SweepTime& time) {
-  const std::uint64_t total = std::uint64_t{time.seconds} + time.microseconds / 1000000u;
-  const auto micros = static_cast<unsigned>(time.microseconds % 1000000u);
-  const auto days = static_cast<std::int64_t>(total / 86400u);
-  const auto secondOfDay = static_cast<unsigned>(total % 86400u);
-  std::int64_t year = 0;
-  unsigned month = 0, day = 0;
-  CivilFromDays(days, year, month, day);
-  char text[48];
-  std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02u:%02u:%02u.%06uZ",
-                static_cast<long long>(year), month, day, secondOfDay / 3600,
-                secondOfDay / 60 % 60, secondOfDay % 60, micros);
-  return text;
+  char text[UtcTimeText::kMaxLength];
+  UtcTimeText writer('T', true);
+  return {text, writer.Put(text, time.seconds, time.microseconds)};
 }
 
 }  // namespace vlk
