@@ -1,23 +1,42 @@
 #include "app/converter.h"
 
+#include "app/split_output.h"
+#include "conversion/csv_table.h"
 #include "platform/file.h"
 #include "resources/string_table.h"
 
 namespace vlk {
 namespace {
 
-// The core's events as the host's log texts and alerts.
+// The core's events as the host's log texts, warnings and alerts.
 class TextReporter final : public ConversionEvents {
  public:
-  TextReporter(const ConversionNames& names, ConversionHost& host) : m_names(names), m_host(host) {}
+  TextReporter(const ConversionNames& names, ConversionHost& host, const CsvOptions& table = {},
+               const SplitFileOutput* split = nullptr)
+      : m_names(names), m_host(host), m_table(table), m_split(split) {}
   void HeaderAccepted(const RecordingHeader& header) override {
     for (const std::string& text : HeaderLogTexts(header, m_names.inputPath)) m_host.AppendLog(text);
   }
   void Finished(const ConversionResult& result) override {
     if (result.status == ConversionStatus::Converted) {
       m_host.AppendLog(SuccessLogText(m_names.outputPath));
+      std::string tableName = m_names.outputPath;
+      if (m_split) {
+        const std::vector<WrittenFile> files = m_split->Files();
+        for (const WrittenFile& file : files) m_host.AppendLog(WrittenFileLogText(file.path, file.lines));
+        if (!files.empty()) tableName = files.front().path;
+        for (const std::string& old : m_split->LeftOverFiles()) {
+          m_host.Warn(LeftOverFileWarning(old, files.front().path, files.back().path));
+        }
+      }
+      for (const std::string& warning : TableWarnings(result, m_table, tableName)) m_host.Warn(warning);
     } else if (result.status != ConversionStatus::Stopped) {
-      m_host.Alert(FailureAlertText(result, m_names));
+      ConversionNames names = m_names;
+      // A split table names the very file that failed.
+      if (m_split && result.FailedFile() == ConversionFile::Output && !m_split->FailedPath().empty()) {
+        names.outputPath = m_split->FailedPath();
+      }
+      m_host.Alert(FailureAlertText(result, names));
     }
   }
   bool Continue(std::uint64_t bytesRead) override { return m_host.Continue(bytesRead); }
@@ -25,6 +44,8 @@ class TextReporter final : public ConversionEvents {
  private:
   const ConversionNames& m_names;
   ConversionHost& m_host;
+  CsvOptions m_table;
+  const SplitFileOutput* m_split;
 };
 
 class FileSource final : public ByteSource {
@@ -82,6 +103,12 @@ ConversionResult ConvertRecording(ByteSource& in, ByteSink& out, const Conversio
   return ConvertStream(in, out, reporter);
 }
 
+ConversionResult ConvertRecording(ByteSource& in, ByteSink& out, const ConversionNames& names,
+                                  ConversionHost& host, const CsvOptions& table) {
+  TextReporter reporter(names, host, table);
+  return ConvertStream(in, out, reporter, table);
+}
+
 ConversionResult RunConversion(const std::string& inputPath, const std::string& outputPath,
                                ConversionHost& host, const RunOptions& options) {
   const ConversionNames names{inputPath, outputPath};
@@ -90,6 +117,19 @@ ConversionResult RunConversion(const std::string& inputPath, const std::string& 
                                    ? platform::FileReader::StandardInput(options.bufferSize)
                                    : platform::FileReader::Open(inputPath, ec, options.bufferSize);
   if (ec) return FailEarly(host, names, ConversionStatus::InputFailed, ec);
+
+  if (options.rowsPerFile || options.table.binsPerPart) {
+    // Numbered files have a name each; standard output has none.
+    if (options.dashIsStandardStream && outputPath == "-") {
+      return FailEarly(host, names, ConversionStatus::OutputFailed, std::make_error_code(std::errc::invalid_argument));
+    }
+    SplitFileOutput split(outputPath, options.rowsPerFile, input, options.bufferSize);
+    FileSource source(input);
+    TextReporter reporter(names, host, options.table, &split);
+    const ConversionResult result = ConvertStream(source, split, reporter, options.table);
+    (void)input.Close();
+    return result;
+  }
 
   const bool toStandardOutput = options.dashIsStandardStream && outputPath == "-";
   // Checked before the output is opened: creating it must not touch the recording.
@@ -106,7 +146,9 @@ ConversionResult RunConversion(const std::string& inputPath, const std::string& 
 
   FileSource source(input);
   FileSink sink(output);
-  const ConversionResult result = ConvertRecording(source, sink, names, host);
+  const ConversionResult result = options.table.IsPlain()
+                                      ? ConvertRecording(source, sink, names, host)
+                                      : ConvertRecording(source, sink, names, host, options.table);
   (void)input.Close();  // nothing was written to it, so nothing can be lost here
   return result;
 }

@@ -11,6 +11,7 @@
 #include "app/messages.h"
 #include "conversion/byte_stream.h"
 #include "conversion/conversion_run.h"
+#include "conversion/csv_options.h"
 #include "conversion/recording_info.h"
 
 namespace vlk {
@@ -27,6 +28,8 @@ class ConversionHost {
   virtual void AppendLog(const std::string& text) = 0;
   // Shows a failure: one line naming the file and the reason.
   virtual void Alert(const std::string& text) = 0;
+  // Shows a warning about a run that succeeded (one line, no line end); the log by default.
+  virtual void Warn(const std::string& text) { AppendLog(text + "\r\n"); }
   // Called every kProgressStep input bytes with the bytes read so far; false stops the run.
   virtual bool Continue(std::uint64_t bytesRead) {
     (void)bytesRead;
@@ -40,14 +43,25 @@ class ConversionHost {
 ConversionResult ConvertRecording(ByteSource& in, ByteSink& out, const ConversionNames& names,
                                   ConversionHost& host);
 
+// The same for the table the options describe; warns (host.Warn) when a
+// window kept nothing.
+ConversionResult ConvertRecording(ByteSource& in, ByteSink& out, const ConversionNames& names,
+                                  ConversionHost& host, const CsvOptions& table);
+
 // Options of a run on files.
 struct RunOptions {
   bool dashIsStandardStream = false;                // "-" names standard input or output
   std::size_t bufferSize = 256 * 1024;              // size of each file buffer
+  CsvOptions table{};                               // the table to write (the plain one by default)
+  // 0: one output file; else the table goes into NAME-001.csv, NAME-002.csv, ...
+  // of at most this many data lines each (see split_output.h), all named in the log.
+  std::uint64_t rowsPerFile = 0;
 };
 
 // The whole run on files: opens the input, creates the output (without sharing,
-// emptied only once the header is accepted), converts, closes both.
+// emptied only once the header is accepted), converts, closes both. A table
+// cut into files (rowsPerFile, table.binsPerPart) creates its files once the
+// header is accepted; its output path names the table and is never written.
 ConversionResult RunConversion(const std::string& inputPath, const std::string& outputPath,
                                ConversionHost& host, const RunOptions& options = {});
 

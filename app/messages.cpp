@@ -1,5 +1,6 @@
 #include "app/messages.h"
 
+#include "conversion/utc_time.h"
 #include "platform/file.h"
 #include "resources/string_table.h"
 
@@ -24,6 +25,43 @@ std::vector<std::string> HeaderLogTexts(const RecordingHeader& header, std::stri
 
 std::string SuccessLogText(std::string_view outputPath) {
   return "出力ファイル: " + std::string(outputPath) + "\r\n変換成功しました。\r\n";
+}
+
+std::string WrittenFileLogText(std::string_view path, std::uint64_t lines) {
+  return "written: " + std::string(path) + " (" + std::to_string(lines) + (lines == 1 ? " line" : " lines") +
+         ")\r\n";
+}
+
+std::vector<std::string> TableWarnings(const ConversionResult& result, const CsvOptions& options,
+                                       std::string_view tableName) {
+  const std::string heading = ": " + DisplayPath(tableName) + " holds the heading only";
+  const RecordingHeader& h = result.header;
+  if (result.binsKept == 0 && options.HasFrequencyWindow()) {
+    std::string text = "no bin lies between " + std::to_string(options.minHz) + " Hz and " +
+                       std::to_string(options.maxHz) + " Hz";
+    if (h.binCount > 0) {
+      text += " (the bins run from " + std::to_string(std::uint64_t{h.ColumnFrequency(0)}) + " Hz to " +
+              std::to_string(std::uint64_t{h.ColumnFrequency(h.binCount - 1)}) + " Hz)";
+    } else {
+      text += " (the recording has no bins)";
+    }
+    return {text + heading};
+  }
+  if (result.binsKept == 0 && options.layout == TableLayout::Long) {
+    return {"the recording has no bins, so the long layout has no line" + heading};
+  }
+  if (result.sweepsKept == 0 && options.HasTimeWindow()) {
+    std::string window;
+    if (options.fromUs != CsvOptions{}.fromUs) window += " from " + UtcText(options.fromUs);
+    if (options.toUs != CsvOptions{}.toUs) window += " before " + UtcText(options.toUs);
+    return {"no sweep lies" + window + heading};
+  }
+  return {};
+}
+
+std::string LeftOverFileWarning(std::string_view leftOver, std::string_view first, std::string_view last) {
+  return DisplayPath(leftOver) + " is left from an earlier run; this run wrote " + DisplayPath(first) +
+         (first == last ? "" : " to " + DisplayPath(last));
 }
 
 std::string FailureAlertText(const ConversionResult& result, const ConversionNames& names) {

@@ -10,6 +10,7 @@
 
 #include "conversion/conversion_error.h"
 #include "conversion/conversion_run.h"
+#include "conversion/csv_options.h"
 #include "conversion/recording_format.h"
 
 namespace vlk {
@@ -25,6 +26,17 @@ std::vector<std::string> HeaderLogTexts(const RecordingHeader& header, std::stri
 
 // The log text of a successful run.
 std::string SuccessLogText(std::string_view outputPath);
+
+// The log text naming one file a split run wrote and its number of lines.
+std::string WrittenFileLogText(std::string_view path, std::uint64_t lines);
+
+// Warnings about a converted table that holds less than the user may expect:
+// a window that kept nothing. tableName names the (first) file of the table.
+std::vector<std::string> TableWarnings(const ConversionResult& result, const CsvOptions& options,
+                                       std::string_view tableName);
+
+// The warning about a file an earlier split run left behind, after the files this run wrote.
+std::string LeftOverFileWarning(std::string_view leftOver, std::string_view first, std::string_view last);
 
 // The alert of a failed run: which file, and why.
 std::string FailureAlertText(const ConversionResult& result, const ConversionNames& names);

@@ -10,6 +10,28 @@ void PutDigits(char* out, std::uint64_t value, int digits) noexcept {
   for (int i = digits - 1; i >= 0; --i, value /= 10) out[i] = static_cast<char>('0' + value % 10);
 }
 
+// Length of "YYYY-MM-DDTHH:MM:SS.ffffffZ".
+constexpr std::size_t kUtcLength = 27;
+
+// Writes "YYYY-MM-DD?HH:MM:SS.______Z" for a day and a second of it: the
+// fraction is left to the caller, and the zone to be cut off or kept.
+void PutDateTime(char* out, std::int64_t days, unsigned secondOfDay, char separator) noexcept {
+  const CivilDate date = CivilFromDays(days);
+  PutDigits(out, static_cast<std::uint64_t>(date.year), 4);
+  out[4] = '-';
+  PutDigits(out + 5, date.month, 2);
+  out[7] = '-';
+  PutDigits(out + 8, date.day, 2);
+  out[10] = separator;
+  PutDigits(out + 11, secondOfDay / 3600, 2);
+  out[13] = ':';
+  PutDigits(out + 14, secondOfDay / 60 % 60, 2);
+  out[16] = ':';
+  PutDigits(out + 17, secondOfDay % 60, 2);
+  out[19] = '.';
+  out[26] = 'Z';
+}
+
 }  // namespace
 
 CivilDate CivilFromDays(std::int64_t days) noexcept {
@@ -43,6 +65,21 @@ unsigned DaysInMonth(std::int64_t year, unsigned month) noexcept {
   return leap ? 29 : 28;
 }
 
+std::string UtcText(std::int64_t microseconds) {
+  // Floor division, so that a moment before the epoch falls on the day it belongs to.
+  const std::int64_t day = 86400 * std::int64_t{1000000};
+  std::int64_t days = microseconds / day;
+  std::int64_t withinDay = microseconds % day;
+  if (withinDay < 0) {
+    withinDay += day;
+    --days;
+  }
+  char text[kUtcLength];
+  PutDateTime(text, days, static_cast<unsigned>(withinDay / 1000000), 'T');
+  PutDigits(text + 20, static_cast<std::uint64_t>(withinDay % 1000000), 6);
+  return std::string(text, kUtcLength);
+}
+
 UtcTimeText::UtcTimeText(char separator, bool zone) noexcept : m_separator(separator), m_zone(zone) {}
 
 char* UtcTimeText::Put(char* out, std::uint32_t seconds, std::uint32_t microseconds) noexcept {
@@ -50,25 +87,11 @@ char* UtcTimeText::Put(char* out, std::uint32_t seconds, std::uint32_t microseco
   if (second != m_second) {
     m_second = second;
     // Stamps reach 2106 at most, so the year always has four digits.
-    const CivilDate date = CivilFromDays(static_cast<std::int64_t>(second / 86400u));
-    const auto ofDay = static_cast<unsigned>(second % 86400u);
-    char* p = m_text;
-    PutDigits(p, static_cast<std::uint64_t>(date.year), 4);
-    p[4] = '-';
-    PutDigits(p + 5, date.month, 2);
-    p[7] = '-';
-    PutDigits(p + 8, date.day, 2);
-    p[10] = m_separator;
-    PutDigits(p + 11, ofDay / 3600, 2);
-    p[13] = ':';
-    PutDigits(p + 14, ofDay / 60 % 60, 2);
-    p[16] = ':';
-    PutDigits(p + 17, ofDay % 60, 2);
-    p[19] = '.';
-    p[26] = 'Z';
+    PutDateTime(m_text, static_cast<std::int64_t>(second / 86400u), static_cast<unsigned>(second % 86400u),
+                m_separator);
   }
   PutDigits(m_text + 20, microseconds % 1000000u, 6);
-  const std::size_t length = m_zone ? 27 : 26;
+  const std::size_t length = m_zone ? kUtcLength : kUtcLength - 1;
   std::memcpy(out, m_text, length);
   return out + length;
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace vlk {
 
@@ -21,6 +22,10 @@ std::int64_t DaysFromCivil(const CivilDate& date) noexcept;
 
 // Days in a month of a year (28..31).
 unsigned DaysInMonth(std::int64_t year, unsigned month) noexcept;
+
+// A moment given in microseconds since the epoch (negative before it) as
+// "YYYY-MM-DDTHH:MM:SS.ffffffZ", for years 0 to 9999.
+std::string UtcText(std::int64_t microseconds);
 
 // Writes sweep time stamps as "YYYY-MM-DD?HH:MM:SS.ffffff" with a chosen
 // separator and an optional "Z"; microseconds of a million or more carry into
