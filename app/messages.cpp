@@ -37,8 +37,11 @@ std::vector<std::string> TableWarnings(const ConversionResult& result, const Csv
   const std::string heading = ": " + DisplayPath(tableName) + " holds the heading only";
   const RecordingHeader& h = result.header;
   if (result.binsKept == 0 && options.HasFrequencyWindow()) {
-    std::string text = "no bin lies between " + std::to_string(options.minHz) + " Hz and " +
-                       std::to_string(options.maxHz) + " Hz";
+    const CsvOptions all;
+    std::string text = "no bin lies";
+    if (options.minHz != all.minHz) text += " at or above " + std::to_string(options.minHz) + " Hz";
+    if (options.minHz != all.minHz && options.maxHz != all.maxHz) text += " and";
+    if (options.maxHz != all.maxHz) text += " at or below " + std::to_string(options.maxHz) + " Hz";
     if (h.binCount > 0) {
       text += " (the bins run from " + std::to_string(std::uint64_t{h.ColumnFrequency(0)}) + " Hz to " +
               std::to_string(std::uint64_t{h.ColumnFrequency(h.binCount - 1)}) + " Hz)";
@@ -51,10 +54,12 @@ std::vector<std::string> TableWarnings(const ConversionResult& result, const Csv
     return {"the recording has no bins, so the long layout has no line" + heading};
   }
   if (result.sweepsKept == 0 && options.HasTimeWindow()) {
-    std::string window;
-    if (options.fromUs != CsvOptions{}.fromUs) window += " from " + UtcText(options.fromUs);
-    if (options.toUs != CsvOptions{}.toUs) window += " before " + UtcText(options.toUs);
-    return {"no sweep lies" + window + heading};
+    const CsvOptions all;
+    std::string text = "no sweep lies";
+    if (options.fromUs != all.fromUs) text += " at or after " + UtcText(options.fromUs);
+    if (options.fromUs != all.fromUs && options.toUs != all.toUs) text += " and";
+    if (options.toUs != all.toUs) text += " before " + UtcText(options.toUs);
+    return {text + heading};
   }
   return {};
 }

@@ -13,6 +13,8 @@
 
 #include "app/converter.h"
 #include "app/messages.h"
+#include "cli/csv_options_cli.h"
+#include "cli/info_json.h"
 #include "cli/progress.h"
 #include "conversion/output_path.h"
 #include "platform/file.h"
@@ -48,6 +50,11 @@ class CliHost final : public ConversionHost {
   void Alert(const std::string& text) override {
     ClearProgress();
     PrintLine(text);
+  }
+  // Warnings are no log texts: --quiet keeps them.
+  void Warn(const std::string& text) override {
+    ClearProgress();
+    PrintLine("warning: " + text);
   }
   bool Continue(std::uint64_t bytesRead) override {
     if (platform::StopSignal()) return false;
@@ -126,7 +133,7 @@ Plan PlanJobs(const std::vector<std::string>& inputs, const std::optional<std::s
   return jobs;
 }
 
-int Convert(const std::vector<Job>& jobs, bool quiet) {
+int Convert(const std::vector<Job>& jobs, bool quiet, const RunOptions& options) {
   int status = kExitConverted;
   for (std::size_t k = 0; k < jobs.size(); ++k) {
     const Job& job = jobs[k];
@@ -140,7 +147,7 @@ int Convert(const std::vector<Job>& jobs, bool quiet) {
     ConversionResult result;
     {
       CliHost host(quiet, showProgress, inputSize);
-      result = RunConversion(job.input, job.output, host, {.dashIsStandardStream = true});
+      result = RunConversion(job.input, job.output, host, options);
     }
     // A pipe that ends while we are interrupted was most likely cut by the same
     // interruption (Ctrl-C reaches the whole pipeline): its end proves nothing.
@@ -179,9 +186,13 @@ void PrintInfo(const std::string& input, const RecordingInfo& info) {
   } else {
     std::printf("lastRecordCut: no\n");
   }
+  const CsvShape shape = PlainCsvShape(info);
+  std::printf("csvLines: %llu\ncsvColumns: %llu\nfitsSpreadsheet: %s\n",
+              static_cast<unsigned long long>(shape.lines), static_cast<unsigned long long>(shape.columns),
+              shape.FitsSpreadsheet() ? "yes" : "no");
 }
 
-int Info(const std::vector<std::string>& inputs) {
+int Info(const std::vector<std::string>& inputs, bool json) {
   int status = kExitConverted;
   bool first = true;
   for (const std::string& input : inputs) {
@@ -200,6 +211,8 @@ int Info(const std::vector<std::string>& inputs) {
     if (ec) {
       PrintLine(InfoFailureText(input, ec, info));
       status = kExitFailed;
+    } else if (json) {
+      std::fputs(InfoJsonLine(input, info).c_str(), stdout);
     } else {
       if (!first) std::printf("\n");
       first = false;
@@ -236,6 +249,8 @@ int Main(int argc, char** argv) {
       ->type_name("PATH");
   app.add_flag("-q,--quiet", quiet, "Do not print the log texts (errors are still printed)");
   app.add_flag("--info", info, "Print the header, sweep count and time span of each recording; convert nothing");
+  TableArguments tableArguments;
+  AddTableOptions(app, tableArguments);
   app.set_version_flag("--version", std::string("vlk2csv ") + resources::kFileVersion);
   try {
     app.parse(argc, argv);
@@ -246,19 +261,35 @@ int Main(int argc, char** argv) {
     return kExitUsage;
   }
 
+  const auto table = ParseTableArguments(tableArguments, info, output == "-");
+  if (const auto* refusal = std::get_if<std::string>(&table)) {
+    PrintLine(*refusal);
+    return kExitUsage;
+  }
+  const TableChoice& choice = std::get<TableChoice>(table);
   if (info) {
     if (output) {
       PrintLine("--info converts nothing and takes no -o/--output");
       return kExitUsage;
     }
-    return Info(inputs);
+    return Info(inputs, choice.json);
   }
   const Plan plan = PlanJobs(inputs, output);
   if (const auto* refusal = std::get_if<std::string>(&plan)) {
     PrintLine(*refusal);
     return kExitUsage;
   }
-  return Convert(std::get<std::vector<Job>>(plan), quiet);
+  const auto& jobs = std::get<std::vector<Job>>(plan);
+  if (choice.Splits()) {
+    std::vector<std::string> outputs;
+    for (const Job& job : jobs) outputs.push_back(job.output);
+    if (std::string refusal = SplitOverInputs(inputs, outputs); !refusal.empty()) {
+      PrintLine(refusal);
+      return kExitUsage;
+    }
+  }
+  return Convert(jobs, quiet,
+                 {.dashIsStandardStream = true, .table = choice.table, .rowsPerFile = choice.rowsPerFile});
 }
 
 }  // namespace vlk::cli
