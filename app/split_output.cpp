@@ -88,7 +88,8 @@ std::error_code SplitFileOutput::OpenNext(std::size_t index) {
   // Checked before the file is opened: creating it must not touch the recording.
   if (m_input.IsSameFile(path)) return ConversionErrc::SameFile;
   std::error_code ec;
-  part.file = platform::FileWriter::Create(path, ec, m_bufferSize);
+  // The parts share the buffer size given, so that many parts cost no more than one.
+  part.file = platform::FileWriter::Create(path, ec, std::max<std::size_t>(m_bufferSize / m_parts.size(), 4096));
   if (ec) return ec;
   if (part.file.IsSameFile(m_input)) return ConversionErrc::SameFile;
   if ((ec = part.file.Truncate())) return ec;

@@ -229,7 +229,9 @@ class TableRun {
       const std::size_t longest =
           kMaxTimeText + 2 + AmplitudeTable::kSlot +
           (wide ? (end - begin) * (kMaxAmplitudeText + 1) : kMaxFrequencyText + kMaxAmplitudeText + 1);
-      part.writer = std::make_unique<CsvWriter>(*part.sink, std::max(longest, kMaxFrequencyText + 64));
+      // The parts share one chunk's worth of memory, so that many narrow parts cost no more than one.
+      part.writer = std::make_unique<CsvWriter>(*part.sink, std::max(longest, kMaxFrequencyText + 64),
+                                                (std::size_t{1} << 20) / plan.parts.size());
       m_parts.push_back(std::move(part));
     }
     for (const std::uint32_t bin : m_kept) {

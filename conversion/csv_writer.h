@@ -16,11 +16,11 @@ namespace vlk::detail {
 // Gathers CSV text into large chunks, so the sink sees few, big writes.
 class CsvWriter {
  public:
-  // Writes into sink; no piece is longer than longestPiece bytes.
-  CsvWriter(ByteSink& sink, std::size_t longestPiece)
+  // Writes into sink in chunks of about chunkSize bytes; no piece is longer than longestPiece bytes.
+  CsvWriter(ByteSink& sink, std::size_t longestPiece, std::size_t chunkSize = 1u << 20)
       : m_sink(sink),
         m_reserve(longestPiece),
-        m_size(std::max<std::size_t>(1u << 20, 2 * longestPiece)),
+        m_size(std::max(chunkSize, 2 * longestPiece)),
         // Not zeroed: a small conversion touches only the pages it fills.
         m_buffer(std::make_unique_for_overwrite<char[]>(m_size)) {}
 
