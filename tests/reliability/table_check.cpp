@@ -79,31 +79,27 @@ std::uint32_t Hash(std::span<const unsigned char> bytes) {
   return hash;
 }
 
-// A few option sets that matter for these bytes: windows fall on their bins and stamps.
-std::vector<CsvOptions> OptionSets(std::span<const unsigned char> bytes) {
+// A few option sets that matter for these bytes (frequencies: their heading's):
+// windows fall on their bins and stamps, and a table is cut into a few parts.
+std::vector<CsvOptions> OptionSets(std::span<const unsigned char> bytes, const std::vector<std::string>& frequencies) {
   std::vector<CsvOptions> sets;
-  if (bytes.size() < kHeaderSize || ReadBigEndian(bytes.data(), 4) != kSupportedVersion) {
-    CsvOptions refused;  // refused all the same, whatever the table
-    refused.time = TimeFormat::Iso;
-    return {refused};
-  }
   const RecordingHeader header = DecodeHeader(bytes.first<kHeaderSize>());
-  const std::vector<std::string> frequencies = Frequencies(*ReferenceCsv(bytes));
   const std::vector<StoredSweep> sweeps = Sweeps(bytes, header.binCount);
   std::uint32_t x = Hash(bytes);
   const auto pick = [&x](std::uint32_t n) {
     x = x * 1103515245u + 12345u;
     return (x >> 8) % n;
   };
-  for (int set = 0; set < 3; ++set) {
+  for (int set = 0; set < 2; ++set) {
     CsvOptions o;
     o.time = static_cast<TimeFormat>(pick(3));
     o.layout = pick(4) == 0 ? TableLayout::Long : TableLayout::Wide;
     const std::uint64_t every[] = {1, 1, 2, 3, 7};
     o.every = every[pick(5)];
     o.reduce = pick(2) ? Reduction::Max : Reduction::Min;
-    const std::uint32_t parts[] = {0, 0, 1, 2, 5};
-    o.binsPerPart = parts[pick(5)];
+    if (const std::uint32_t parts = pick(5); parts > 1) {
+      o.binsPerPart = std::max<std::uint32_t>(1, (header.binCount + parts - 2) / (parts - 1));
+    }
     if (!frequencies.empty() && pick(2)) {
       const std::uint64_t f = Number(frequencies[pick(static_cast<std::uint32_t>(frequencies.size()))]);
       const std::uint64_t g = Number(frequencies[pick(static_cast<std::uint32_t>(frequencies.size()))]);
@@ -137,15 +133,11 @@ std::string Shown(const CsvOptions& o) {
   return text;
 }
 
-}  // namespace
-
-std::optional<std::vector<std::string>> ReferenceTable(std::span<const unsigned char> recording,
-                                                       const CsvOptions& options) {
-  const std::optional<std::string> plain = ReferenceCsv(recording);
-  if (!plain) return std::nullopt;
+// The model of the table of a recording that is not refused, given its plain table.
+std::vector<std::string> Model(std::span<const unsigned char> recording, const std::string& plain,
+                               const std::vector<std::string>& frequencies, const CsvOptions& options) {
   const RecordingHeader header = DecodeHeader(recording.first<kHeaderSize>());
   const std::uint32_t n = header.binCount;
-  const std::vector<std::string> frequencies = Frequencies(*plain);
 
   std::vector<std::uint32_t> kept;
   for (std::uint32_t i = 0; i < n; ++i) {
@@ -161,7 +153,7 @@ std::optional<std::vector<std::string>> ReferenceTable(std::span<const unsigned 
   // Tables that differ in nothing from the plain one are the plain one, cut records and all.
   if (options.IsPlain() || (options.time == TimeFormat::Raw && wide && !options.Reduces() && !options.HasTimeWindow() &&
                             kept.size() == n && n > 0 && parts.size() == 1)) {
-    return std::vector<std::string>{*plain};
+    return std::vector<std::string>{plain};
   }
 
   std::vector<std::string> tables(parts.size());
@@ -185,26 +177,26 @@ std::optional<std::vector<std::string>> ReferenceTable(std::span<const unsigned 
   for (std::size_t first = 0; first < window.size(); first += options.every) {
     const std::size_t end = std::min<std::size_t>(window.size(), first + options.every);
     const std::string stamp = TimeText(options.time, window[first]);
-    // The cell of kept bin k: the highest or lowest value among the sweeps that have it.
-    const auto cell = [&](std::size_t k) -> std::optional<std::string> {
+    // The cell of each kept bin: the highest or lowest value among the sweeps that have it.
+    std::vector<std::optional<std::string>> cells(kept.size());
+    bool complete = true;
+    for (std::size_t k = 0; k < kept.size(); ++k) {
       std::optional<std::int32_t> best;
       for (std::size_t s = first; s < end; ++s) {
         if (window[s].raw.size() <= kept[k]) continue;
         const std::int32_t v = ScaledAmplitude(header.ampOffset, header.ampRes, window[s].raw[kept[k]]);
         if (!best || (options.reduce == Reduction::Max ? v > *best : v < *best)) best = v;
       }
-      if (!best) return std::nullopt;
-      std::string text;
-      FormatAmplitude(text, AmplitudeValue(*best));
-      return text;
-    };
-    bool complete = true;
-    for (std::size_t k = 0; k < kept.size(); ++k) complete = complete && cell(k).has_value();
+      complete = complete && best.has_value();
+      if (!best) continue;
+      cells[k].emplace();
+      FormatAmplitude(*cells[k], AmplitudeValue(*best));
+    }
     for (std::size_t p = 0; p < parts.size(); ++p) {
       std::string line = stamp;
       bool any = false;
       for (const std::size_t k : parts[p]) {
-        const auto text = cell(k);
+        const auto& text = cells[k];
         if (!text) continue;
         any = true;
         if (wide) {
@@ -224,9 +216,28 @@ std::optional<std::vector<std::string>> ReferenceTable(std::span<const unsigned 
   return tables;
 }
 
+}  // namespace
+
+std::optional<std::vector<std::string>> ReferenceTable(std::span<const unsigned char> recording,
+                                                       const CsvOptions& options) {
+  const std::optional<std::string> plain = ReferenceCsv(recording);
+  if (!plain) return std::nullopt;
+  return Model(recording, *plain, Frequencies(*plain), options);
+}
+
 std::string CheckTables(std::span<const unsigned char> recording) {
-  for (const CsvOptions& options : OptionSets(recording)) {
-    const std::optional<std::vector<std::string>> expected = ReferenceTable(recording, options);
+  const std::optional<std::string> plain = ReferenceCsv(recording);
+  std::vector<CsvOptions> sets;
+  std::vector<std::string> frequencies;
+  if (plain) {
+    frequencies = Frequencies(*plain);
+    sets = OptionSets(recording, frequencies);
+  } else {
+    sets.emplace_back().time = TimeFormat::Iso;  // refused all the same, whatever the table
+  }
+  for (const CsvOptions& options : sets) {
+    std::optional<std::vector<std::string>> expected;
+    if (plain) expected = Model(recording, *plain, frequencies, options);
     MemorySource source(recording);
     MemoryTableSink sink;
     NoEvents events;

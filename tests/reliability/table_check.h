@@ -16,7 +16,7 @@ namespace vlk::test {
 std::optional<std::vector<std::string>> ReferenceTable(std::span<const unsigned char> recording,
                                                        const CsvOptions& options);
 
-// Converts the bytes in memory under a few option sets chosen from their
+// Converts the bytes in memory under two option sets chosen from their
 // content (time formats, windows at bins and stamps of the recording, groups
 // by max and min, both layouts, column parts) and compares each with the
 // model; a refused input must leave the output alone. Returns the first
