@@ -27,8 +27,9 @@ constexpr std::string_view kUtcTimeHeading = "Time (UTC)";
 constexpr std::string_view kLongHeadingTail = ",Frequency (Hz),Amplitude";
 // Longest time text with its separator: a UTC text and ",", or two 10-digit fields and ",".
 constexpr std::size_t kMaxTimeText = UtcTimeText::kMaxLength + 1;
-// Longest frequency with its separator: 20 digits and ",".
-constexpr std::size_t kMaxFrequencyText = 21;
+// Bytes reserved for a frequency with its separator (20 digits and ","): texts
+// are copied as whole slots, like the amplitudes' (see AmplitudeTable).
+constexpr std::size_t kFrequencySlot = 24;
 // Levels of a bin's sweeps that lie further below the loudest level of the
 // recording than this are summed by a slower way that cannot underflow.
 constexpr double kNarrowSpan = 3000.0;
@@ -89,6 +90,27 @@ struct TablePlan {
             !options.HasTimeWindow() && size == header.binCount && size > 0 && parts.size() == 1);
   }
 };
+
+// Writes the cells of count raw bytes, each with its ",".
+char* PutCells(char* p, const unsigned char* raw, std::size_t count, const AmplitudeTable& table) {
+  for (const unsigned char* end = raw + count; raw != end; ++raw) {
+    // One fixed-size copy of the slot (text and ",") beats copying exactly the text.
+    std::memcpy(p, table.Slot(*raw), AmplitudeTable::kSlot);
+    p += table.Length(*raw) + 1;
+  }
+  return p;
+}
+
+// Writes the cells of the raw bytes of count bins, each with its ",".
+char* PutCells(char* p, const unsigned char* amplitudes, const std::uint32_t* bins, std::size_t count,
+               const AmplitudeTable& table) {
+  for (const std::uint32_t* end = bins + count; bins != end; ++bins) {
+    const unsigned char raw = amplitudes[*bins];
+    std::memcpy(p, table.Slot(raw), AmplitudeTable::kSlot);
+    p += table.Length(raw) + 1;
+  }
+  return p;
+}
 
 // Writes the time column(s) of a sweep, each followed by ",".
 class TimeColumns {
@@ -154,20 +176,25 @@ class Reducer {
     switch (m_how) {
       case Reduction::Max:
       case Reduction::Min: {
-        const bool max = m_how == Reduction::Max;
-        for (std::size_t k = 0; k < present; ++k) {
-          const std::uint8_t rank = m_rank[amplitudes[kept[k]]];
-          std::uint8_t& best = m_best[k];
-          if (first || (max ? rank > best : rank < best)) best = rank;
+        // Locals: stores of bytes may alias anything, members would be reloaded at every cell.
+        const std::uint8_t* rank = m_rank.data();
+        const std::uint32_t* bins = kept.data();
+        std::uint8_t* best = m_best.data();
+        if (first) {
+          for (std::size_t k = 0; k < present; ++k) best[k] = rank[amplitudes[bins[k]]];
+        } else if (m_how == Reduction::Max) {
+          for (std::size_t k = 0; k < present; ++k) best[k] = std::max(best[k], rank[amplitudes[bins[k]]]);
+        } else {
+          for (std::size_t k = 0; k < present; ++k) best[k] = std::min(best[k], rank[amplitudes[bins[k]]]);
         }
         break;
       }
       case Reduction::Mean:
         if (m_narrow) {
-          for (std::size_t k = 0; k < present; ++k) {
-            const double power = m_power[amplitudes[kept[k]]];
-            m_sum[k] = first ? power : m_sum[k] + power;
-          }
+          const double* power = m_power.data();
+          const std::uint32_t* bins = kept.data();
+          double* sum = m_sum.data();
+          for (std::size_t k = 0; k < present; ++k) sum[k] = (first ? 0.0 : sum[k]) + power[amplitudes[bins[k]]];
         } else {
           // A running sum relative to the bin's own peak, rescaled when the peak rises.
           for (std::size_t k = 0; k < present; ++k) {
@@ -225,21 +252,27 @@ class TableRun {
         m_skipAll(options.HasFrequencyWindow() && plan.kept.empty()) {
     const bool wide = options.layout == TableLayout::Wide;
     for (const auto& [begin, end] : plan.parts) {
-      Part part{begin, end, std::make_unique<PartSink>(out, m_parts.size(), false), nullptr};
+      Part part{begin, end, 0, true, std::make_unique<PartSink>(out, m_parts.size(), false), nullptr};
+      if (end > begin) {
+        part.firstBin = m_kept[begin];
+        part.contiguous = m_kept[end - 1] - m_kept[begin] == end - 1 - begin;
+      }
+      // Time and frequency texts, like cells, are copied as whole slots.
       const std::size_t longest =
           kMaxTimeText + 2 + AmplitudeTable::kSlot +
-          (wide ? (end - begin) * (kMaxAmplitudeText + 1) : kMaxFrequencyText + kMaxAmplitudeText + 1);
+          (wide ? (end - begin) * (kMaxAmplitudeText + 1) : kFrequencySlot + kMaxAmplitudeText + 1);
       // The parts share one chunk's worth of memory, so that many narrow parts cost no more than one.
-      part.writer = std::make_unique<CsvWriter>(*part.sink, std::max(longest, kMaxFrequencyText + 64),
+      part.writer = std::make_unique<CsvWriter>(*part.sink, std::max(longest, kFrequencySlot + 64),
                                                 (std::size_t{1} << 20) / plan.parts.size());
       m_parts.push_back(std::move(part));
     }
-    for (const std::uint32_t bin : m_kept) {
-      char text[kMaxFrequencyText];
-      char* end = std::to_chars(text, text + sizeof text, std::uint64_t{result.header.ColumnFrequency(bin)}).ptr;
-      m_frequencies.append(text, end);
-      m_frequencies += ',';
-      m_frequencyEnd.push_back(static_cast<std::uint32_t>(m_frequencies.size()));
+    m_frequencies.resize(m_kept.size());
+    m_frequencyLength.resize(m_kept.size());
+    for (std::size_t k = 0; k < m_kept.size(); ++k) {
+      char* text = m_frequencies[k].data();
+      char* end = std::to_chars(text, text + kFrequencySlot, std::uint64_t{result.header.ColumnFrequency(m_kept[k])}).ptr;
+      *end++ = ',';
+      m_frequencyLength[k] = static_cast<std::uint8_t>(end - text);
     }
   }
 
@@ -286,6 +319,8 @@ class TableRun {
  private:
   struct Part {
     std::size_t begin, end;  // kept positions
+    std::uint32_t firstBin;  // the bin of the first of them
+    bool contiguous;         // its bins follow one another
     std::unique_ptr<PartSink> sink;
     std::unique_ptr<CsvWriter> writer;
   };
@@ -296,10 +331,7 @@ class TableRun {
 
   static char* Put(char* p, std::string_view text) { return std::copy(text.begin(), text.end(), p); }
 
-  std::string_view Frequency(std::size_t k) const {
-    const std::size_t begin = k ? m_frequencyEnd[k - 1] : 0;
-    return std::string_view(m_frequencies).substr(begin, m_frequencyEnd[k] - begin);
-  }
+  std::string_view Frequency(std::size_t k) const { return {m_frequencies[k].data(), m_frequencyLength[k]}; }
 
   void WriteHeadings() {
     const std::string_view time = m_options.time == TimeFormat::Raw ? kRawTimeHeading : kUtcTimeHeading;
@@ -334,7 +366,11 @@ class TableRun {
               : static_cast<std::size_t>(std::lower_bound(m_kept.begin(), m_kept.end(), presentBins) - m_kept.begin());
     const unsigned char* amplitudes = record + kTimeStampSize;
     if (!m_options.Reduces()) {
-      WriteSweep(time, present, [&](std::size_t k, char* p) { return PutCell(p, amplitudes[m_kept[k]]); });
+      if (m_options.layout == TableLayout::Wide) {
+        WriteRawSweep(time, amplitudes, present);
+      } else {
+        WriteSweep(time, present, [&](std::size_t k, char* p) { return PutCell(p, amplitudes[m_kept[k]]); });
+      }
       return;
     }
     const bool first = m_inGroup == 0;
@@ -369,6 +405,30 @@ class TableRun {
     m_inGroup = 0;
   }
 
+  // Writes the line of one sweep, not reduced, in the wide layout: the plain
+  // conversion's loop wherever the kept bins of a part follow one another.
+  void WriteRawSweep(const SweepTime& time, const unsigned char* amplitudes, std::size_t present) {
+    char timeText[kMaxTimeText];
+    const auto timeLength = static_cast<std::size_t>(m_time.Put(timeText, time) - timeText);
+    const bool complete = present == m_kept.size();
+    const std::uint32_t* bins = m_kept.data();
+    for (Part& part : m_parts) {
+      const std::size_t end = std::min(part.end, present);
+      // A cut sweep leaves out the parts none of whose cells arrived.
+      if (!complete && end <= part.begin) continue;
+      char* p = part.writer->Reserve();
+      std::memcpy(p, timeText, kMaxTimeText);
+      p += timeLength;
+      p = part.contiguous ? PutCells(p, amplitudes + part.firstBin, end - part.begin, m_table)
+                          : PutCells(p, amplitudes, bins + part.begin, end - part.begin, m_table);
+      if (complete) {
+        p[-1] = '\r';
+        *p++ = '\n';
+      }
+      part.writer->Commit(p);
+    }
+  }
+
   // The cell of a raw byte and its ",".
   char* PutCell(char* p, std::uint8_t raw) const {
     // One fixed-size copy of the slot (text and ",") beats copying exactly the text.
@@ -386,8 +446,12 @@ class TableRun {
     if (m_options.layout == TableLayout::Long) {
       CsvWriter& writer = *m_parts.front().writer;
       for (std::size_t k = 0; k < present; ++k) {
-        char* p = Put(writer.Reserve(), timeView);
-        p = Put(p, Frequency(k));
+        // Whole slots: fixed-size copies beat copying exactly the text.
+        char* p = writer.Reserve();
+        std::memcpy(p, timeText, kMaxTimeText);
+        p += timeView.size();
+        std::memcpy(p, m_frequencies[k].data(), kFrequencySlot);
+        p += m_frequencyLength[k];
         p = cell(k, p);
         p[-1] = '\r';
         *p++ = '\n';
@@ -420,8 +484,8 @@ class TableRun {
   Reducer m_reducer;
   bool m_skipAll;  // a frequency window that keeps no bin: the heading only
   std::vector<Part> m_parts;
-  std::string m_frequencies;               // "f," of each kept bin, one after another
-  std::vector<std::uint32_t> m_frequencyEnd;  // where each of them ends
+  std::vector<std::array<char, kFrequencySlot>> m_frequencies;  // "f," of each kept bin
+  std::vector<std::uint8_t> m_frequencyLength;                  // the length of each
   // The group being reduced.
   std::uint64_t m_inGroup = 0;
   std::uint64_t m_groupWhole = 0;
