@@ -22,12 +22,14 @@ class TextReporter final : public ConversionEvents {
       m_host.AppendLog(SuccessLogText(m_names.outputPath));
       std::string tableName = m_names.outputPath;
       if (m_split) {
-        const std::vector<WrittenFile> files = m_split->Files();
-        for (const WrittenFile& file : files) m_host.AppendLog(WrittenFileLogText(file.path, file.lines));
-        if (!files.empty()) tableName = files.front().path;
-        for (const std::string& old : m_split->LeftOverFiles()) {
-          m_host.Warn(LeftOverFileWarning(old, files.front().path, files.back().path));
-        }
+        std::string first, last;
+        m_split->ForEachFile([&](const WrittenFile& file) {
+          m_host.AppendLog(WrittenFileLogText(file.path, file.lines));
+          if (first.empty()) first = file.path;
+          last = file.path;
+        });
+        tableName = first;
+        for (const std::string& old : m_split->LeftOverFiles()) m_host.Warn(LeftOverFileWarning(old, first, last));
       }
       for (const std::string& warning : TableWarnings(result, m_table, tableName)) m_host.Warn(warning);
     } else if (result.status != ConversionStatus::Stopped) {

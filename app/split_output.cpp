@@ -77,9 +77,8 @@ std::error_code SplitFileOutput::Start(std::size_t parts) {
 std::error_code SplitFileOutput::OpenNext(std::size_t index) {
   Part& part = m_parts[index];
   if (part.file.IsOpen()) {
-    const std::string& path = part.written.back().path;
     if (auto ec = part.file.Close()) {
-      m_failedPath = path;
+      m_failedPath = part.path;
       return ec;
     }
   }
@@ -93,7 +92,7 @@ std::error_code SplitFileOutput::OpenNext(std::size_t index) {
   if (ec) return ec;
   if (part.file.IsSameFile(m_input)) return ConversionErrc::SameFile;
   if ((ec = part.file.Truncate())) return ec;
-  part.written.push_back({path, part.headingDone ? 1u : 0u});
+  part.path = path;
   part.lines = 0;
   if (part.headingDone && (ec = part.file.Write(part.heading.data(), part.heading.size()))) return ec;
   m_failedPath.clear();
@@ -102,7 +101,7 @@ std::error_code SplitFileOutput::OpenNext(std::size_t index) {
 
 std::error_code SplitFileOutput::WriteTo(Part& part, const char* data, std::size_t size) {
   if (auto ec = part.file.Write(data, size)) {
-    m_failedPath = part.written.back().path;
+    m_failedPath = part.path;
     return ec;
   }
   return {};
@@ -117,7 +116,6 @@ std::error_code SplitFileOutput::Write(std::size_t index, const char* data, std:
       const char* next = lineEnd ? lineEnd + 1 : end;
       part.heading.append(data, next);
       part.headingDone = lineEnd != nullptr;
-      if (part.headingDone) part.written.back().lines = 1;
       if (auto ec = WriteTo(part, data, static_cast<std::size_t>(next - data))) return ec;
       data = next;
       continue;
@@ -143,7 +141,6 @@ std::error_code SplitFileOutput::Write(std::size_t index, const char* data, std:
       p = lineEnd + 1;
       part.inLine = false;
     }
-    part.written.back().lines = 1 + part.lines;
     if (auto ec = WriteTo(part, data, static_cast<std::size_t>(p - data))) return ec;
     data = p;
   }
@@ -156,18 +153,21 @@ std::error_code SplitFileOutput::Finish() {
     if (!part.file.IsOpen()) continue;
     if (auto ec = part.file.Close(); ec && !first) {
       first = ec;
-      m_failedPath = part.written.back().path;
+      m_failedPath = part.path;
     }
   }
   return first;
 }
 
-std::vector<WrittenFile> SplitFileOutput::Files() const {
-  std::vector<WrittenFile> files;
-  for (const Part& part : m_parts) {
-    files.insert(files.end(), part.written.begin(), part.written.end());
+void SplitFileOutput::ForEachFile(const std::function<void(const WrittenFile&)>& visit) const {
+  for (std::size_t i = 0; i < m_parts.size(); ++i) {
+    const Part& part = m_parts[i];
+    // Every file but a part's last holds the heading and rowsPerFile lines.
+    for (std::uint64_t number = 1; number <= part.number; ++number) {
+      const std::uint64_t lines = number < part.number ? 1 + m_rowsPerFile : (part.headingDone ? 1 : 0) + part.lines;
+      visit({NameOf(i, number), lines});
+    }
   }
-  return files;
 }
 
 std::vector<std::string> SplitFileOutput::LeftOverFiles() const {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -46,8 +47,9 @@ class SplitFileOutput final : public TableSink {
   // Closes every file.
   std::error_code Finish() override;
 
-  // The files written so far, part by part, each in order.
-  std::vector<WrittenFile> Files() const;
+  // Calls visit with each file written so far, part by part, each in order
+  // (worked out from the counts: memory does not grow with the files).
+  void ForEachFile(const std::function<void(const WrittenFile&)>& visit) const;
   // The file the last failure concerns (empty before any).
   const std::string& FailedPath() const noexcept { return m_failedPath; }
   // Files with the names that would follow those written, left by an earlier run.
@@ -61,7 +63,7 @@ class SplitFileOutput final : public TableSink {
     std::uint64_t lines = 0;  // data lines begun in the current file
     std::uint64_t number = 0;  // number of the current file
     platform::FileWriter file;
-    std::vector<WrittenFile> written;
+    std::string path;          // of the current file
   };
 
   std::error_code OpenNext(std::size_t index);
