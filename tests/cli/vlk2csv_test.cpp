@@ -1,8 +1,11 @@
 // vlk2csv as a user runs it: the real binary, its arguments, streams and exit status.
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -33,20 +36,30 @@ const std::string kVlkgen = VLKGEN_PATH;
 struct MemoryHost final : vlk::ConversionHost {
   std::string log;
   std::string alerts;
+  std::string warnings;  // also in the log
   void AppendLog(const std::string& text) override { log += text; }
   void Alert(const std::string& text) override { alerts += text + "\n"; }
+  void Warn(const std::string& text) override {
+    log += text;
+    warnings += text;
+  }
 };
 
 std::string AsText(const std::vector<unsigned char>& bytes) { return {bytes.begin(), bytes.end()}; }
 
-// The CSV and the log the core makes of these bytes under these names.
-std::pair<std::string, std::string> ConvertInMemory(const std::string& bytes, const std::string& input,
-                                                    const std::string& output) {
+// What the core makes of these bytes under these names.
+struct InMemory {
+  std::string csv;
+  std::string log;       // every log text, warnings included
+  std::string warnings;  // the warnings alone: what -q still shows
+};
+
+InMemory ConvertInMemory(const std::string& bytes, const std::string& input, const std::string& output) {
   vlk::MemorySource source({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
   vlk::MemorySink sink;
   MemoryHost host;
   vlk::ConvertRecording(source, sink, {input, output}, host);
-  return {sink.Text(), host.log};
+  return {sink.Text(), host.log, host.warnings};
 }
 
 GeneratorOptions Options(std::uint32_t bins, std::uint64_t sweeps, std::uint64_t cut = 0) {
@@ -145,9 +158,14 @@ TEST_F(Vlk2csv, ConvertsByteForByteAsTheCore) {
     const std::string csvName = vlk::ProposeOutputPath(c.name);
     const Outcome o = Run({c.name});
     EXPECT_EQ(o.status, 0) << o.err;
-    const auto [csv, log] = ConvertInMemory(bytes, c.name, csvName);
+    const auto [csv, log, warnings] = ConvertInMemory(bytes, c.name, csvName);
     EXPECT_EQ(ReadFile(dir / csvName), csv);
     EXPECT_EQ(o.err, log);
+    // Quiet, only the warnings remain: a cut record is never passed over in silence.
+    const Outcome quiet = Run({"-q", c.name});
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, warnings);
+    EXPECT_EQ(warnings.empty(), c.options.cut == 0);
     EXPECT_EQ(o.out, "");
   }
 }
@@ -168,9 +186,9 @@ TEST_F(Vlk2csv, StandardStreams) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
     const Outcome o = Run(c.args, c.input);
     EXPECT_EQ(o.status, 0) << o.err;
-    const auto [csv, log] = ConvertInMemory(bytes, c.inputName, c.outputName);
+    const auto [csv, log, warnings] = ConvertInMemory(bytes, c.inputName, c.outputName);
     EXPECT_EQ(c.outputFile.empty() ? o.out : ReadFile(dir / c.outputFile), csv);
-    EXPECT_EQ(o.err, c.args[0] == "-q" ? "" : log);
+    EXPECT_EQ(o.err, c.args[0] == "-q" ? warnings : log);
   }
 }
 
@@ -190,8 +208,8 @@ TEST_F(Vlk2csv, AFailedInputDoesNotStopTheOthers) {
   const Outcome o = Run({"-q", "a.vlk", "b.vlk", "c.vlk"});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, "vlk2csv: ファイルをオープン出来ませんでした。 b.vlk: No such file or directory\n");
-  EXPECT_EQ(ReadFile(dir / "a.csv"), ConvertInMemory(a, "a.vlk", "a.csv").first);
-  EXPECT_EQ(ReadFile(dir / "c.csv"), ConvertInMemory(c, "c.vlk", "c.csv").first);
+  EXPECT_EQ(ReadFile(dir / "a.csv"), ConvertInMemory(a, "a.vlk", "a.csv").csv);
+  EXPECT_EQ(ReadFile(dir / "c.csv"), ConvertInMemory(c, "c.vlk", "c.csv").csv);
   EXPECT_FALSE(Exists(dir / "b.csv"));
 }
 
@@ -277,11 +295,30 @@ TEST_F(Vlk2csv, InfoDescribesWithoutConverting) {
   EXPECT_NE(o.out.find("lastRecordCut: yes, 19 of 24 bytes\n\nfile: none.vlk\n"), std::string::npos) << o.out;
 }
 
+// Waits at most 10 s for a program that should end by itself; one that is
+// still there then is ended, and the test fails.
+int WaitBounded(pid_t pid) {
+  const std::optional<int> raw = vlk::test::WaitRaw(pid, 10000);
+  if (!raw) {
+    ::kill(pid, SIGKILL);
+    (void)vlk::test::Wait(pid);
+    ADD_FAILURE() << "the program did not end within 10 s of the stop signal";
+    return -1;
+  }
+  return *raw;
+}
+
+// True when the program was ended by signal, as a shell loop needs to see it.
+::testing::AssertionResult EndedBy(int raw, int signal) {
+  if (raw >= 0 && WIFSIGNALED(raw) && WTERMSIG(raw) == signal) return ::testing::AssertionSuccess();
+  if (raw >= 0 && WIFEXITED(raw)) return ::testing::AssertionFailure() << "exited with " << WEXITSTATUS(raw);
+  return ::testing::AssertionFailure() << "raw status " << raw;
+}
+
 // The pieces of one stop test: the recording streams through a FIFO the test
 // holds open, so the run is surely under way when the signal comes.
 struct StopCase {
   int signal;
-  int status;
   bool inputEnds;  // the writer goes with the signal (Ctrl-C on a whole pipeline)
 };
 
@@ -311,27 +348,23 @@ TEST_P(Vlk2csvStop, StopsCleanlyAndSaysTheOutputIsIncomplete) {
   // Once 8 MiB went through the FIFO the run has read most of it: it is converting.
   for (int i = 0; i < 8; ++i) ASSERT_TRUE(send());
   ASSERT_EQ(::kill(pid, GetParam().signal), 0);
-  // The run looks at the request at its next progress check; feed it until it leaves.
+  // One signal is enough, whether the input goes on or ends: feed it until it leaves.
   while (!GetParam().inputEnds && send() && sent.size() < (1u << 30)) {
   }
   ::close(writer);
   const std::string err = vlk::test::ReadAll(errPipe[0]);
   ::close(errPipe[0]);
-  EXPECT_EQ(vlk::test::Wait(pid), GetParam().status);
+  EXPECT_TRUE(EndedBy(WaitBounded(pid), GetParam().signal));
   EXPECT_EQ(err, "vlk2csv: in.csv: interrupted, the output is incomplete\n");
 
-  // What was written is a correct beginning of the CSV, ending at a line end.
+  // What was written is a correct beginning of the CSV, ending at a line end:
+  // the stop is seen at once, and a record it interrupted is left out whole.
   const std::string csv = ReadFile(dir / "in.csv");
-  const std::string full = ConvertInMemory(sent, "in.vlk", "in.csv").first;
+  const std::string full = ConvertInMemory(sent, "in.vlk", "in.csv").csv;
   ASSERT_GT(csv.size(), 0u);
-  if (GetParam().inputEnds) {
-    // All that came was converted, but nothing tells whether the input was complete.
-    EXPECT_EQ(csv, full);
-  } else {
-    EXPECT_LT(csv.size(), full.size());
-    EXPECT_EQ(full.compare(0, csv.size(), csv), 0);
-    EXPECT_EQ(csv.substr(csv.size() - 2), "\r\n");
-  }
+  EXPECT_LT(csv.size(), full.size());
+  EXPECT_EQ(full.compare(0, csv.size(), csv), 0);
+  EXPECT_EQ(csv.substr(csv.size() - 2), "\r\n");
   // Nothing after the interruption ran, and the output is no longer held.
   EXPECT_FALSE(Exists(dir / "later.csv"));
   std::error_code openError;
@@ -340,12 +373,107 @@ TEST_P(Vlk2csvStop, StopsCleanlyAndSaysTheOutputIsIncomplete) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, Vlk2csvStop,
-                         ::testing::Values(StopCase{SIGINT, 130, false}, StopCase{SIGTERM, 143, false},
-                                           StopCase{SIGINT, 130, true}),
+                         ::testing::Values(StopCase{SIGINT, false}, StopCase{SIGTERM, false},
+                                           StopCase{SIGINT, true}, StopCase{SIGHUP, false}),
                          [](const auto& param) {
-                           return std::string(param.param.signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                           const int signal = param.param.signal;
+                           return std::string(signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP") +
                                   (param.param.inputEnds ? "AndTheInputEnds" : "");
                          });
+
+// Waits (at most 10 s) until fd has no more unread bytes: the program took them all.
+bool Drained(int fd) {
+  for (int i = 0; i < 1000; ++i) {
+    int unread = 0;
+    if (::ioctl(fd, FIONREAD, &unread) != 0) return false;
+    if (unread == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// Waits (at most 10 s) until fd has something to read.
+bool Readable(int fd) {
+  pollfd ready{fd, POLLIN, 0};
+  return ::poll(&ready, 1, 10000) == 1;
+}
+
+// One stop signal ends a run wherever it waits: in a write to a FIFO whose
+// reader never reads, in a read from a pipe that sends nothing more (before
+// and after the header), in opening a FIFO nobody writes. The run ends by the
+// signal, says what it left, and leaves no file it never wrote.
+TEST_F(Vlk2csv, OneStopSignalEndsEveryWait) {
+  ::signal(SIGPIPE, SIG_IGN);
+  const std::string bytes = Recording("big.vlk", Options(1024, 2000));
+  enum class Wait { FifoOutputUnread, InputStalledAfterHeader, InputStalledInHeader, FifoInputUnopened };
+  struct Case {
+    const char* name;
+    Wait where;
+    int signal;
+    std::vector<std::string> args;
+    std::string err;     // standard error, all of it
+    std::string output;  // the output file afterwards: "" none, else its name
+  };
+  const Case cases[] = {
+      {"write to a FIFO whose reader never reads", Wait::FifoOutputUnread, SIGINT,
+       {"-q", "big.vlk", "-o", "out.fifo"}, "vlk2csv: out.fifo: interrupted, the output is incomplete\n", ""},
+      {"read from a pipe stalled after the header", Wait::InputStalledAfterHeader, SIGTERM,
+       {"-q", "-", "-o", "x.csv"}, "vlk2csv: x.csv: interrupted, the output is incomplete\n", "x.csv"},
+      {"read from a pipe stalled inside the header", Wait::InputStalledInHeader, SIGHUP,
+       {"-q", "-", "-o", "new.csv"}, "vlk2csv: -: interrupted before its header was read; nothing was written\n", ""},
+      {"opening a FIFO nobody writes", Wait::FifoInputUnopened, SIGINT,
+       {"-q", "in.fifo", "-o", "new.csv"},
+       "vlk2csv: in.fifo: interrupted before its header was read; nothing was written\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int inPipe[2], errPipe[2];
+    ASSERT_EQ(::pipe2(inPipe, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(errPipe, O_CLOEXEC), 0);
+    ::unlink((dir / "out.fifo").c_str());
+    ::unlink((dir / "in.fifo").c_str());
+    ASSERT_EQ(::mkfifo((dir / "out.fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir / "in.fifo").c_str(), 0600), 0);
+    // Held open for reading, never read: the FIFO fills and the run waits in write().
+    const int stalledReader = ::open((dir / "out.fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(stalledReader, 0);
+
+    const pid_t pid = vlk::test::Spawn(kVlk2csv, c.args, dir.Path(), inPipe[0], -1, errPipe[1]);
+    ::close(inPipe[0]);
+    ::close(errPipe[1]);
+    std::string fed;
+    switch (c.where) {
+      case Wait::FifoOutputUnread:
+        EXPECT_TRUE(Readable(stalledReader)) << "no CSV reached the FIFO";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let it fill the FIFO
+        break;
+      case Wait::InputStalledAfterHeader:
+      case Wait::InputStalledInHeader:
+        fed = bytes.substr(0, c.where == Wait::InputStalledInHeader ? 20 : 5000);
+        ASSERT_TRUE(vlk::test::WriteAll(inPipe[1], fed.data(), fed.size()));
+        EXPECT_TRUE(Drained(inPipe[1])) << "the run did not read what was sent";
+        break;
+      case Wait::FifoInputUnopened:
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let it reach open()
+        break;
+    }
+    ASSERT_EQ(::kill(pid, c.signal), 0);
+    const int raw = WaitBounded(pid);
+    ::close(inPipe[1]);
+    ::close(stalledReader);
+    const std::string err = vlk::test::ReadAll(errPipe[0]);
+    ::close(errPipe[0]);
+    EXPECT_TRUE(EndedBy(raw, c.signal));
+    EXPECT_EQ(err, c.err);
+    EXPECT_FALSE(Exists(dir / "new.csv")) << "a file the run never wrote is left behind";
+    if (!c.output.empty()) {
+      // Each whole line of what came, and nothing of the record the stop cut off.
+      const std::string csv = ReadFile(dir / c.output);
+      const std::string whole = ConvertInMemory(fed, "-", c.output).csv;
+      EXPECT_EQ(csv, whole.substr(0, whole.rfind("\r\n") + 2));
+    }
+  }
+}
 
 // Runs a conversion that lasts over a second (the input pauses half way), with
 // standard error on errFd; returns the status.
