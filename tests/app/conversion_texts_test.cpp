@@ -234,5 +234,51 @@ TEST(AlertText, NamesTheFileAndTheReasonOnOneLine) {
             "ファイルをオープン出来ませんでした。 No such file or directory");
 }
 
+// Every printed path goes through DisplayPath: nothing in a name can steer a
+// terminal or start a line of its own, and valid UTF-8 stays as it is.
+TEST(DisplayPath, ReplacesControlsAndInvalidUtf8AndKeepsValidText) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  const struct {
+    const char* name;
+    std::string path, shown;
+  } cases[] = {
+      {"plain", "/data/run1.vlk", "/data/run1.vlk"},
+      {"Japanese", "/データ/記録１.vlk", "/データ/記録１.vlk"},
+      {"four-byte character", "\xF0\x9F\x93\x88.vlk", "\xF0\x9F\x93\x88.vlk"},
+      {"U+00A0 and U+00FF, the first after C1", "\xC2\xA0\xC3\xBF", "\xC2\xA0\xC3\xBF"},
+      {"escape sequence", "a\x1b[2Jb", "a?[2Jb"},
+      {"line feed, carriage return, tab", "a\nb\rc\td", "a?b?c?d"},
+      {"NUL and DEL", std::string("a\0b\x7f", 4), "a?b?"},
+      {"C1: NEL and CSI", "a\xC2\x85" "b\xC2\x9B" "2J", "a?b?2J"},
+      {"lone continuation byte", "a\x80" "b", "a" + fffd + "b"},
+      {"lone lead byte", "a\xE3" "b", "a" + fffd + "b"},
+      {"sequence cut short, replaced as one", "a\xE3\x81", "a" + fffd},
+      {"overlong slash", "a\xC0\xAF" "b", "a" + fffd + fffd + "b"},
+      {"overlong three-byte form", "\xE0\x80\xAF", fffd + fffd + fffd},
+      {"surrogate", "\xED\xA0\x80", fffd + fffd + fffd},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},
+      {"byte FF", "\xFF", fffd},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DisplayPath(c.path), c.shown);
+  }
+}
+
+TEST(DisplayPath, IsWhatTheLogTextsShow) {
+  const std::string forged = "x\n変換成功しました。\r\n\x1b[1A.vlk";
+  const std::string shown = "x?変換成功しました。???[1A.vlk";
+  EXPECT_EQ(HeaderLogTexts(test::WorkedHeader(), forged).back(),
+            "変換ファイル: " + shown + "\r\n変換を始まります。\r\n");
+  EXPECT_EQ(SuccessLogText(forged), "出力ファイル: " + shown + "\r\n変換成功しました。\r\n");
+  EXPECT_EQ(CutRecordLogText(forged, 5, 11), "注意: " + shown + " の最後のレコードは途中で切れています(11バイト中5バイト)。\r\n");
+  EXPECT_EQ(ShrunkInputLogText(forged, 67, 144),
+            "注意: " + shown + " は読み込み中に短くなりました(144バイト中67バイトを変換)。\r\n");
+  EXPECT_EQ(NoLockLogText(forged),
+            "注意: " + shown + " のファイルシステムはロックに対応していません。ロックせずに続けます。\r\n");
+  EXPECT_EQ(AlertText(IDS_OPEN_FAILED, forged, "No such file or directory"),
+            "ファイルをオープン出来ませんでした。 " + shown + ": No such file or directory");
+}
+
 }  // namespace
 }  // namespace vlk

@@ -96,8 +96,11 @@ struct UsageCase {
 
 TEST_F(Vlk2csv, OptionsAndExitStatuses) {
   Recording("good.vlk", Options(4, 3));
-  Recording("other.vlk", Options(4, 3));
+  const std::string other = Recording("other.vlk", Options(4, 3));
+  Recording("-o.vlk", Options(4, 3));
   WriteFile(dir / "x.csv", "old");
+  // linked.vlk would write linked.csv, which is other.vlk under a second name.
+  ASSERT_EQ(::link((dir / "other.vlk").c_str(), (dir / "linked.csv").c_str()), 0);
   const UsageCase cases[] = {
       {{}, 2, "", "INPUT is required"},
       {{"--help"}, 0, "Usage: vlk2csv", ""},
@@ -108,6 +111,7 @@ TEST_F(Vlk2csv, OptionsAndExitStatuses) {
       {{"good.vlk", "./good.dat"}, 2, "", "good.vlk and ./good.dat would both write ./good.csv"},
       {{"good.vlk", "good.vlk"}, 2, "", "would both write good.csv"},
       {{"other.vlk", "other.csv"}, 2, "", "other.vlk would write other.csv, which is also an input"},
+      {{"linked.vlk", "other.vlk"}, 2, "", "linked.vlk would write linked.csv, which is also an input"},
       {{"-"}, 2, "", "give -o PATH"},
       {{"--info", "-o", "out.csv", "good.vlk"}, 2, "", "--info converts nothing"},
       {{"-o"}, 2, "", "-o"},
@@ -116,6 +120,10 @@ TEST_F(Vlk2csv, OptionsAndExitStatuses) {
       {{"-q", "good.vlk"}, 0, "", ""},
       {{"--quiet", "good.vlk", "other.vlk"}, 0, "", ""},
       {{"--", "good.vlk"}, 0, "", "変換成功しました。"},
+      {{"good.vlk", "-o", "other.vlk"}, 1, "",
+       "other.vlk: The file is a VLK recording, which a CSV never replaces\n"},
+      {{"-q", "--", "-o.vlk"}, 0, "", ""},
+      {{"/help"}, 1, "", "/help: No such file or directory\n"},
   };
   for (const UsageCase& c : cases) {
     std::string shown;
@@ -134,6 +142,8 @@ TEST_F(Vlk2csv, OptionsAndExitStatuses) {
       EXPECT_EQ(o.err, "");
     }
   }
+  EXPECT_EQ(ReadFile(dir / "other.vlk"), other) << "a recording was overwritten";
+  EXPECT_TRUE(Exists(dir / "-o.csv")) << "after --, -o.vlk is a file";
 }
 
 // The CSV on disk and the log on standard error are exactly what the core makes.
@@ -241,6 +251,11 @@ TEST_F(Vlk2csv, RefusedRecordingLeavesTheExistingOutputAlone) {
     const Outcome piped = Run({"-", "-o", output}, ReadFile(dir / c.input));
     EXPECT_EQ(piped.status, 1);
     EXPECT_EQ(ReadFile(dir / output), "precious\r\n");
+    // Without an output there before, none is left: an empty CSV would look converted.
+    ::unlink((dir / output).c_str());
+    EXPECT_EQ(Run({"-q", c.input}).status, 1);
+    EXPECT_EQ(Run({"-q", "-", "-o", output}, ReadFile(dir / c.input)).status, 1);
+    EXPECT_FALSE(Exists(dir / output));
   }
 }
 
@@ -477,11 +492,12 @@ TEST_F(Vlk2csv, OneStopSignalEndsEveryWait) {
 
 // Runs a conversion that lasts over a second (the input pauses half way), with
 // standard error on errFd; returns the status.
-int RunSlowConversion(const TempDir& dir, int errFd, std::string& errText, int readFd) {
+int RunSlowConversion(const TempDir& dir, int errFd, std::string& errText, int readFd,
+                      const std::vector<std::string>& args = {"-", "-o", "out.csv"}, int outFd = -1) {
   ::signal(SIGPIPE, SIG_IGN);
   int inPipe[2];
   if (::pipe2(inPipe, O_CLOEXEC) != 0) return -1;
-  const pid_t pid = vlk::test::Spawn(kVlk2csv, {"-", "-o", "out.csv"}, dir.Path(), inPipe[0], -1, errFd);
+  const pid_t pid = vlk::test::Spawn(kVlk2csv, args, dir.Path(), inPipe[0], outFd, errFd);
   ::close(inPipe[0]);
   ::close(errFd);
   std::thread reader([&] { errText = vlk::test::ReadAll(readFd); });
@@ -520,6 +536,99 @@ TEST_F(Vlk2csv, ProgressLineOnATerminal) {
   EXPECT_EQ(err.find(" of "), std::string::npos) << err;  // input from a pipe: no total, no estimate
   // The line is cleared before the success text, which starts a line of its own.
   EXPECT_NE(err.find("\r\x1b[K出力ファイル: out.csv"), std::string::npos) << err;
+}
+
+// The CSV written by name onto the very terminal standard error shows: no
+// progress line may land amid it, whatever the output is called.
+TEST_F(Vlk2csv, NoProgressLineAmidACsvOnThatTerminal) {
+  int master = -1, slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) GTEST_SKIP() << "no pty here";
+  ::fcntl(master, F_SETFD, FD_CLOEXEC);
+  ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+  std::string screen;
+  EXPECT_EQ(RunSlowConversion(dir, slave, screen, master, {"-", "-o", "/dev/stdout"}, slave), 0);
+  EXPECT_NE(screen.find("Secnds since EPOCH"), std::string::npos);
+  EXPECT_EQ(screen.find("MiB/s"), std::string::npos);
+  EXPECT_EQ(screen.find('\x1b'), std::string::npos);
+  EXPECT_NE(screen.find("変換成功しました。"), std::string::npos);
+}
+
+// A recording beyond 2^32 Hz: exact column headings (they wrapped to 1.5 GHz
+// once), agreeing with --info.
+TEST_F(Vlk2csv, FrequenciesBeyond32BitsAreExact) {
+  GeneratorOptions o = Options(3, 1);
+  o.startKHz = 5800000;
+  o.resHz = 2500000;
+  Recording("wifi.vlk", o);
+  const Outcome converted = Run({"-q", "wifi.vlk"});
+  EXPECT_EQ(converted.status, 0) << converted.err;
+  const std::string csv = ReadFile(dir / "wifi.csv");
+  EXPECT_EQ(csv.substr(0, csv.find("\r\n")), "Secnds since EPOCH,Microseconds,5800000000,5802500000,5805000000");
+  const Outcome info = Run({"--info", "wifi.vlk"});
+  EXPECT_NE(info.out.find("frequencyOffsetKHz: 5800000\nfrequencyResHz: 2500000\n"), std::string::npos);
+}
+
+// Two conversions, or a conversion and --info, may read one recording at once;
+// a program writing it keeps them out.
+TEST_F(Vlk2csv, SharesARecordingWithOtherReadersOnly) {
+  const std::string bytes = Recording("in.vlk", Options(8, 5));
+  std::error_code ec;
+  {
+    const vlk::platform::FileReader reading = vlk::platform::FileReader::Open(dir / "in.vlk", ec);
+    ASSERT_FALSE(ec);
+    const Outcome converted = Run({"-q", "in.vlk"});
+    EXPECT_EQ(converted.status, 0) << converted.err;
+    EXPECT_EQ(ReadFile(dir / "in.csv"), ConvertInMemory(bytes, "in.vlk", "in.csv").csv);
+    const Outcome info = Run({"--info", "in.vlk"});
+    EXPECT_EQ(info.status, 0) << info.err;
+  }
+  const vlk::platform::FileWriter writing = vlk::platform::FileWriter::Create(dir / "in.vlk", ec);
+  ASSERT_FALSE(ec);
+  const Outcome refused = Run({"-q", "in.vlk"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "vlk2csv: ファイルをオープン出来ませんでした。 in.vlk: The file is in use by another program\n");
+}
+
+// A name with terminal escapes, line ends and a success text of its own can
+// neither steer the terminal nor fake a line: every printed path is shown safely.
+TEST_F(Vlk2csv, NamesCannotForgeOutput) {
+  const std::string name = "x\x1b[2J\n変換成功しました。\r\n\x9b\xff.vlk";
+  const std::string shown = "x?[2J?変換成功しました。??\xEF\xBF\xBD\xEF\xBF\xBD.vlk";
+  Recording(name, Options(2, 1));
+  const struct {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{name}, 0},
+      {{"--info", name}, 0},
+      {{"missing" + name}, 1},
+      {{name, "-o", "nowhere/" + name}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const Outcome o = Run(c.args);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    const std::string all = o.out + o.err;
+    EXPECT_EQ(all.find('\x1b'), std::string::npos);
+    EXPECT_EQ(all.find("\xff"), std::string::npos);
+    EXPECT_NE(all.find(shown), std::string::npos) << all;
+    // Each line that says success is the program's own: at most one per run.
+    std::size_t successLines = 0;
+    for (std::size_t at = 0; (at = all.find("\n変換成功しました。\r\n", at)) != std::string::npos; ++at) {
+      ++successLines;
+    }
+    EXPECT_EQ(successLines, c.status == 0 && c.args.size() == 1 ? 1u : 0u);
+  }
+}
+
+// Started with standard input and error closed: the log goes nowhere rather
+// than into the CSV, which would take descriptor 2.
+TEST_F(Vlk2csv, ClosedStandardStreamsNeverReceiveTheCsv) {
+  const std::string bytes = Recording("in.vlk", Options(16, 20));
+  const pid_t pid = vlk::test::Spawn(kVlk2csv, {"in.vlk", "-o", "x.csv"}, dir.Path(), vlk::test::kClosedStream,
+                                     -1, vlk::test::kClosedStream);
+  EXPECT_EQ(vlk::test::Wait(pid), 0);
+  EXPECT_EQ(ReadFile(dir / "x.csv"), ConvertInMemory(bytes, "in.vlk", "x.csv").csv);
 }
 
 }  // namespace

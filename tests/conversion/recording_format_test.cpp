@@ -73,7 +73,7 @@ TEST(ColumnFrequency, IsExactBeyond32Bits) {
       {4294968, 0, 0, 4294968000u},               // 704 when it wrapped modulo 2^32
       {5800000, 100000, 1023, 5902300000u},       // 5.8 GHz
       {0, 4000000000u, 2, 8000000000u},
-      {4294967295u, 4294967295u, 65534, 4294967295000u + 65534u * 4294967295u},
+      {4294967295u, 4294967295u, 65534, 285761354005530u},  // the highest a header gives
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.offsetKHz << " kHz + " << c.resHz << " Hz * " << c.bin);
