@@ -77,7 +77,7 @@ char* PutCutRecord(char* p, const unsigned char* record, std::size_t got, const 
   return p;
 }
 
-// Ends a run that failed: one event, then the result.
+// Ends a run that failed or was stopped early: one event, then the result.
 ConversionResult Fail(ConversionEvents& events, ConversionResult result, ConversionStatus status,
                       std::error_code error) {
   result.status = status;
@@ -111,11 +111,7 @@ ConversionResult ConvertStream(ByteSource& in, ByteSink& out, ConversionEvents& 
   const HeaderRead read = ReadHeader(in);
   result.bytesRead = read.bytes;
   result.header = read.header;
-  if (IsStop(read.error)) {
-    result.status = ConversionStatus::Stopped;
-    events.Finished(result);
-    return result;
-  }
+  if (IsStop(read.error)) return Fail(events, result, ConversionStatus::Stopped, read.error);
   if (read.error) {
     const bool refused = read.error.category() == ConversionCategory();
     return Fail(events, result, refused ? ConversionStatus::BadVersion : ConversionStatus::ReadFailed,
@@ -200,13 +196,9 @@ ConversionResult ConvertStream(ByteSource& in, ByteSink& out, ConversionEvents& 
   const std::error_code finishError = out.Finish();
   if (!writeError) writeError = finishError;
   result.bytesWritten = writer.Written();
-  if (IsStop(ec) || IsStop(writeError)) {
-    stopped = true;
-  } else if (ec) {
-    return Fail(events, result, ConversionStatus::ReadFailed, ec);
-  } else if (writeError) {
-    return Fail(events, result, ConversionStatus::WriteFailed, writeError);
-  }
+  if (ec && !IsStop(ec)) return Fail(events, result, ConversionStatus::ReadFailed, ec);
+  if (writeError && !IsStop(writeError)) return Fail(events, result, ConversionStatus::WriteFailed, writeError);
+  stopped = stopped || IsStop(ec) || IsStop(writeError);
   result.status = stopped ? ConversionStatus::Stopped : ConversionStatus::Converted;
   events.Finished(result);
   return result;
