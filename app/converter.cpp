@@ -1,5 +1,7 @@
 #include "app/converter.h"
 
+#include <atomic>
+
 #include "app/split_output.h"
 #include "conversion/csv_table.h"
 #include "platform/file.h"
@@ -7,6 +9,9 @@
 
 namespace vlk {
 namespace {
+
+// A file system without locks is said once per process, not for every file of a batch.
+std::atomic<bool> g_saidNoLock{false};
 
 // The core's events as the host's log texts, warnings and alerts.
 class TextReporter final : public ConversionEvents {
@@ -20,18 +25,22 @@ class TextReporter final : public ConversionEvents {
   void Finished(const ConversionResult& result) override {
     if (result.status == ConversionStatus::Converted) {
       m_host.AppendLog(SuccessLogText(m_names.outputPath));
-      std::string tableName = m_names.outputPath;
+      std::string tableName = m_names.outputPath, first, last;
       if (m_split) {
-        std::string first, last;
         m_split->ForEachFile([&](const WrittenFile& file) {
           m_host.AppendLog(WrittenFileLogText(file.path, file.lines));
           if (first.empty()) first = file.path;
           last = file.path;
         });
         tableName = first;
-        for (const std::string& old : m_split->LeftOverFiles()) m_host.Warn(LeftOverFileWarning(old, first, last));
+      }
+      if (result.lastRecordCut) {
+        m_host.Warn(CutRecordLogText(m_names.inputPath, result.cutBytes, result.header.RecordSize()));
       }
       for (const std::string& warning : TableWarnings(result, m_table, tableName)) m_host.Warn(warning);
+      if (m_split) {
+        for (const std::string& old : m_split->LeftOverFiles()) m_host.Warn(LeftOverFileWarning(old, first, last));
+      }
     } else if (result.status != ConversionStatus::Stopped) {
       ConversionNames names = m_names;
       // A split table names the very file that failed.
@@ -74,6 +83,20 @@ class PositionalFileSource final : public RandomAccessSource {
   std::uint64_t m_size;
 };
 
+// Says once per process that a file is used without a lock.
+void NoteMissingLock(ConversionHost& host, bool unsupported, const std::string& path) {
+  if (unsupported && !g_saidNoLock.exchange(true)) host.Warn(NoLockLogText(path));
+}
+
+// The run stopped while it waited to open a file (a FIFO nobody opened): no alert.
+bool StoppedWaiting(const std::error_code& ec) { return ec == std::errc::operation_canceled; }
+
+ConversionResult StoppedEarly() {
+  ConversionResult result;
+  result.status = ConversionStatus::Stopped;
+  return result;
+}
+
 class FileSink final : public ByteSink {
  public:
   explicit FileSink(platform::FileWriter& file) : m_file(file) {}
@@ -86,6 +109,15 @@ class FileSink final : public ByteSink {
  private:
   platform::FileWriter& m_file;
 };
+
+// Says when the input was shorter at its end than when it was opened. Standard
+// input may have been read from part way into its file: its size proves nothing.
+void WarnIfShrunk(ConversionHost& host, const ConversionResult& result, const ConversionNames& names,
+                  bool fromStandardInput, const std::optional<std::uint64_t>& inputSize) {
+  if (result.Succeeded() && !fromStandardInput && inputSize && result.bytesRead < *inputSize) {
+    host.Warn(ShrunkInputLogText(names.inputPath, result.bytesRead, *inputSize));
+  }
+}
 
 // Reports a run that failed before the core saw it.
 ConversionResult FailEarly(ConversionHost& host, const ConversionNames& names, ConversionStatus status,
@@ -111,13 +143,21 @@ ConversionResult ConvertRecording(ByteSource& in, ByteSink& out, const Conversio
   return ConvertStream(in, out, reporter, table);
 }
 
+bool HoldsRecording(const std::string& path) {
+  static constexpr char kVersion3[] = {0, 0, 0, 3};
+  const std::optional<std::string> start = platform::ReadFileStart(path, sizeof kVersion3);
+  return start && *start == std::string_view(kVersion3, sizeof kVersion3);
+}
+
 ConversionResult RunConversion(const std::string& inputPath, const std::string& outputPath,
                                ConversionHost& host, const RunOptions& options) {
   const ConversionNames names{inputPath, outputPath};
+  const bool fromStandardInput = options.dashIsStandardStream && inputPath == "-";
   std::error_code ec;
-  platform::FileReader input = options.dashIsStandardStream && inputPath == "-"
+  platform::FileReader input = fromStandardInput
                                    ? platform::FileReader::StandardInput(options.bufferSize)
                                    : platform::FileReader::Open(inputPath, ec, options.bufferSize);
+  if (StoppedWaiting(ec)) return StoppedEarly();
   if (ec) return FailEarly(host, names, ConversionStatus::InputFailed, ec);
 
   if (options.rowsPerFile || options.table.binsPerPart) {
@@ -125,11 +165,17 @@ ConversionResult RunConversion(const std::string& inputPath, const std::string& 
     if (options.dashIsStandardStream && outputPath == "-") {
       return FailEarly(host, names, ConversionStatus::OutputFailed, std::make_error_code(std::errc::invalid_argument));
     }
-    SplitFileOutput split(outputPath, options.rowsPerFile, input, options.bufferSize);
+    NoteMissingLock(host, input.LockUnsupported(), inputPath);
+    const std::optional<std::uint64_t> inputSize = input.Size();
+    host.FilesOpened({.inputSize = inputSize, .outputOnErrorTerminal = false});
+    // The files are created once the header is accepted, each checked as a single output is.
+    SplitFileOutput split(outputPath, options.rowsPerFile, input, options.bufferSize,
+                          [&host](const std::string& path) { NoteMissingLock(host, true, path); });
     FileSource source(input);
     TextReporter reporter(names, host, options.table, &split);
     const ConversionResult result = ConvertStream(source, split, reporter, options.table);
     (void)input.Close();
+    WarnIfShrunk(host, result, names, fromStandardInput, inputSize);
     return result;
   }
 
@@ -138,20 +184,31 @@ ConversionResult RunConversion(const std::string& inputPath, const std::string& 
   if (!toStandardOutput && input.IsSameFile(outputPath)) {
     return FailEarly(host, names, ConversionStatus::OutputFailed, ConversionErrc::SameFile);
   }
+  if (!toStandardOutput && HoldsRecording(outputPath)) {
+    return FailEarly(host, names, ConversionStatus::OutputFailed, ConversionErrc::OutputIsRecording);
+  }
   platform::FileWriter output = toStandardOutput
                                     ? platform::FileWriter::StandardOutput(options.bufferSize)
                                     : platform::FileWriter::Create(outputPath, ec, options.bufferSize);
+  if (StoppedWaiting(ec)) return StoppedEarly();
   if (ec) return FailEarly(host, names, ConversionStatus::OutputFailed, ec);
   if (output.IsSameFile(input)) {  // standard output redirected onto the recording
     return FailEarly(host, names, ConversionStatus::OutputFailed, ConversionErrc::SameFile);
   }
+  NoteMissingLock(host, input.LockUnsupported(), inputPath);
+  NoteMissingLock(host, output.LockUnsupported(), outputPath);
+  const std::optional<std::uint64_t> inputSize = input.Size();
+  host.FilesOpened({.inputSize = inputSize, .outputOnErrorTerminal = output.IsStandardErrorTerminal()});
 
   FileSource source(input);
   FileSink sink(output);
   const ConversionResult result = options.table.IsPlain()
                                       ? ConvertRecording(source, sink, names, host)
                                       : ConvertRecording(source, sink, names, host, options.table);
+  // A refused recording leaves no empty file behind that looks converted.
+  if (!result.outputStarted) (void)output.Discard();
   (void)input.Close();  // nothing was written to it, so nothing can be lost here
+  WarnIfShrunk(host, result, names, fromStandardInput, inputSize);
   return result;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -20,6 +21,12 @@ namespace platform {
 class FileReader;
 }
 
+// What a run on files found once it had opened them.
+struct OpenedFiles {
+  std::optional<std::uint64_t> inputSize;  // bytes of a regular input; empty for pipes and devices
+  bool outputOnErrorTerminal = false;      // the CSV goes to the terminal standard error shows
+};
+
 // Where a run reports to: the dialog or the command line.
 class ConversionHost {
  public:
@@ -28,8 +35,12 @@ class ConversionHost {
   virtual void AppendLog(const std::string& text) = 0;
   // Shows a failure: one line naming the file and the reason.
   virtual void Alert(const std::string& text) = 0;
-  // Shows a warning about a run that succeeded (one line, no line end); the log by default.
-  virtual void Warn(const std::string& text) { AppendLog(text + "\r\n"); }
+  // Adds a log text that warns of something in the data or the files (a cut
+  // record, a missing lock, a window that kept nothing); a host that hides the
+  // log may still show these.
+  virtual void Warn(const std::string& text) { AppendLog(text); }
+  // A run on files has opened both files (a split run: its input); the conversion follows.
+  virtual void FilesOpened(const OpenedFiles& files) { (void)files; }
   // Called every kProgressStep input bytes with the bytes read so far; false stops the run.
   virtual bool Continue(std::uint64_t bytesRead) {
     (void)bytesRead;
@@ -58,10 +69,16 @@ struct RunOptions {
   std::uint64_t rowsPerFile = 0;
 };
 
-// The whole run on files: opens the input, creates the output (without sharing,
-// emptied only once the header is accepted), converts, closes both. A table
-// cut into files (rowsPerFile, table.binsPerPart) creates its files once the
-// header is accepted; its output path names the table and is never written.
+// True when the file at path exists, is a regular file and starts with the
+// header bytes of a version 3 recording (00 00 00 03): a CSV must not replace it.
+bool HoldsRecording(const std::string& path);
+
+// The whole run on files: opens the input (shared lock), refuses an output that
+// is the input or holds a recording, creates the output (exclusive lock,
+// emptied only once the header is accepted; taken back when the run made it
+// and never wrote it), converts, closes both. A table cut into files
+// (rowsPerFile, table.binsPerPart) creates each of them, with the same checks,
+// once the header is accepted; its output path names the table and is never written.
 ConversionResult RunConversion(const std::string& inputPath, const std::string& outputPath,
                                ConversionHost& host, const RunOptions& options = {});
 

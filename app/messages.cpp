@@ -9,6 +9,41 @@ namespace {
 
 std::string Signed(std::uint32_t field) { return std::to_string(static_cast<std::int32_t>(field)); }
 
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD
+
+// The length of the well-formed UTF-8 sequence at text[at], or 0 when there is
+// none; then invalid is the length of its longest start that could have been
+// one (at least 1), which is replaced as a whole.
+std::size_t Utf8SequenceAt(std::string_view text, std::size_t at, std::size_t& invalid) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  std::size_t continuations = 0;
+  unsigned char low = 0x80, high = 0xBF;  // range of the first continuation byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    continuations = 1;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    continuations = 2;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    continuations = 3;
+    if (lead == 0xF0) low = 0x90;   // no overlong forms
+    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    invalid = 1;
+    return 0;
+  }
+  for (std::size_t k = 1; k <= continuations; ++k) {
+    const bool inRange = at + k < text.size() &&
+                         static_cast<unsigned char>(text[at + k]) >= (k == 1 ? low : 0x80) &&
+                         static_cast<unsigned char>(text[at + k]) <= (k == 1 ? high : 0xBF);
+    if (!inRange) {
+      invalid = k;
+      return 0;
+    }
+  }
+  return continuations + 1;
+}
+
 }  // namespace
 
 std::vector<std::string> HeaderLogTexts(const RecordingHeader& header, std::string_view inputPath) {
@@ -19,54 +54,65 @@ std::vector<std::string> HeaderLogTexts(const RecordingHeader& header, std::stri
       "Frequance Res(Hz): " + Signed(header.frequencyResHz) + "\n",
       "amp Offset: " + Signed(header.ampOffset) + "\n",
       "amp Res: " + Signed(header.ampRes) + "\n",
-      "変換ファイル: " + std::string(inputPath) + "\r\n変換を始まります。\r\n",
+      "変換ファイル: " + DisplayPath(inputPath) + "\r\n変換を始まります。\r\n",
   };
 }
 
 std::string SuccessLogText(std::string_view outputPath) {
-  return "出力ファイル: " + std::string(outputPath) + "\r\n変換成功しました。\r\n";
+  return "出力ファイル: " + DisplayPath(outputPath) + "\r\n変換成功しました。\r\n";
+}
+
+std::string CutRecordLogText(std::string_view inputPath, std::uint64_t present, std::uint64_t recordSize) {
+  return "注意: " + DisplayPath(inputPath) + " の最後のレコードは途中で切れています(" +
+         std::to_string(recordSize) + "バイト中" + std::to_string(present) + "バイト)。\r\n";
+}
+
+std::string ShrunkInputLogText(std::string_view inputPath, std::uint64_t read, std::uint64_t openedSize) {
+  return "注意: " + DisplayPath(inputPath) + " は読み込み中に短くなりました(" + std::to_string(openedSize) +
+         "バイト中" + std::to_string(read) + "バイトを変換)。\r\n";
+}
+
+std::string NoLockLogText(std::string_view path) {
+  return "注意: " + DisplayPath(path) +
+         " のファイルシステムはロックに対応していません。ロックせずに続けます。\r\n";
 }
 
 std::string WrittenFileLogText(std::string_view path, std::uint64_t lines) {
-  return "written: " + std::string(path) + " (" + std::to_string(lines) + (lines == 1 ? " line" : " lines") +
-         ")\r\n";
+  return "分割ファイル: " + DisplayPath(path) + "(" + std::to_string(lines) + "行)\r\n";
 }
 
 std::vector<std::string> TableWarnings(const ConversionResult& result, const CsvOptions& options,
                                        std::string_view tableName) {
-  const std::string heading = ": " + DisplayPath(tableName) + " holds the heading only";
+  const std::string headingOnly = DisplayPath(tableName) + " は見出し行だけです。\r\n";
   const RecordingHeader& h = result.header;
+  const CsvOptions all;
   if (result.binsKept == 0 && options.HasFrequencyWindow()) {
-    const CsvOptions all;
-    std::string text = "no bin lies";
-    if (options.minHz != all.minHz) text += " at or above " + std::to_string(options.minHz) + " Hz";
-    if (options.minHz != all.minHz && options.maxHz != all.maxHz) text += " and";
-    if (options.maxHz != all.maxHz) text += " at or below " + std::to_string(options.maxHz) + " Hz";
-    if (h.binCount > 0) {
-      text += " (the bins run from " + std::to_string(std::uint64_t{h.ColumnFrequency(0)}) + " Hz to " +
-              std::to_string(std::uint64_t{h.ColumnFrequency(h.binCount - 1)}) + " Hz)";
-    } else {
-      text += " (the recording has no bins)";
-    }
-    return {text + heading};
+    std::string band;
+    if (options.minHz != all.minHz) band += std::to_string(options.minHz) + " Hz以上";
+    if (options.minHz != all.minHz && options.maxHz != all.maxHz) band += "、";
+    if (options.maxHz != all.maxHz) band += std::to_string(options.maxHz) + " Hz以下";
+    const std::string bins =
+        h.binCount > 0 ? "ビンは " + std::to_string(std::uint64_t{h.ColumnFrequency(0)}) + " Hz から " +
+                             std::to_string(std::uint64_t{h.ColumnFrequency(h.binCount - 1)}) + " Hz まで"
+                       : "記録にビンがありません";
+    return {"注意: " + band + "のビンがありません(" + bins + ")。" + headingOnly};
   }
   if (result.binsKept == 0 && options.layout == TableLayout::Long) {
-    return {"the recording has no bins, so the long layout has no line" + heading};
+    return {"注意: 記録にビンがないため、縦長の表(--layout long)に行がありません。" + headingOnly};
   }
   if (result.sweepsKept == 0 && options.HasTimeWindow()) {
-    const CsvOptions all;
-    std::string text = "no sweep lies";
-    if (options.fromUs != all.fromUs) text += " at or after " + UtcText(options.fromUs);
-    if (options.fromUs != all.fromUs && options.toUs != all.toUs) text += " and";
-    if (options.toUs != all.toUs) text += " before " + UtcText(options.toUs);
-    return {text + heading};
+    std::string span;
+    if (options.fromUs != all.fromUs) span += UtcText(options.fromUs) + "以降";
+    if (options.fromUs != all.fromUs && options.toUs != all.toUs) span += "、";
+    if (options.toUs != all.toUs) span += UtcText(options.toUs) + "より前";
+    return {"注意: " + span + "の掃引がありません。" + headingOnly};
   }
   return {};
 }
 
 std::string LeftOverFileWarning(std::string_view leftOver, std::string_view first, std::string_view last) {
-  return DisplayPath(leftOver) + " is left from an earlier run; this run wrote " + DisplayPath(first) +
-         (first == last ? "" : " to " + DisplayPath(last));
+  const std::string written = first == last ? DisplayPath(first) : DisplayPath(first) + " から " + DisplayPath(last) + " まで";
+  return "注意: " + DisplayPath(leftOver) + " は以前の変換で書かれたファイルです(今回の出力は " + written + ")。\r\n";
 }
 
 std::string FailureAlertText(const ConversionResult& result, const ConversionNames& names) {
@@ -107,10 +153,26 @@ std::string AlertText(int messageId, std::string_view path, std::string_view rea
 }
 
 std::string DisplayPath(std::string_view path) {
-  std::string shown(path);
-  for (char& c : shown) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) c = '?';
+  std::string shown;
+  shown.reserve(path.size());
+  for (std::size_t at = 0; at < path.size();) {
+    const auto byte = static_cast<unsigned char>(path[at]);
+    if (byte < 0x80) {
+      shown += (byte < 0x20 || byte == 0x7F) ? '?' : path[at];
+      ++at;
+      continue;
+    }
+    std::size_t invalid = 0;
+    const std::size_t length = Utf8SequenceAt(path, at, invalid);
+    if (length == 0) {
+      shown += kReplacementCharacter;
+      at += invalid;
+    } else {
+      // C1 controls (U+0080..U+009F) steer terminals as C0 ones do.
+      const bool c1 = byte == 0xC2 && static_cast<unsigned char>(path[at + 1]) <= 0x9F;
+      shown += c1 ? std::string_view("?") : path.substr(at, length);
+      at += length;
+    }
   }
   return shown;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "app/converter.h"
 #include "conversion/conversion_error.h"
 
 namespace vlk {
@@ -59,8 +60,13 @@ bool IsSplitFileName(const std::string& path, const std::string& outputPath) {
 }
 
 SplitFileOutput::SplitFileOutput(std::string outputPath, std::uint64_t rowsPerFile,
-                                 const platform::FileReader& input, std::size_t bufferSize)
-    : m_outputPath(std::move(outputPath)), m_rowsPerFile(rowsPerFile), m_input(input), m_bufferSize(bufferSize) {}
+                                 const platform::FileReader& input, std::size_t bufferSize,
+                                 std::function<void(const std::string&)> noLock)
+    : m_outputPath(std::move(outputPath)),
+      m_rowsPerFile(rowsPerFile),
+      m_input(input),
+      m_bufferSize(bufferSize),
+      m_noLock(std::move(noLock)) {}
 
 std::string SplitFileOutput::NameOf(std::size_t index, std::uint64_t number) const {
   return SplitFileName(m_outputPath, m_parts.size() > 1 ? index + 1 : 0, m_rowsPerFile ? number : 0);
@@ -86,11 +92,13 @@ std::error_code SplitFileOutput::OpenNext(std::size_t index) {
   m_failedPath = path;
   // Checked before the file is opened: creating it must not touch the recording.
   if (m_input.IsSameFile(path)) return ConversionErrc::SameFile;
+  if (HoldsRecording(path)) return ConversionErrc::OutputIsRecording;
   std::error_code ec;
   // The parts share the buffer size given, so that many parts cost no more than one.
   part.file = platform::FileWriter::Create(path, ec, std::max<std::size_t>(m_bufferSize / m_parts.size(), 4096));
   if (ec) return ec;
   if (part.file.IsSameFile(m_input)) return ConversionErrc::SameFile;
+  if (part.file.LockUnsupported() && m_noLock) m_noLock(path);
   if ((ec = part.file.Truncate())) return ec;
   part.path = path;
   part.lines = 0;

@@ -34,9 +34,11 @@ struct WrittenFile {
 class SplitFileOutput final : public TableSink {
  public:
   // Writes the table named outputPath in files of at most rowsPerFile data
-  // lines (0: one file per part); never writes the input file.
+  // lines (0: one file per part); never writes the input file nor replaces a
+  // recording; noLock hears of each file its file system let go unlocked.
   SplitFileOutput(std::string outputPath, std::uint64_t rowsPerFile, const platform::FileReader& input,
-                  std::size_t bufferSize = platform::kDefaultBufferSize);
+                  std::size_t bufferSize = platform::kDefaultBufferSize,
+                  std::function<void(const std::string&)> noLock = {});
   SplitFileOutput(const SplitFileOutput&) = delete;
   SplitFileOutput& operator=(const SplitFileOutput&) = delete;
 
@@ -74,6 +76,7 @@ class SplitFileOutput final : public TableSink {
   std::uint64_t m_rowsPerFile;
   const platform::FileReader& m_input;
   std::size_t m_bufferSize;
+  std::function<void(const std::string&)> m_noLock;
   std::vector<Part> m_parts;
   std::string m_failedPath;
 };

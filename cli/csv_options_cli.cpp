@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <limits>
 
 #include "app/messages.h"
@@ -284,10 +285,17 @@ std::optional<std::int64_t> ParseUtcTime(std::string_view text) {
 }
 
 std::string SplitOverInputs(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs) {
+  // The folder's identity (links and spellings meet there) and the file's name.
+  const auto place = [](const std::string& path) {
+    const std::filesystem::path p(path);
+    const std::string folder = p.parent_path().string();
+    return std::pair{platform::FileIdentity(folder.empty() ? "." : folder), p.filename().string()};
+  };
   for (const std::string& output : outputs) {
-    const std::string table = platform::FileIdentity(output);
+    const auto [outputFolder, outputName] = place(output);
     for (const std::string& input : inputs) {
-      if (IsSplitFileName(platform::FileIdentity(input), table)) {
+      const auto [inputFolder, inputName] = place(input);
+      if (inputFolder == outputFolder && IsSplitFileName(inputName, outputName)) {
         return DisplayPath(input) + " could be overwritten by the files of " + DisplayPath(output) +
                "; convert them one at a time with -o";
       }

@@ -15,10 +15,12 @@ namespace vlk {
 namespace {
 
 using detail::CsvWriter;
+using detail::IsStop;
 
 constexpr std::string_view kHeadingStart = "Secnds since EPOCH,Microseconds,";
 
 char* PutUnsigned(char* p, std::uint32_t value) { return std::to_chars(p, p + 10, value).ptr; }
+char* PutUnsigned(char* p, std::uint64_t value) { return std::to_chars(p, p + 20, value).ptr; }
 
 // Writes what a record cut short by the end of the input holds: each whole
 // field, each followed by ",", and no line end.
@@ -63,8 +65,10 @@ bool ReadAcceptedHeader(ByteSource& in, ConversionEvents& events, ConversionResu
   result.header = read.header;
   if (!read.error) return true;
   const bool refused = read.error.category() == ConversionCategory();
-  result = Fail(events, result, refused ? ConversionStatus::BadVersion : ConversionStatus::ReadFailed,
-                read.error);
+  const ConversionStatus status = IsStop(read.error) ? ConversionStatus::Stopped
+                                  : refused          ? ConversionStatus::BadVersion
+                                                     : ConversionStatus::ReadFailed;
+  result = Fail(events, result, status, read.error);
   return false;
 }
 
@@ -78,8 +82,10 @@ ConversionResult Fail(ConversionEvents& events, ConversionResult result, Convers
 
 ConversionResult EndRun(ConversionEvents& events, ConversionResult result, std::error_code readError,
                         std::error_code writeError, bool stopped) {
-  if (readError) return Fail(events, result, ConversionStatus::ReadFailed, readError);
-  if (writeError) return Fail(events, result, ConversionStatus::WriteFailed, writeError);
+  // A read or write that gave up for a stop request is a stop, not a failure.
+  if (readError && !IsStop(readError)) return Fail(events, result, ConversionStatus::ReadFailed, readError);
+  if (writeError && !IsStop(writeError)) return Fail(events, result, ConversionStatus::WriteFailed, writeError);
+  stopped = stopped || IsStop(readError) || IsStop(writeError);
   result.status = stopped ? ConversionStatus::Stopped : ConversionStatus::Converted;
   events.Finished(result);
   return result;
@@ -92,7 +98,8 @@ ConversionResult WritePlainTable(ByteSource& in, ByteSink& out, ConversionEvents
   const std::uint32_t binCount = header.binCount;
   const AmplitudeTable table(header.ampOffset, header.ampRes);
   // Longest line: two 10-digit time fields, N cells of at most 13 chars, each
-  // with its separator, CR LF; plus a slot's width, as cells are copied whole slots.
+  // with its separator, CR LF; plus a slot's width, as cells are copied whole
+  // slots. It also holds any heading cell (15 digits and ",").
   const std::size_t longestLine =
       2 * 11 + binCount * (kMaxAmplitudeText + 1) + 2 + AmplitudeTable::kSlot;
   CsvWriter writer(out, longestLine);
@@ -119,10 +126,15 @@ ConversionResult WritePlainTable(ByteSource& in, ByteSink& out, ConversionEvents
     const std::size_t got = in.Read(record.data(), recordSize, ec);
     result.bytesRead += got;
     p = writer.Reserve();
+    if (IsStop(ec)) {
+      stopped = true;  // the record is not cut, only unread: the CSV ends at its last line end
+      break;
+    }
     if (got < recordSize) {
       // The end of the input (or a read error): keep every whole field before it.
       writer.Commit(PutCutRecord(p, record.data(), got, table));
       result.lastRecordCut = got > 0;
+      result.cutBytes = got;
       if (got >= kTimeStampSize) ++result.sweepsKept;
       break;
     }
@@ -168,6 +180,7 @@ ConversionResult ConvertStream(ByteSource& in, ByteSink& out, ConversionEvents& 
   if (auto startError = out.Start()) {
     return detail::Fail(events, result, ConversionStatus::WriteFailed, startError);
   }
+  result.outputStarted = true;
   events.HeaderAccepted(result.header);
   return detail::WritePlainTable(in, out, events, result);
 }

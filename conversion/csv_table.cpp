@@ -286,8 +286,11 @@ class TableRun {
     while (!WriteError()) {
       const std::size_t got = m_in.Read(record.data(), recordSize, ec);
       m_result.bytesRead += got;
+      // A record unread for a stop is not cut: the table ends with the last whole sweep.
+      if (detail::IsStop(ec)) break;
       if (got < recordSize) {
         m_result.lastRecordCut = got > 0;
+        m_result.cutBytes = got;
         // A sweep without its whole time stamp has no place in a window or a group.
         if (got >= kTimeStampSize) Sweep(record.data(), got - kTimeStampSize, false);
         break;
@@ -502,8 +505,12 @@ ConversionResult ConvertStream(ByteSource& in, TableSink& out, ConversionEvents&
   const TablePlan plan(result.header, options);
   // Only now may the outputs lose what they held.
   if (auto startError = out.Start(plan.parts.size())) {
-    return detail::Fail(events, result, ConversionStatus::WriteFailed, startError);
+    // Creating the files may wait for a lock, and a stop request ends that wait.
+    return detail::Fail(events, result,
+                        detail::IsStop(startError) ? ConversionStatus::Stopped : ConversionStatus::WriteFailed,
+                        startError);
   }
+  result.outputStarted = true;
   events.HeaderAccepted(result.header);
   if (plan.plain) {
     PartSink whole(out, 0, true);

@@ -56,6 +56,9 @@ class CsvWriter {
   std::uint64_t m_written = 0;
 };
 
+// True for a read or write that gave up because a stop was requested.
+inline bool IsStop(const std::error_code& ec) noexcept { return ec == std::errc::operation_canceled; }
+
 // Reads and checks the header into result; a refused or unreadable one ends
 // the run (reported) and gives false.
 bool ReadAcceptedHeader(ByteSource& in, ConversionEvents& events, ConversionResult& result);

@@ -79,13 +79,14 @@ TEST(RunConversion, SplitsRowsIntoNumberedFilesEachWithTheHeading) {
     std::string recording;
     std::uint64_t rows;
     std::vector<std::string> files;
+    std::size_t warnings = 0;  // after the files: a cut last record is said
   } cases[] = {
       {"two a file, the last shorter", FiveSweeps(), 2, {Lines({0, 1}), Lines({2, 3}), Lines({4})}},
       {"an exact multiple makes no empty file", FiveSweeps(), 5, {Lines({0, 1, 2, 3, 4})}},
       {"more room than lines", FiveSweeps(), 100, {Lines({0, 1, 2, 3, 4})}},
       {"one a file", FiveSweeps(), 1, {Lines({0}), Lines({1}), Lines({2}), Lines({3}), Lines({4})}},
       {"no sweep: one file with the heading", FiveSweeps(5 * 11), 2, {Lines({})}},
-      {"a cut line is a line", FiveSweeps(1), 2, {Lines({0, 1}), Lines({2, 3}), std::string(kHeading) + "14,0,-108.8000,-108.7000,"}},
+      {"a cut line is a line", FiveSweeps(1), 2, {Lines({0, 1}), Lines({2, 3}), std::string(kHeading) + "14,0,-108.8000,-108.7000,"}, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -95,7 +96,7 @@ TEST(RunConversion, SplitsRowsIntoNumberedFilesEachWithTheHeading) {
     const ConversionResult r = RunConversion(dir / "in.vlk", dir / "out.csv", host, {.rowsPerFile = c.rows});
     EXPECT_EQ(r.status, ConversionStatus::Converted);
     EXPECT_TRUE(host.alerts.empty());
-    ASSERT_EQ(host.log.size(), 8 + c.files.size());
+    ASSERT_EQ(host.log.size(), 8 + c.files.size() + c.warnings);
     EXPECT_EQ(host.log[7], "出力ファイル: " + (dir / "out.csv") + "\r\n変換成功しました。\r\n");
     for (std::size_t i = 0; i < c.files.size(); ++i) {
       const std::string name = SplitFileName(dir / "out.csv", 0, i + 1);
@@ -148,6 +149,15 @@ TEST(RunConversion, SplitFilesThatCannotBeWritten) {
   EXPECT_EQ(ReadFile(dir / "t-002.csv"), FiveSweeps()) << "the recording is untouched";
   EXPECT_EQ(ReadFile(dir / "t-001.csv"), Lines({0, 1}));
 
+  // A file of the series that holds a recording is never replaced.
+  WriteFile(dir / "r-002.csv", FiveSweeps());
+  RecordingHost recording;
+  r = RunConversion(dir / "t-002.csv", dir / "r.csv", recording, {.rowsPerFile = 3});
+  EXPECT_EQ(r.status, ConversionStatus::WriteFailed);
+  ASSERT_EQ(recording.alerts.size(), 1u);
+  EXPECT_EQ(recording.alerts[0].rfind(AlertText(IDS_CREATE_FAILED, dir / "r-002.csv", ""), 0), 0u) << recording.alerts[0];
+  EXPECT_EQ(ReadFile(dir / "r-002.csv"), FiveSweeps());
+
   RecordingHost missing;
   r = RunConversion(dir / "t-002.csv", dir / "nowhere/t.csv", missing, {.rowsPerFile = 2});
   EXPECT_EQ(r.status, ConversionStatus::WriteFailed);
@@ -164,7 +174,7 @@ TEST(RunConversion, WarnsOfFilesAnEarlierSplitLeft) {
   EXPECT_EQ(first.log.size(), 8u + 5);
   RunConversion(dir / "in.vlk", dir / "out.csv", second, {.rowsPerFile = 2});
   ASSERT_EQ(second.log.size(), 8u + 3 + 1);
-  EXPECT_EQ(second.log.back(), LeftOverFileWarning(dir / "out-004.csv", dir / "out-001.csv", dir / "out-003.csv") + "\r\n");
+  EXPECT_EQ(second.log.back(), LeftOverFileWarning(dir / "out-004.csv", dir / "out-001.csv", dir / "out-003.csv"));
 }
 
 // Windows that keep nothing give the heading and a warning after the log texts.
@@ -180,18 +190,20 @@ TEST(ConvertRecording, WarnsWhenAWindowKeepsNothing) {
     std::string warning;
   } cases[] = {
       {"band above", table([](CsvOptions& o) { o.minHz = 2500000000; }),
-       "no bin lies at or above 2500000000 Hz (the bins run from 2400000000 Hz to 2401000000 Hz): out.csv holds the "
-       "heading only"},
+       "注意: 2500000000 Hz以上のビンがありません(ビンは 2400000000 Hz から 2401000000 Hz まで)。"
+       "out.csv は見出し行だけです。\r\n"},
       {"band between bins", table([](CsvOptions& o) { o.minHz = 2400000001, o.maxHz = 2400499999; }),
-       "no bin lies at or above 2400000001 Hz and at or below 2400499999 Hz (the bins run from 2400000000 Hz to "
-       "2401000000 Hz): out.csv holds the heading only"},
+       "注意: 2400000001 Hz以上、2400499999 Hz以下のビンがありません(ビンは 2400000000 Hz から 2401000000 Hz まで)。"
+       "out.csv は見出し行だけです。\r\n"},
       {"time before", table([](CsvOptions& o) { o.toUs = 10000000; }),
-       "no sweep lies before 1970-01-01T00:00:10.000000Z: out.csv holds the heading only"},
+       "注意: 1970-01-01T00:00:10.000000Zより前の掃引がありません。out.csv は見出し行だけです。\r\n"},
       {"time window", table([](CsvOptions& o) { o.fromUs = 20000000, o.toUs = 30000000; }),
-       "no sweep lies at or after 1970-01-01T00:00:20.000000Z and before 1970-01-01T00:00:30.000000Z: out.csv holds "
-       "the heading only"},
+       "注意: 1970-01-01T00:00:20.000000Z以降、1970-01-01T00:00:30.000000Zより前の掃引がありません。"
+       "out.csv は見出し行だけです。\r\n"},
       {"both: the band is named", table([](CsvOptions& o) { o.maxHz = 5, o.fromUs = 20000000; }),
-       "no bin lies at or below 5 Hz (the bins run from 2400000000 Hz to 2401000000 Hz): out.csv holds the heading only"},
+       "注意: 5 Hz以下のビンがありません(ビンは 2400000000 Hz から 2401000000 Hz まで)。"
+       "out.csv は見出し行だけです。\r\n"},
+      {"no bins for the long layout", table([](CsvOptions& o) { o.layout = TableLayout::Long; }), ""},
       {"a window that keeps something", table([](CsvOptions& o) { o.maxHz = 2400000000, o.toUs = 11000000; }), ""},
   };
   const std::string recording = FiveSweeps();
@@ -204,7 +216,7 @@ TEST(ConvertRecording, WarnsWhenAWindowKeepsNothing) {
               ConversionStatus::Converted);
     ASSERT_EQ(host.log.size(), c.warning.empty() ? 8u : 9u);
     if (!c.warning.empty()) {
-      EXPECT_EQ(host.log[8], c.warning + "\r\n");
+      EXPECT_EQ(host.log[8], c.warning);
     }
   }
 }

@@ -118,7 +118,7 @@ TEST_F(Vlk2csvTable, SplitRowsNamesEveryFile) {
     EXPECT_EQ(part.rfind(heading, 0), 0u);
     EXPECT_EQ(Count(part, "\r\n"), lines[i]);
     joined += part.substr(heading.size());
-    EXPECT_NE(o.err.find("written: " + std::string(names[i]) + " (" + std::to_string(lines[i]) + " lines)\r\n"),
+    EXPECT_NE(o.err.find("分割ファイル: " + std::string(names[i]) + "(" + std::to_string(lines[i]) + "行)\r\n"),
               std::string::npos)
         << o.err;
   }
@@ -126,7 +126,7 @@ TEST_F(Vlk2csvTable, SplitRowsNamesEveryFile) {
   EXPECT_FALSE(Exists(dir / "run-005.csv"));
   EXPECT_FALSE(Exists(dir / "run.csv"));
   // The written lines follow the success text.
-  EXPECT_LT(o.err.find("変換成功しました。"), o.err.find("written: run-001.csv"));
+  EXPECT_LT(o.err.find("変換成功しました。"), o.err.find("分割ファイル: run-001.csv"));
 }
 
 // A table wider than a sheet is cut into parts that each fit one.
@@ -149,7 +149,7 @@ TEST_F(Vlk2csvTable, SpreadsheetCutsColumnsAndRows) {
     EXPECT_EQ(Count(heading, ",") + 1, p.columns);
     EXPECT_EQ(heading.rfind(std::string("Secnds since EPOCH,Microseconds,") + p.firstBin + ",", 0), 0u);
     EXPECT_EQ(Count(text, "\r\n"), 4u);
-    EXPECT_NE(ok.err.find(std::string("written: ") + p.name + " (4 lines)"), std::string::npos);
+    EXPECT_NE(ok.err.find(std::string("分割ファイル: ") + p.name + "(4行)"), std::string::npos);
   }
 }
 
@@ -170,6 +170,7 @@ TEST_F(Vlk2csvTable, RefusedOptionsTouchNothing) {
       {{"--info", "a.vlk", "--layout", "long"}, "vlk2csv: --info converts nothing and takes no --layout\n"},
       {{"a.vlk", "--every", "2", "--every", "3"}, "--every"},
       {{"a.vlk", "a-001.csv", "--split-rows", "2"}, "vlk2csv: a-001.csv could be overwritten by the files of a.csv"},
+      {{"a.vlk", "./a-001.csv", "--spreadsheet"}, "vlk2csv: ./a-001.csv could be overwritten by the files of a.csv"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.err);
@@ -188,7 +189,7 @@ TEST_F(Vlk2csvTable, EmptyWindowsWarn) {
   Recording("a.vlk", Options(4, 3));
   const Outcome o = Run({"-q", "a.vlk", "--from", "2020-01-01"});
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.err, "vlk2csv: warning: no sweep lies at or after 2020-01-01T00:00:00.000000Z: a.csv holds the heading only\n");
+  EXPECT_EQ(o.err, "注意: 2020-01-01T00:00:00.000000Z以降の掃引がありません。a.csv は見出し行だけです。\r\n");
   EXPECT_EQ(ReadFile(dir / "a.csv"), "Secnds since EPOCH,Microseconds,2400000000,2400100000,2400200000,2400300000\r\n");
 }
 
