@@ -92,8 +92,8 @@ std::vector<std::string> TableWarnings(const ConversionResult& result, const Csv
     if (options.minHz != all.minHz && options.maxHz != all.maxHz) band += "、";
     if (options.maxHz != all.maxHz) band += std::to_string(options.maxHz) + " Hz以下";
     const std::string bins =
-        h.binCount > 0 ? "ビンは " + std::to_string(std::uint64_t{h.ColumnFrequency(0)}) + " Hz から " +
-                             std::to_string(std::uint64_t{h.ColumnFrequency(h.binCount - 1)}) + " Hz まで"
+        h.binCount > 0 ? "ビンは " + std::to_string(h.ColumnFrequency(0)) + " Hz から " +
+                             std::to_string(h.ColumnFrequency(h.binCount - 1)) + " Hz まで"
                        : "記録にビンがありません";
     return {"注意: " + band + "のビンがありません(" + bins + ")。" + headingOnly};
   }

@@ -142,11 +142,7 @@ ConversionResult WritePlainTable(ByteSource& in, ByteSink& out, ConversionEvents
     *p++ = ',';
     p = PutUnsigned(p, ReadBigEndian(record.data() + 4, 4));
     *p++ = ',';
-    for (std::size_t i = kTimeStampSize; i < recordSize; ++i) {
-      // One fixed-size copy of the slot (text and ",") beats copying exactly the text.
-      std::memcpy(p, table.Slot(record[i]), AmplitudeTable::kSlot);
-      p += table.Length(record[i]) + 1;
-    }
+    p = detail::PutCells(p, record.data() + kTimeStampSize, binCount, table);
     if (binCount > 0) {
       p[-1] = '\r';
       *p++ = '\n';

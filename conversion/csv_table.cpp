@@ -30,6 +30,8 @@ constexpr std::size_t kMaxTimeText = UtcTimeText::kMaxLength + 1;
 // Bytes reserved for a frequency with its separator (20 digits and ","): texts
 // are copied as whole slots, like the amplitudes' (see AmplitudeTable).
 constexpr std::size_t kFrequencySlot = 24;
+// The longest piece of a heading: the time titles and the long layout's.
+constexpr std::size_t kLongestHeadingPiece = kRawTimeHeading.size() + kLongHeadingTail.size() + 2;
 // Levels of a bin's sweeps that lie further below the loudest level of the
 // recording than this are summed by a slower way that cannot underflow.
 constexpr double kNarrowSpan = 3000.0;
@@ -91,15 +93,7 @@ struct TablePlan {
   }
 };
 
-// Writes the cells of count raw bytes, each with its ",".
-char* PutCells(char* p, const unsigned char* raw, std::size_t count, const AmplitudeTable& table) {
-  for (const unsigned char* end = raw + count; raw != end; ++raw) {
-    // One fixed-size copy of the slot (text and ",") beats copying exactly the text.
-    std::memcpy(p, table.Slot(*raw), AmplitudeTable::kSlot);
-    p += table.Length(*raw) + 1;
-  }
-  return p;
-}
+using detail::PutCells;
 
 // Writes the cells of the raw bytes of count bins, each with its ",".
 char* PutCells(char* p, const unsigned char* amplitudes, const std::uint32_t* bins, std::size_t count,
@@ -262,7 +256,7 @@ class TableRun {
           kMaxTimeText + 2 + AmplitudeTable::kSlot +
           (wide ? (end - begin) * (kMaxAmplitudeText + 1) : kFrequencySlot + kMaxAmplitudeText + 1);
       // The parts share one chunk's worth of memory, so that many narrow parts cost no more than one.
-      part.writer = std::make_unique<CsvWriter>(*part.sink, std::max(longest, kFrequencySlot + 64),
+      part.writer = std::make_unique<CsvWriter>(*part.sink, std::max(longest, kLongestHeadingPiece),
                                                 (std::size_t{1} << 20) / plan.parts.size());
       m_parts.push_back(std::move(part));
     }
@@ -270,7 +264,7 @@ class TableRun {
     m_frequencyLength.resize(m_kept.size());
     for (std::size_t k = 0; k < m_kept.size(); ++k) {
       char* text = m_frequencies[k].data();
-      char* end = std::to_chars(text, text + kFrequencySlot, std::uint64_t{result.header.ColumnFrequency(m_kept[k])}).ptr;
+      char* end = std::to_chars(text, text + kFrequencySlot, result.header.ColumnFrequency(m_kept[k])).ptr;
       *end++ = ',';
       m_frequencyLength[k] = static_cast<std::uint8_t>(end - text);
     }

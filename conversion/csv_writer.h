@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <system_error>
 
+#include "conversion/amplitude_text.h"
 #include "conversion/byte_stream.h"
 #include "conversion/conversion_run.h"
 
@@ -55,6 +57,16 @@ class CsvWriter {
   std::error_code m_error;
   std::uint64_t m_written = 0;
 };
+
+// Writes the cells of count raw bytes that follow one another, each with its ",".
+inline char* PutCells(char* p, const unsigned char* raw, std::size_t count, const AmplitudeTable& table) {
+  for (const unsigned char* end = raw + count; raw != end; ++raw) {
+    // One fixed-size copy of the slot (text and ",") beats copying exactly the text.
+    std::memcpy(p, table.Slot(*raw), AmplitudeTable::kSlot);
+    p += table.Length(*raw) + 1;
+  }
+  return p;
+}
 
 // True for a read or write that gave up because a stop was requested.
 inline bool IsStop(const std::error_code& ec) noexcept { return ec == std::errc::operation_canceled; }

@@ -354,7 +354,8 @@ TEST(CsvTable, ColumnParts) {
 TEST(CsvTable, RefusedRecordingStartsNoOutput) {
   RecordingHeader wrong = Header();
   wrong.fileVersion = 4;
-  MemorySource source(test::RecordingBuilder(wrong).Bytes());
+  const std::vector<unsigned char> bytes = test::RecordingBuilder(wrong).Bytes();
+  MemorySource source(bytes);
   MemorySink sink("old");
   NoEvents events;
   const ConversionResult result = ConvertStream(source, sink, events, With([](CsvOptions& o) { o.every = 3; }));
