@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
 #include "app/converter.h"
@@ -10,21 +11,12 @@
 namespace vlk {
 namespace {
 
-// The file name's start in a path ('/' separates folders, and '\\' too on Windows).
-std::size_t NameStart(const std::string& path) {
-#if defined(_WIN32)
-  const std::size_t slash = path.find_last_of("/\\");
-#else
-  const std::size_t slash = path.rfind('/');
-#endif
-  return slash == std::string::npos ? 0 : slash + 1;
-}
-
-// The path without its extension, and the extension with its dot (".csv" when there is none).
+// The path without its extension, and the extension with its dot (".csv" when
+// there is none); the folder separators are the platform's.
 std::pair<std::string, std::string> StemAndExtension(const std::string& path) {
-  const std::size_t dot = path.rfind('.');
-  if (dot == std::string::npos || dot < NameStart(path) || dot == NameStart(path)) return {path, ".csv"};
-  return {path.substr(0, dot), path.substr(dot)};
+  const std::string extension = std::filesystem::path(path).extension().string();
+  if (extension.empty()) return {path, ".csv"};
+  return {path.substr(0, path.size() - extension.size()), extension};
 }
 
 bool AllDigits(std::string_view s) {
