@@ -1,8 +1,26 @@
 #include "conversion/output_path.h"
 
-namespace vlk {
+#include <filesystem>
+#include <map>
+#include <system_error>
 
-std::string ProposeOutputPath(std::string_view inputPath) {
+#include "conversion/conversion_run.h"
+
+namespace vlk {
+namespace {
+
+// A key under which two spellings of one file meet ("a.csv", "./a.csv", links).
+std::string FileIdentity(const std::string& path) {
+  std::error_code ec;
+  const auto absolute = std::filesystem::absolute(path, ec);
+  if (ec) return path;
+  const auto canonical = std::filesystem::weakly_canonical(absolute, ec);
+  return ec ? absolute.lexically_normal().string() : canonical.string();
+}
+
+}  // namespace
+
+std::string ProposeOutputPath(std::string_view inputPath, std::string_view extension) {
   const std::size_t slash = inputPath.rfind('/');
   const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
   const std::size_t dot = inputPath.rfind('.');
@@ -10,11 +28,52 @@ std::string ProposeOutputPath(std::string_view inputPath) {
   if (dot != std::string_view::npos && dot >= nameStart) {
     proposal.resize(dot + 1);
   } else {
-    // No extension at all: a bare "csv" glued to the name would hide the extension.
+    // No extension at all: a bare extension glued to the name would hide it.
     proposal += '.';
   }
-  proposal += "csv";
+  proposal += extension;
   return proposal;
+}
+
+std::optional<std::vector<OutputJob>> PlanOutputs(const std::vector<std::string>& inputs,
+                                                  const std::optional<std::string>& output,
+                                                  std::string_view extension, std::string& problem) {
+  std::vector<OutputJob> jobs;
+  if (output) {
+    if (inputs.size() > 1) {
+      problem = "-o/--output takes a single INPUT; without it each output goes beside its input";
+      return std::nullopt;
+    }
+    jobs.push_back({inputs.front(), *output});
+    return jobs;
+  }
+  std::map<std::string, std::string> outputsSeen;  // identity -> input that writes it
+  std::map<std::string, std::string> inputsSeen;   // identity -> input as given
+  for (const std::string& input : inputs) {
+    if (input == "-") {
+      problem = "-: standard input has no place for its output beside it; give -o PATH (or -o - for standard output)";
+      return std::nullopt;
+    }
+    inputsSeen.emplace(FileIdentity(input), input);
+  }
+  for (const std::string& input : inputs) {
+    OutputJob job{input, ProposeOutputPath(input, extension)};
+    const std::string key = FileIdentity(job.output);
+    if (auto [it, fresh] = outputsSeen.emplace(key, input); !fresh) {
+      problem = DisplayPath(it->second) + " and " + DisplayPath(input) + " would both write " +
+                DisplayPath(job.output) + "; convert them one at a time with -o";
+      return std::nullopt;
+    }
+    // An input whose own output is itself is left to the run, which refuses it.
+    if (auto it = inputsSeen.find(key); it != inputsSeen.end() && it->second != input &&
+                                        FileIdentity(input) != key) {
+      problem = DisplayPath(input) + " would write " + DisplayPath(job.output) +
+                ", which is also an input; convert them one at a time with -o";
+      return std::nullopt;
+    }
+    jobs.push_back(std::move(job));
+  }
+  return jobs;
 }
 
 }  // namespace vlk

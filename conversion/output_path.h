@@ -1,13 +1,30 @@
-// The output path proposed for a recording: beside it, with the extension "csv".
+// The output path proposed for a recording: beside it, with the extension of
+// the output's kind ("csv" unless told otherwise).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vlk {
 
-// Replaces the last extension of the file name with "csv" ("a.b.vlk" -> "a.b.csv",
-// "run1." -> "run1.csv"); a name without one gets ".csv". Only '/' separates folders.
-std::string ProposeOutputPath(std::string_view inputPath);
+// Replaces the last extension of the file name with extension ("a.b.vlk" -> "a.b.csv",
+// "run1." -> "run1.csv"); a name without one gets "." and it. Only '/' separates folders.
+std::string ProposeOutputPath(std::string_view inputPath, std::string_view extension = "csv");
+
+// One input of a batch and the output it writes.
+struct OutputJob {
+  std::string input;
+  std::string output;
+};
+
+// The outputs of a batch: output for a single input, else each beside its input with
+// extension. Refuses, with the reason in problem, a batch in which one job would
+// overwrite the output of another or an input still to be read, an output given for
+// several inputs, and standard input ("-") without an output.
+std::optional<std::vector<OutputJob>> PlanOutputs(const std::vector<std::string>& inputs,
+                                                  const std::optional<std::string>& output,
+                                                  std::string_view extension, std::string& problem);
 
 }  // namespace vlk
