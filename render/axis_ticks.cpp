@@ -62,7 +62,8 @@ Axis FrequencyAxis(double startHz, double stepHz, std::uint32_t bins, double pix
   const double perPixel = stepHz * bins / pixels;
   const double low = startHz - stepHz / 2, high = startHz + (bins - 0.5) * stepHz;
   const double top = std::max(std::fabs(low), std::fabs(high));
-  const double step = perPixel > 0 ? NiceStep(minSpacing * perPixel) : 1.0;
+  // Every bin at one frequency: the unit follows the frequency alone.
+  const double step = perPixel > 0 ? NiceStep(minSpacing * perPixel) : top;
   const std::array<std::pair<double, const char*>, 3> units = {
       {{1e9, "GHz"}, {1e6, "MHz"}, {1e3, "kHz"}}};
   double unit = 1;
@@ -75,7 +76,7 @@ Axis FrequencyAxis(double startHz, double stepHz, std::uint32_t bins, double pix
     }
   }
   if (perPixel <= 0) {
-    // Every bin at one frequency: a single tick in the middle names it.
+    // A single tick in the middle names that frequency.
     axis.ticks.push_back({pixels / 2, Number(startHz / unit, DecimalsOf(startHz / unit) + 3), {}});
     return axis;
   }
