@@ -55,12 +55,13 @@ std::string Title(const Waterfall& grid, const ImageLabels& labels) {
                       Counted(grid.sweeps, "sweep", "sweeps");
   if (labels.lastSweepCut) title += " (the last one cut)";
   if (grid.columns == 0 || grid.rows == 0) return title;
-  const std::uint64_t binsPer = (grid.bins + grid.columns - 1) / grid.columns;
-  const std::uint64_t sweepsPer = (grid.sweeps + grid.rows - 1) / grid.rows;
-  const bool even = grid.bins % grid.columns == 0 && grid.sweeps % grid.rows == 0;
+  // "up to" where the cells do not all hold the same number.
+  const auto per = [](std::uint64_t n, std::uint32_t cells, const char* one, const char* many) {
+    return (n % cells == 0 ? "" : "up to ") + Counted((n + cells - 1) / cells, one, many);
+  };
   title += labels.reduction == Reduction::Max ? "   max of " : "   mean power of ";
-  title += (even ? "" : "up to ") + Counted(binsPer, "bin", "bins") + " x " +
-           Counted(sweepsPer, "sweep", "sweeps") + " per pixel";
+  title += per(grid.bins, grid.columns, "bin", "bins") + " x " + per(grid.sweeps, grid.rows, "sweep", "sweeps") +
+           " per pixel";
   return title;
 }
 
@@ -74,7 +75,7 @@ int WidestLabel(const Axis& axis) {
 
 // Frequency ticks far enough apart for their labels.
 Axis FittedFrequencyAxis(const ImageLabels& labels, std::uint32_t bins, int pixels) {
-  double spacing = 70;
+  double spacing = 50;
   Axis axis;
   for (int attempt = 0; attempt < 3; ++attempt) {
     axis = FrequencyAxis(labels.startHz, labels.stepHz, bins, pixels, spacing);
@@ -108,7 +109,7 @@ IndexedImage LabelledImage(const Waterfall& grid, const AmplitudeRange& range, C
   const Axis frequency = FittedFrequencyAxis(labels, grid.bins, plotWidth);
   const Axis time = hasCells ? TimeAxis(grid.rowTimes, grid.lastTime, grid.sweeps, 3.0 * text.lineHeight) : Axis{};
   const int barHeight = std::max(plotHeight, kBarHeight);
-  const Axis amplitude = hasCells ? AmplitudeAxis(range.low, range.high, barHeight, 2.0 * text.lineHeight) : Axis{};
+  const Axis amplitude = hasCells ? AmplitudeAxis(range.low, range.high, barHeight, 2.5 * text.lineHeight) : Axis{};
 
   // Rows from the top: title, captions, the date of the first time tick, the plot.
   const std::string title = Title(grid, labels);
@@ -124,17 +125,18 @@ IndexedImage LabelledImage(const Waterfall& grid, const AmplitudeRange& range, C
   const int frequencyCaption = frequencyBaseline + text.lineHeight + 4;
   const std::string frequencyTitle = "Frequency (" + frequency.unit + ")";
 
-  // Right of the plot: the colour bar, clear of the last frequency label.
-  const int barLeft = plotRight + 1 + std::max(24, WidestLabel(frequency) / 2 + 10);
+  // Right of the plot: the colour bar, clear of the frequency labels and caption
+  // (which reach beyond a narrow plot).
+  int frequencyRight = grid.bins > 0 ? plotLeft + (plotWidth + TextWidth(frequencyTitle, FontStyle::Regular)) / 2 : 0;
+  for (const Tick& t : frequency.ticks) {
+    frequencyRight = std::max(frequencyRight, plotLeft + Round(t.position) + TextWidth(t.label, FontStyle::Regular) / 2);
+  }
+  const int barLeft = std::max(plotRight + 1 + 24, frequencyRight + 16);
   const int barRight = barLeft + kBarWidth;
   const int barLabels = barRight + 1 + kTick + kGap;
   const std::string amplitudeTitle = "Amplitude";
 
-  int width = std::max(kMargin + TextWidth(title, FontStyle::Bold), plotRight + 1);
-  for (const Tick& t : frequency.ticks) {
-    width = std::max(width, plotLeft + Round(t.position) + TextWidth(t.label, FontStyle::Regular) / 2);
-  }
-  width = std::max(width, plotLeft + plotWidth / 2 + TextWidth(frequencyTitle, FontStyle::Regular) / 2);
+  int width = std::max({kMargin + TextWidth(title, FontStyle::Bold), plotRight + 1, frequencyRight});
   if (hasCells) {
     width = std::max({width, barLabels + WidestLabel(amplitude),
                       (barLeft + barRight + TextWidth(amplitudeTitle, FontStyle::Regular)) / 2});
