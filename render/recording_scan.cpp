@@ -8,7 +8,7 @@ namespace vlk::render {
 namespace {
 
 // Input is read in pieces of about this size, whole records each.
-constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+constexpr std::size_t kChunkBytes = std::size_t{1} << 18;
 
 std::int64_t SweepTime(const unsigned char* record) noexcept {
   // Microseconds are not range-checked in the file: a million or more carries.
