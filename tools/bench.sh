@@ -74,12 +74,12 @@ rm -f "$csv"
 if [ -x "$bin/vlk2png" ]; then
   png=$work/big.png
   "$bin/vlk2png" -q "$big" -o "$png"   # warm-up
-  png_s="" null_s=""
+  png_s="" mean_s="" null_s=""
+  lesser() { awk -v a="$1" -v b="$2" 'BEGIN{ if (a=="" || b<a) print b; else print a }'; }
   for _ in $(seq "$runs"); do
-    t=$(best_of "$png" "$bin/vlk2png" -q "$big" -o "$png" --size 1200x800)
-    png_s=$(awk -v a="$png_s" -v b="$t" 'BEGIN{ if (a=="" || b<a) print b; else print a }')
-    t=$(best_of "$work/nothing" "$bin/vlk2csv" -q "$big" -o /dev/null)
-    null_s=$(awk -v a="$null_s" -v b="$t" 'BEGIN{ if (a=="" || b<a) print b; else print a }')
+    png_s=$(lesser "$png_s" "$(runs=1 best_of "$png" "$bin/vlk2png" -q "$big" -o "$png" --size 1200x800)")
+    null_s=$(lesser "$null_s" "$(runs=1 best_of "$work/nothing" "$bin/vlk2csv" -q "$big" -o /dev/null)")
+    mean_s=$(lesser "$mean_s" "$(runs=1 best_of "$png" "$bin/vlk2png" -q --reduce mean "$big" -o "$png")")
   done
   png_bytes=$(stat -c %s "$png")
   peak_png=$(peak_kib "$bin/vlk2png" -q "$big" -o "$png")
@@ -92,10 +92,11 @@ if [ -x "$bin/vlk2png" ]; then
   peak_long=$(pipe_peak)
   peak_long_mean=$(pipe_peak --reduce mean)
   rm -f "$png" "$work/peak"
-  awk -v vb="$vlk_bytes" -v p="$png_s" -v n="$null_s" -v pb="$png_bytes" -v sweeps="$sweeps" \
+  awk -v vb="$vlk_bytes" -v p="$png_s" -v q="$mean_s" -v n="$null_s" -v pb="$png_bytes" -v sweeps="$sweeps" \
       -v m1="$peak_png" -v m2="$peak_png_mean" -v m3="$peak_long" -v m4="$peak_long_mean" 'BEGIN {
     mb = 1000 * 1000
     printf "vlk2png              %.3f s   %.0f MB/s of recording, %.2f MB of PNG\n", p, vb / mb / p, pb / mb
+    printf "vlk2png --reduce mean %.3f s  %.0f MB/s of recording\n", q, vb / mb / q
     printf "vlk2csv -o /dev/null %.3f s   %.0f MB/s of recording\n", n, vb / mb / n
     printf "ratio                %.2f x vlk2csv (target: at most 1%s)\n", p / n, (p > n) ? "; missed in this run" : ""
     printf "vlk2png peak memory  %.1f MB (max), %.1f MB (mean) for %d sweeps; %.1f MB (max), %.1f MB (mean) for %d through a pipe (target: under 32 MB)\n", \

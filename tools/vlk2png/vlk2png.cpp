@@ -107,6 +107,7 @@ std::optional<Settings> ParseCommandLine(int argc, char** argv, int& exitNow) {
       {"viridis", vlk::render::Colormap::Viridis},
       {"inferno", vlk::render::Colormap::Inferno},
       {"gray", vlk::render::Colormap::Gray}};
+  std::string reduction = "max", colormap = "viridis";
   bool noLabels = false;
   app.add_option("INPUT", s.inputs, "VLK recordings to draw; - reads standard input")->required()->type_name("PATH");
   app.add_option("-o,--output", s.output, "PNG file to write (single INPUT only); - writes standard output")
@@ -116,14 +117,14 @@ std::optional<Settings> ParseCommandLine(int argc, char** argv, int& exitNow) {
       ->capture_default_str();
   app.add_option("--range", range, "Colour range in the amplitude unit (default: 1st to 99.5th percentile)")
       ->type_name("LOW:HIGH");
-  app.add_option("--reduce", s.render.reduction, "How a pixel combines its bins and sweeps: max (peak hold) or mean (of linear power)")
-      ->transform(CLI::CheckedTransformer(reductions))
+  app.add_option("--reduce", reduction, "How a pixel combines its bins and sweeps: max (peak hold) or mean (of linear power)")
+      ->check(CLI::IsMember(reductions).description(""))
       ->type_name("max|mean")
-      ->default_str("max");
-  app.add_option("--colormap", s.render.colormap, "Colour table")
-      ->transform(CLI::CheckedTransformer(colormaps))
-      ->type_name("viridis|inferno|gray")
-      ->default_str("viridis");
+      ->capture_default_str();
+  app.add_option("--colormap", colormap, "Colour table: viridis, inferno (both perceptual) or gray")
+      ->check(CLI::IsMember(colormaps).description(""))
+      ->type_name("NAME")
+      ->capture_default_str();
   app.add_flag("--no-labels", noLabels, "Only the plot area: pixel (x, y) covers bins x*N/W.. and sweeps y*S/H..");
   app.add_flag("-q,--quiet", s.quiet, "Do not report each image (errors are still printed)");
   app.set_version_flag("--version", std::string("vlk2png ") + vlk::resources::kFileVersion);
@@ -153,6 +154,8 @@ std::optional<Settings> ParseCommandLine(int argc, char** argv, int& exitNow) {
     }
     s.render.range = fixed;
   }
+  s.render.reduction = reductions.at(reduction);
+  s.render.colormap = colormaps.at(colormap);
   s.render.labels = !noLabels;
   return s;
 }
