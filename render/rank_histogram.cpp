@@ -35,21 +35,24 @@ void RankHistogram::Add(const std::uint8_t* ranks, std::size_t n) noexcept {
   if (m_pending >= kFlushAt) Flush();
 }
 
-void RankHistogram::Flush() const noexcept {
-  for (auto& table : m_partial) {
-    for (std::size_t r = 0; r < 256; ++r) m_counts[r] += table[r];
-    table.fill(0);
-  }
+void RankHistogram::Flush() noexcept {
+  m_counts = Counts();
+  for (auto& table : m_partial) table.fill(0);
   m_pending = 0;
 }
 
-std::uint64_t RankHistogram::Count(std::uint8_t rank) const noexcept {
-  Flush();
-  return m_counts[rank];
+std::array<std::uint64_t, 256> RankHistogram::Counts() const noexcept {
+  std::array<std::uint64_t, 256> counts = m_counts;
+  for (const auto& table : m_partial) {
+    for (std::size_t r = 0; r < 256; ++r) counts[r] += table[r];
+  }
+  return counts;
 }
 
+std::uint64_t RankHistogram::Count(std::uint8_t rank) const noexcept { return Counts()[rank]; }
+
 std::uint8_t RankHistogram::Percentile(double p) const noexcept {
-  Flush();
+  const std::array<std::uint64_t, 256> counts = Counts();
   // The k-th smallest of the counted ranks, k = ceil(p / 100 * total) but at least 1,
   // in whole numbers: p in thousandths of a percent, total split so nothing overflows.
   constexpr std::uint64_t kWhole = 100000;
@@ -58,7 +61,7 @@ std::uint8_t RankHistogram::Percentile(double p) const noexcept {
       1, m_total / kWhole * milli + (m_total % kWhole * milli + kWhole - 1) / kWhole);
   std::uint64_t seen = 0;
   for (std::size_t r = 0; r < 256; ++r) {
-    seen += m_counts[r];
+    seen += counts[r];
     if (seen >= k) return static_cast<std::uint8_t>(r);
   }
   return 255;

@@ -22,14 +22,15 @@ class RankHistogram {
   std::uint8_t Percentile(double p) const noexcept;
 
  private:
-  void Flush() const noexcept;
+  std::array<std::uint64_t, 256> Counts() const noexcept;
+  void Flush() noexcept;
 
   // Eight tables of 32-bit counters take turns so consecutive bytes do not wait
   // on the same counter; they are folded into the 64-bit totals well before
   // they could overflow.
-  mutable std::array<std::array<std::uint32_t, 256>, 8> m_partial{};
-  mutable std::array<std::uint64_t, 256> m_counts{};
-  mutable std::uint64_t m_pending = 0;
+  std::array<std::array<std::uint32_t, 256>, 8> m_partial{};
+  std::array<std::uint64_t, 256> m_counts{};
+  std::uint64_t m_pending = 0;
   std::uint64_t m_total = 0;
 };
 

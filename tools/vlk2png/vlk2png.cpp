@@ -3,12 +3,15 @@
 // rendering itself reads a byte source and makes PNG bytes in memory.
 #include <CLI/CLI.hpp>
 
+#include <charconv>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -59,35 +62,26 @@ struct Settings {
   bool quiet = false;
 };
 
+// A whole number or a decimal number that is all of text.
+template <typename T>
+bool ParseAll(std::string_view text, T& value) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
 // "1200x800" -> 1200, 800, each side 1 .. kMaxSide.
-bool ParseSize(const std::string& text, std::uint32_t& width, std::uint32_t& height) {
-  unsigned long w = 0, h = 0;
-  char x = 0, extra = 0;
-  if (text.find_first_not_of("0123456789xX") != std::string::npos ||
-      std::sscanf(text.c_str(), "%lu%c%lu%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X')) {
-    return false;
-  }
-  if (w < 1 || h < 1 || w > vlk::render::kMaxSide || h > vlk::render::kMaxSide) return false;
-  width = static_cast<std::uint32_t>(w);
-  height = static_cast<std::uint32_t>(h);
-  return true;
+bool ParseSize(std::string_view text, std::uint32_t& width, std::uint32_t& height) {
+  const std::size_t x = text.find_first_of("xX");
+  return x != std::string_view::npos && ParseAll(text.substr(0, x), width) && ParseAll(text.substr(x + 1), height) &&
+         width >= 1 && height >= 1 && width <= vlk::render::kMaxSide && height <= vlk::render::kMaxSide;
 }
 
 // "-110:-40" -> a colour range with LOW below HIGH.
-bool ParseRange(const std::string& text, vlk::render::AmplitudeRange& range) {
-  const std::size_t colon = text.find(':', 1);
-  if (colon == std::string::npos) return false;
-  try {
-    std::size_t used = 0;
-    const std::string low = text.substr(0, colon), high = text.substr(colon + 1);
-    range.low = std::stod(low, &used);
-    if (used != low.size()) return false;
-    range.high = std::stod(high, &used);
-    if (used != high.size()) return false;
-  } catch (const std::exception&) {
-    return false;
-  }
-  return std::isfinite(range.low) && std::isfinite(range.high) && range.low < range.high;
+bool ParseRange(std::string_view text, vlk::render::AmplitudeRange& range) {
+  const std::size_t colon = text.find(':');
+  return colon != std::string_view::npos && ParseAll(text.substr(0, colon), range.low) &&
+         ParseAll(text.substr(colon + 1), range.high) && std::isfinite(range.low) && std::isfinite(range.high) &&
+         range.low < range.high;
 }
 
 // Parses the command line; a usage error has been printed when it returns nothing.
