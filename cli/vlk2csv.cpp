@@ -5,8 +5,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -112,66 +110,10 @@ std::optional<std::uint64_t> RegularFileSize(const std::string& path) {
   return static_cast<std::uint64_t>(st.st_size);
 }
 
-// A key under which two spellings of one file meet ("a.csv", "./a.csv", links).
-std::string FileIdentity(const std::string& path) {
-  std::error_code ec;
-  const auto absolute = std::filesystem::absolute(path, ec);
-  if (ec) return path;
-  const auto canonical = std::filesystem::weakly_canonical(absolute, ec);
-  return ec ? absolute.lexically_normal().string() : canonical.string();
-}
-
-struct Job {
-  std::string input;
-  std::string output;
-};
-
-// The outputs of a batch: refuses a batch in which one conversion would
-// overwrite the output of another, or an input still to be read.
-std::optional<std::vector<Job>> PlanJobs(const std::vector<std::string>& inputs,
-                                         const std::optional<std::string>& output) {
-  std::vector<Job> jobs;
-  if (output) {
-    if (inputs.size() > 1) {
-      PrintLine("-o/--output takes a single INPUT; without it each output goes beside its input");
-      return std::nullopt;
-    }
-    jobs.push_back({inputs.front(), *output});
-    return jobs;
-  }
-  std::map<std::string, std::string> outputsSeen;  // identity -> input that writes it
-  std::map<std::string, std::string> inputsSeen;   // identity -> input as given
-  for (const std::string& input : inputs) {
-    if (input == "-") {
-      PrintLine("-: standard input has no place for its output beside it; give -o PATH (or -o - for standard output)");
-      return std::nullopt;
-    }
-    inputsSeen.emplace(FileIdentity(input), input);
-  }
-  for (const std::string& input : inputs) {
-    Job job{input, ProposeOutputPath(input)};
-    const std::string key = FileIdentity(job.output);
-    if (auto [it, fresh] = outputsSeen.emplace(key, input); !fresh) {
-      PrintLine(DisplayPath(it->second) + " and " + DisplayPath(input) + " would both write " +
-                DisplayPath(job.output) + "; convert them one at a time with -o");
-      return std::nullopt;
-    }
-    // An input whose own output is itself is left to the run, which refuses it.
-    if (auto it = inputsSeen.find(key); it != inputsSeen.end() && it->second != input &&
-                                        FileIdentity(input) != key) {
-      PrintLine(DisplayPath(input) + " would write " + DisplayPath(job.output) +
-                ", which is also an input; convert them one at a time with -o");
-      return std::nullopt;
-    }
-    jobs.push_back(std::move(job));
-  }
-  return jobs;
-}
-
-int Convert(const std::vector<Job>& jobs, bool quiet) {
+int Convert(const std::vector<OutputJob>& jobs, bool quiet) {
   int status = kExitConverted;
   for (std::size_t k = 0; k < jobs.size(); ++k) {
-    const Job& job = jobs[k];
+    const OutputJob& job = jobs[k];
     // CSV on the very terminal that would show the progress: the line would land amid the CSV.
     const bool showProgress = !quiet && ::isatty(STDERR_FILENO) == 1 &&
                               !(job.output == "-" && ::isatty(STDOUT_FILENO) == 1);
@@ -302,8 +244,12 @@ int Main(int argc, char** argv) {
     }
     return Info(inputs);
   }
-  const auto jobs = PlanJobs(inputs, output);
-  if (!jobs) return kExitUsage;
+  std::string problem;
+  const auto jobs = PlanOutputs(inputs, output, "csv", problem);
+  if (!jobs) {
+    PrintLine(problem);
+    return kExitUsage;
+  }
   return Convert(*jobs, quiet);
 }
 
