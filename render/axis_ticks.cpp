@@ -14,7 +14,8 @@ constexpr std::int64_t kDay = 86400 * kSecond;
 
 // Decimals that show every multiple of step (a 1, 2 or 5 times a power of ten).
 int DecimalsOf(double step) noexcept {
-  return std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
+  if (!(step > 0) || !std::isfinite(step)) return 0;
+  return std::clamp(-static_cast<int>(std::floor(std::log10(step) + 1e-9)), 0, 12);
 }
 
 std::string Number(double value, int decimals) {
@@ -24,12 +25,16 @@ std::string Number(double value, int decimals) {
   return text;
 }
 
-// Multiples of step within [low, high], as (value, label).
+// Multiples of step within [low, high], as (value, label); none when there would
+// be absurdly many (a step too fine for the magnitude of the values).
 std::vector<Tick> Multiples(double low, double high, double step, double unit) {
   std::vector<Tick> ticks;
+  const double first = std::ceil(low / step - 1e-9), last = std::floor(high / step + 1e-9);
+  if (!(last - first < 1000)) return ticks;
   const int decimals = DecimalsOf(step / unit);
-  for (double k = std::ceil(low / step - 1e-9); k * step <= high + step * 1e-9; k += 1) {
-    ticks.push_back({k * step, Number(k * step / unit, decimals), {}});
+  for (int i = 0; i <= static_cast<int>(last - first); ++i) {
+    const double value = (first + i) * step;
+    ticks.push_back({value, Number(value / unit, decimals), {}});
   }
   return ticks;
 }

@@ -334,6 +334,42 @@ TEST(RenderWaterfall, AFixedRangeAndEveryColourTable) {
   }
 }
 
+// Whatever the header's fields and the bytes after it, a recording gives a PNG
+// of the size reported (or is refused), with any options.
+TEST(RenderWaterfall, AnyFieldsAndBytesGiveAnImage) {
+  std::mt19937_64 random(11);
+  const auto pick = [&](std::uint64_t n) { return static_cast<std::uint32_t>(random() % n); };
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    RecordingHeader h;
+    h.fileVersion = 3;
+    h.binCount = pick(4) == 0 ? pick(65536) : pick(40);
+    h.frequencyOffsetKHz = pick(3) == 0 ? 0 : static_cast<std::uint32_t>(random());
+    h.frequencyResHz = pick(3) == 0 ? 0 : static_cast<std::uint32_t>(random());
+    h.ampOffset = pick(3) == 0 ? 0x7FFFFFFFu + pick(3) : static_cast<std::uint32_t>(random());
+    h.ampRes = pick(3) == 0 ? pick(3) : static_cast<std::uint32_t>(random());
+    RecordingBuilder builder(h);
+    const std::uint32_t bytes = pick(3) == 0 ? pick(200000) : pick(2000);
+    for (std::uint32_t i = 0; i < bytes; ++i) builder.Field(pick(256), 1);
+    RenderOptions options;
+    options.width = 1 + pick(pick(2) ? 50 : 2000);
+    options.height = 1 + pick(pick(2) ? 50 : 2000);
+    options.reduction = pick(2) ? Reduction::Max : Reduction::Mean;
+    options.labels = pick(2) == 0;
+    options.name = "random.vlk";
+    if (pick(4) == 0) {
+      const double low = std::ldexp(static_cast<double>(random() % 2001) - 1000, static_cast<int>(pick(80)) - 40);
+      options.range = AmplitudeRange{low, low + std::ldexp(1 + pick(1000), static_cast<int>(pick(80)) - 40)};
+    }
+    const Rendered r = Render(builder.Bytes(), options, pick(2) == 0);
+    ASSERT_TRUE(r.result.Succeeded()) << r.result.error.message();
+    ASSERT_EQ(r.png.width, r.result.imageWidth);
+    ASSERT_EQ(r.png.height, r.result.imageHeight);
+    EXPECT_LE(r.result.columns, options.width);
+    EXPECT_LE(r.result.rows, options.height);
+  }
+}
+
 // A source that fails once it has served some bytes.
 class FailingSource final : public ByteSource {
  public:
