@@ -88,6 +88,41 @@ Axis FittedFrequencyAxis(const ImageLabels& labels, std::uint32_t bins, int pixe
 
 int Round(double v) { return static_cast<int>(std::lround(v)); }
 
+// Time ticks left of the plot, each label right-aligned and centred on its
+// tick, its date (if any) on the line above.
+void DrawTimeTicks(IndexedImage& image, const Axis& time, int plotLeft, int plotTop, int plotHeight) {
+  const FontMetrics text = Metrics(FontStyle::Regular);
+  const int right = plotLeft - 1 - kTick - kGap;
+  for (const Tick& t : time.ticks) {
+    const int y = plotTop + std::min(Round(t.position), plotHeight - 1);
+    image.Fill(plotLeft - 1 - kTick, y, plotLeft - 1, y + 1, kBlack);
+    const int baseline = y + text.capHeight / 2;
+    DrawText(image, right - TextWidth(t.label, FontStyle::Regular), baseline, t.label, FontStyle::Regular);
+    if (!t.date.empty()) {
+      DrawText(image, right - TextWidth(t.date, FontStyle::Regular), baseline - text.lineHeight, t.date,
+               FontStyle::Regular);
+    }
+  }
+}
+
+// The colour bar, the top level at the top and each row the level of its
+// amplitude, with its ticks and labels on the right.
+void DrawColourBar(IndexedImage& image, const AmplitudeRange& range, const Axis& amplitude, int left, int top,
+                   int height) {
+  const int right = left + kBarWidth;
+  for (int y = 0; y < height; ++y) {
+    const double value = range.high - (y + 0.5) / height * (range.high - range.low);
+    image.Fill(left, top + y, right, top + y + 1, LevelOf(value, range.low, range.high));
+  }
+  Frame(image, left, top, right, top + height);
+  const int capHeight = Metrics(FontStyle::Regular).capHeight;
+  for (const Tick& t : amplitude.ticks) {
+    const int y = top + std::min(Round(t.position), height - 1);
+    image.Fill(right + 1, y, right + 1 + kTick, y + 1, kBlack);
+    DrawText(image, right + 1 + kTick + kGap, y + capHeight / 2, t.label, FontStyle::Regular);
+  }
+}
+
 }  // namespace
 
 IndexedImage PlotImage(const Waterfall& grid, const AmplitudeRange& range, Colormap colormap) {
@@ -173,31 +208,10 @@ IndexedImage LabelledImage(const Waterfall& grid, const AmplitudeRange& range, C
   if (!hasCells) return image;
 
   DrawText(image, kMargin, captionBaseline, "Time (UTC)", FontStyle::Regular);
-  for (const Tick& t : time.ticks) {
-    const int y = plotTop + std::min(Round(t.position), plotHeight - 1);
-    image.Fill(plotLeft - 1 - kTick, y, plotLeft - 1, y + 1, kBlack);
-    const int right = plotLeft - 1 - kTick - kGap;
-    const int baseline = y + text.capHeight / 2;
-    DrawText(image, right - TextWidth(t.label, FontStyle::Regular), baseline, t.label, FontStyle::Regular);
-    if (!t.date.empty()) {
-      DrawText(image, right - TextWidth(t.date, FontStyle::Regular), baseline - text.lineHeight, t.date,
-               FontStyle::Regular);
-    }
-  }
-
-  // The colour bar: the top level at the top, each row the level of its amplitude.
-  for (int y = 0; y < barHeight; ++y) {
-    const double value = range.high - (y + 0.5) / barHeight * (range.high - range.low);
-    image.Fill(barLeft, plotTop + y, barRight, plotTop + y + 1, LevelOf(value, range.low, range.high));
-  }
-  Frame(image, barLeft, plotTop, barRight, plotTop + barHeight);
+  DrawTimeTicks(image, time, plotLeft, plotTop, plotHeight);
   DrawText(image, (barLeft + barRight - TextWidth(amplitudeTitle, FontStyle::Regular)) / 2, captionBaseline,
            amplitudeTitle, FontStyle::Regular);
-  for (const Tick& t : amplitude.ticks) {
-    const int y = plotTop + std::min(Round(t.position), barHeight - 1);
-    image.Fill(barRight + 1, y, barRight + 1 + kTick, y + 1, kBlack);
-    DrawText(image, barLabels, y + text.capHeight / 2, t.label, FontStyle::Regular);
-  }
+  DrawColourBar(image, range, amplitude, barLeft, plotTop, barHeight);
   return image;
 }
 
