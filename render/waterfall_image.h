@@ -27,7 +27,7 @@ struct ImageLabels {
 };
 
 // The plot area alone: pixel (x, y) is cell (x, y) of the grid. A grid without
-// cells gives one row (or column) of the no-data colour.
+// cells gives a single row of the no-data colour, a pixel per column (one without bins).
 IndexedImage PlotImage(const Waterfall& grid, const AmplitudeRange& range, Colormap colormap);
 
 // The plot area with its title, axes and colour bar, on white paper. A grid
