@@ -23,6 +23,8 @@ class AmplitudeScale {
   float Highest() const noexcept { return m_value[255]; }
   // Linear power at a rank relative to the highest amplitude: 10^((value - Highest()) / 10).
   double RelativePower(std::uint8_t rank) const noexcept { return m_power[rank]; }
+  // RelativePower() of all 256 ranks.
+  const double* PowerTable() const noexcept { return m_power.data(); }
   // True when every raw byte is its own rank (the amplitude grows with the raw value).
   bool RanksAreRaw() const noexcept { return m_ranksAreRaw; }
   // Writes the ranks of n raw bytes.

@@ -20,6 +20,20 @@ void FoldMax(std::uint8_t* __restrict acc, const std::uint8_t* __restrict ranks,
   for (; i < n; ++i) acc[i] = std::max(acc[i], ranks[i]);
 }
 
+// acc[i] += power[ranks[i]]; four independent sums at a time.
+void FoldPower(double* __restrict acc, const double* __restrict power, const std::uint8_t* __restrict ranks,
+               std::size_t n) noexcept {
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const double a = power[ranks[i]], b = power[ranks[i + 1]], c = power[ranks[i + 2]], d = power[ranks[i + 3]];
+    acc[i] += a;
+    acc[i + 1] += b;
+    acc[i + 2] += c;
+    acc[i + 3] += d;
+  }
+  for (; i < n; ++i) acc[i] += power[ranks[i]];
+}
+
 // The mean of two means of linear power given in the amplitude unit, weighted.
 float MeanOfMeans(float a, double wa, float b, double wb) noexcept {
   if (wa <= 0) return b;
@@ -114,8 +128,7 @@ void SweepGrid::Add(const std::uint8_t* ranks, std::uint32_t present, std::int64
   if (m_grid.reduction == Reduction::Max) {
     FoldMax(m_binMax.data(), ranks, present);
   } else {
-    double* power = m_binPower.data();
-    for (std::uint32_t b = 0; b < present; ++b) power[b] += m_scale.RelativePower(ranks[b]);
+    FoldPower(m_binPower.data(), m_scale.PowerTable(), ranks, present);
   }
   ++m_openSweeps;
   m_openPresent = std::max(m_openPresent, present);
