@@ -81,8 +81,8 @@ if [ -x "$bin/vlk2png" ]; then
     null_s=$(lesser "$null_s" "$(runs=1 best_of "$work/nothing" "$bin/vlk2csv" -q "$big" -o /dev/null)")
     mean_s=$(lesser "$mean_s" "$(runs=1 best_of "$png" "$bin/vlk2png" -q --reduce mean "$big" -o "$png")")
   done
-  png_bytes=$(stat -c %s "$png")
   peak_png=$(peak_kib "$bin/vlk2png" -q "$big" -o "$png")
+  png_bytes=$(stat -c %s "$png")
   peak_png_mean=$(peak_kib "$bin/vlk2png" -q --reduce mean "$big" -o "$png")
   pipe_peak() {
     "$bin/vlkgen" --bins "$bins" --sweeps $((sweeps * 10)) --seed 3 - |
