@@ -10,15 +10,15 @@ namespace vlk::render {
 
 // A tick: where on its axis, in pixels from the axis' start, and its label.
 struct Tick {
-  double position = 0;
-  std::string label;
+  double position = 0;  // pixels from the start of the axis
+  std::string label;     // the value as shown
   std::string date;  // time ticks only: the UTC date, on the first tick and where the day changes
 };
 
 // The ticks of an axis and the unit of their labels.
 struct Axis {
   std::string unit;  // "GHz", "MHz", "kHz" or "Hz" for frequencies; empty otherwise
-  std::vector<Tick> ticks;
+  std::vector<Tick> ticks;  // in the order of their positions
 };
 
 // The smallest of 1, 2, 5 times a power of ten that is at least least (> 0).

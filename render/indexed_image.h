@@ -9,22 +9,24 @@ namespace vlk::render {
 
 // A colour in 8-bit sRGB.
 struct Rgb {
-  std::uint8_t r = 0;
-  std::uint8_t g = 0;
-  std::uint8_t b = 0;
+  std::uint8_t r = 0;  // red
+  std::uint8_t g = 0;  // green
+  std::uint8_t b = 0;  // blue
+  // Equal when all three are.
   friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
 // Pixels as palette indices, rows top to bottom.
 struct IndexedImage {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
+  std::uint32_t width = 0;           // pixels across
+  std::uint32_t height = 0;          // pixels down
   std::vector<std::uint8_t> pixels;  // width * height indices
   std::vector<Rgb> palette;          // at most 256 colours
 
   // A blank image of one index.
   IndexedImage(std::uint32_t w, std::uint32_t h, std::uint8_t fill)
       : width(w), height(h), pixels(std::size_t{w} * h, fill) {}
+  // An empty image.
   IndexedImage() = default;
 
   // The index at (x, y).
