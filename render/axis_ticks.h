@@ -11,13 +11,13 @@ namespace vlk::render {
 // A tick: where on its axis, in pixels from the axis' start, and its label.
 struct Tick {
   double position = 0;  // pixels from the start of the axis
-  std::string label;     // the value as shown
-  std::string date;  // time ticks only: the UTC date, on the first tick and where the day changes
+  std::string label;    // the value as shown
+  std::string date;     // time ticks only: the UTC date, on the first tick and where the day changes
 };
 
 // The ticks of an axis and the unit of their labels.
 struct Axis {
-  std::string unit;  // "GHz", "MHz", "kHz" or "Hz" for frequencies; empty otherwise
+  std::string unit;         // "GHz", "MHz", "kHz" or "Hz" for frequencies; empty otherwise
   std::vector<Tick> ticks;  // in the order of their positions
 };
 
