@@ -1,5 +1,8 @@
 #include "app/converter.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "platform/file.h"
 #include "resources/string_table.h"
 
@@ -16,6 +19,7 @@ class TextReporter final : public ConversionEvents {
   void Finished(const ConversionResult& result) override {
     if (result.status == ConversionStatus::Converted) {
       m_host.AppendLog(SuccessLogText(m_names.outputPath));
+      WarnOfSpreadsheetLimits(result);
     } else if (result.status != ConversionStatus::Stopped) {
       m_host.Alert(FailureAlertText(result, m_names));
     }
@@ -23,6 +27,14 @@ class TextReporter final : public ConversionEvents {
   bool Continue(std::uint64_t bytesRead) override { return m_host.Continue(bytesRead); }
 
  private:
+  // Excel and LibreOffice Calc drop the lines and columns beyond their sheet without a word.
+  void WarnOfSpreadsheetLimits(const ConversionResult& result) {
+    const CsvExtent extent = WrittenExtent(result);
+    if (ExceedsSpreadsheet(extent.lines, extent.columns)) {
+      m_host.AppendLog(SpreadsheetLimitLogText(extent.lines, extent.columns));
+    }
+  }
+
   const ConversionNames& m_names;
   ConversionHost& m_host;
 };
@@ -85,6 +97,18 @@ ConversionResult ConvertRecording(ByteSource& in, ByteSink& out, const Conversio
 ConversionResult RunConversion(const std::string& inputPath, const std::string& outputPath,
                                ConversionHost& host, const RunOptions& options) {
   const ConversionNames names{inputPath, outputPath};
+  // An empty path would reach the system as a name, and the alert would name no file.
+  for (const auto& [path, file] : {std::pair{&inputPath, ConversionFile::Input},
+                                   std::pair{&outputPath, ConversionFile::Output}}) {
+    if (path->empty()) {
+      ConversionResult result;
+      result.status = file == ConversionFile::Input ? ConversionStatus::InputFailed
+                                                    : ConversionStatus::OutputFailed;
+      result.error = std::make_error_code(std::errc::invalid_argument);
+      host.Alert(MissingPathAlertText(file));
+      return result;
+    }
+  }
   std::error_code ec;
   platform::FileReader input = options.dashIsStandardStream && inputPath == "-"
                                    ? platform::FileReader::StandardInput(options.bufferSize)
@@ -109,6 +133,29 @@ ConversionResult RunConversion(const std::string& inputPath, const std::string& 
   const ConversionResult result = ConvertRecording(source, sink, names, host);
   (void)input.Close();  // nothing was written to it, so nothing can be lost here
   return result;
+}
+
+bool HoldsRecording(const std::string& path) {
+  // Only a regular file: opening a pipe would wait for its writer.
+  if (!platform::RegularFileSize(path)) return false;
+  std::error_code ec;
+  platform::FileReader file = platform::FileReader::Open(path, ec, kHeaderSize);
+  unsigned char version[4];
+  return !ec && file.Read(version, sizeof version, ec) == sizeof version && !ec &&
+         ReadBigEndian(version, 4) == kSupportedVersion;
+}
+
+CsvExtent WrittenExtent(const ConversionResult& result) {
+  const std::uint64_t recordSize = result.header.RecordSize();
+  const std::uint64_t cutBytes =
+      result.lastRecordCut ? result.bytesRead - kHeaderSize - result.sweeps * recordSize : 0;
+  // A cut record keeps its whole fields: seconds, microseconds, then amplitudes.
+  const std::uint64_t cutFields = cutBytes < 4 ? 0 : cutBytes < 8 ? 1 : cutBytes - 6;
+  const std::uint64_t binCount = result.header.binCount;
+  if (binCount > 0) return {1 + result.sweeps + (cutFields > 0 ? 1 : 0), binCount + 2};
+  // Without bins no record ends its line: they all run together on the second line.
+  const std::uint64_t fields = 2 * result.sweeps + cutFields;
+  return {fields > 0 ? 2u : 1u, std::max<std::uint64_t>(2, fields)};
 }
 
 std::error_code ReadRecordingInfo(platform::FileReader& file, RecordingInfo& info, ConversionHost* host) {

@@ -46,10 +46,25 @@ struct RunOptions {
   std::size_t bufferSize = 256 * 1024;              // size of each file buffer
 };
 
-// The whole run on files: opens the input, creates the output (without sharing,
-// emptied only once the header is accepted), converts, closes both.
+// The whole run on files: refuses an empty path, opens the input, creates the
+// output (without sharing, emptied only once the header is accepted), converts,
+// closes both. After the success text the log warns when the CSV does not fit
+// a spreadsheet.
 ConversionResult RunConversion(const std::string& inputPath, const std::string& outputPath,
                                ConversionHost& host, const RunOptions& options = {});
+
+// True when the file at path exists, is a regular file and starts with the
+// version 3 header bytes 00 00 00 03: a recording no CSV may replace.
+bool HoldsRecording(const std::string& path);
+
+// Lines and columns of a CSV as a spreadsheet counts them.
+struct CsvExtent {
+  std::uint64_t lines = 0;    // the heading and each line after it, ended or not
+  std::uint64_t columns = 0;  // fields of the widest line
+};
+
+// The extent of the CSV a run wrote.
+CsvExtent WrittenExtent(const ConversionResult& result);
 
 // What a recording file holds, without converting it: by position for a
 // regular file, read through otherwise (asking host->Continue now and then).

@@ -18,12 +18,23 @@ std::vector<std::string> HeaderLogTexts(const RecordingHeader& header, std::stri
       "Frequance Res(Hz): " + Signed(header.frequencyResHz) + "\n",
       "amp Offset: " + Signed(header.ampOffset) + "\n",
       "amp Res: " + Signed(header.ampRes) + "\n",
-      "変換ファイル: " + std::string(inputPath) + "\r\n変換を始まります。\r\n",
+      "変換ファイル: " + DisplayPath(inputPath) + "\r\n変換を始まります。\r\n",
   };
 }
 
 std::string SuccessLogText(std::string_view outputPath) {
-  return "出力ファイル: " + std::string(outputPath) + "\r\n変換成功しました。\r\n";
+  return "出力ファイル: " + DisplayPath(outputPath) + "\r\n変換成功しました。\r\n";
+}
+
+std::string CancelledLogText(std::string_view outputPath) {
+  return "変換をキャンセルしました。出力ファイル: " + DisplayPath(outputPath) +
+         " は途中までの不完全なCSVです。\r\n";
+}
+
+std::string SpreadsheetLimitLogText(std::uint64_t lines, std::uint64_t columns) {
+  return "注意: 書き出したCSVは " + std::to_string(lines) + " 行 × " + std::to_string(columns) +
+         " 列です。Excel や LibreOffice Calc が読み込むのは最初の " + std::to_string(kSpreadsheetRows) +
+         " 行 × " + std::to_string(kSpreadsheetColumns) + " 列までです。\r\n";
 }
 
 std::string FailureAlertText(const ConversionResult& result, const ConversionNames& names) {
@@ -43,6 +54,15 @@ std::string FailureAlertText(const ConversionResult& result, const ConversionNam
       break;
   }
   return {};
+}
+
+std::string MissingPathAlertText(ConversionFile file) {
+  return AlertText(file == ConversionFile::Output ? IDS_CREATE_FAILED : IDS_OPEN_FAILED, {},
+                   "No file was given");
+}
+
+std::string RecordingOutputAlertText(std::string_view outputPath) {
+  return AlertText(IDS_CREATE_FAILED, outputPath, "The file is a VLK recording, which a CSV never replaces");
 }
 
 std::string HeaderRefusalReason(ConversionErrc reason, std::uint32_t version, std::uint64_t bytes) {
