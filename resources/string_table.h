@@ -1,5 +1,5 @@
 // The program's string table: the texts that open the alerts (entries 1 to 3)
-// and the texts of the progress window (entries 101 to 105). "%1", "%2" mark
+// and the texts of the progress window (entries 201 to 205). "%1", "%2" mark
 // where a formatted value goes.
 #pragma once
 
@@ -10,11 +10,11 @@
 inline constexpr int IDS_OPEN_FAILED = 1;    // the input could not be opened or read
 inline constexpr int IDS_CREATE_FAILED = 2;  // the output could not be created or written
 inline constexpr int IDS_BAD_VERSION = 3;    // the recording is not of version 3
-inline constexpr int IDS_PROGRESS_CONVERTING = 101;  // the progress window's label
-inline constexpr int IDS_PROGRESS_CANCEL = 102;      // its cancel button
-inline constexpr int IDS_PROGRESS_OF_TOTAL = 103;    // bytes read (%1) of the recording's size (%2)
-inline constexpr int IDS_PROGRESS_TIME_LEFT = 104;   // the time left (%1, h:mm:ss)
-inline constexpr int IDS_PROGRESS_STOPPING = 105;    // shown once the run was asked to stop
+inline constexpr int IDS_PROGRESS_CONVERTING = 201;  // the progress window's label
+inline constexpr int IDS_PROGRESS_CANCEL = 202;      // its cancel button
+inline constexpr int IDS_PROGRESS_OF_TOTAL = 203;    // bytes read (%1) of the recording's size (%2)
+inline constexpr int IDS_PROGRESS_TIME_LEFT = 204;   // the time left (%1, h:mm:ss)
+inline constexpr int IDS_PROGRESS_STOPPING = 205;    // shown once the run was asked to stop
 
 namespace vlk::resources {
 

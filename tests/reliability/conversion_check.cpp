@@ -196,6 +196,22 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }
 
+// Lines and fields of the widest line of a CSV, counted in its text (a ","
+// that ends a line starts no field).
+CsvExtent CountExtent(std::string_view csv) {
+  CsvExtent extent;
+  while (!csv.empty()) {
+    const std::size_t end = csv.find("\r\n");
+    const std::string_view line = csv.substr(0, end);
+    const auto commas = static_cast<std::uint64_t>(std::count(line.begin(), line.end(), ','));
+    extent.columns = std::max(extent.columns, commas + 1 - (!line.empty() && line.back() == ',' ? 1 : 0));
+    ++extent.lines;
+    if (end == std::string_view::npos) break;
+    csv.remove_prefix(end + 2);
+  }
+  return extent;
+}
+
 // Checks the outcome of one conversion of bytes against the CSV expected of
 // them (nothing when they must be refused).
 std::string CheckOutcome(std::span<const unsigned char> bytes, const Outcome& o,
@@ -217,8 +233,15 @@ std::string CheckOutcome(std::span<const unsigned char> bytes, const Outcome& o,
            std::to_string(static_cast<int>(o.result.status)) + ")" + size;
   }
   if (!o.host.alerts.empty()) return "converted input raised an alert: " + Quote(o.host.alerts[0]);
-  if (o.host.log.size() != 8 || o.host.log[7] != "出力ファイル: out.csv\r\n変換成功しました。\r\n") {
-    return "converted input: the log is not the header, the start and the success texts" + size;
+  const CsvExtent extent = CountExtent(o.output);
+  const bool tooBig = ExceedsSpreadsheet(extent.lines, extent.columns);
+  if (o.host.log.size() != (tooBig ? 9u : 8u) || o.host.log[7] != "出力ファイル: out.csv\r\n変換成功しました。\r\n") {
+    return "converted input: the log is not the header, the start and the success texts" +
+           std::string(tooBig ? " and the spreadsheet warning" : "") + size;
+  }
+  if (tooBig && o.host.log[8] != SpreadsheetLimitLogText(extent.lines, extent.columns)) {
+    return "converted input: the spreadsheet warning " + Quote(o.host.log[8]) + " does not name " +
+           std::to_string(extent.lines) + " lines and " + std::to_string(extent.columns) + " columns" + size;
   }
   if (!o.finished) return "converted input: the output was not finished" + size;
   if (o.output != *expected) {
