@@ -27,8 +27,7 @@ std::string SuccessLogText(std::string_view outputPath) {
 }
 
 std::string CancelledLogText(std::string_view outputPath) {
-  return "変換をキャンセルしました。出力ファイル: " + DisplayPath(outputPath) +
-         " は途中までの不完全なCSVです。\r\n";
+  return "変換をキャンセルしました。途中までの不完全なCSV: " + DisplayPath(outputPath) + "\r\n";
 }
 
 std::string SpreadsheetLimitLogText(std::uint64_t lines, std::uint64_t columns) {

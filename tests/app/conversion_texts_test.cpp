@@ -227,7 +227,7 @@ TEST(ConvertRecording, LogsPathsWithControlCharactersAsTheCommandLineShowsThem) 
   EXPECT_EQ(o.host.log[6], "変換ファイル: in?変換成功しました。??.vlk\r\n変換を始まります。\r\n");
   EXPECT_EQ(o.host.log[7], "出力ファイル: out??[2J.csv\r\n変換成功しました。\r\n");
   EXPECT_EQ(CancelledLogText("a\nb.csv"),
-            "変換をキャンセルしました。出力ファイル: a?b.csv は途中までの不完全なCSVです。\r\n");
+            "変換をキャンセルしました。途中までの不完全なCSV: a?b.csv\r\n");
 }
 
 // A CSV with more lines or columns than a spreadsheet keeps gets one more log

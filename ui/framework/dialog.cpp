@@ -298,7 +298,11 @@ void CDialog::EnableWindow(bool enable) {
   }
 }
 
-void CDialog::ShowWindow(bool show) { setVisible(show); }
+void CDialog::ShowWindow(bool show) {
+  setVisible(show);
+  // Shown is shown active, as a dialog is on Windows: Esc and Return reach it.
+  if (show) activateWindow();
+}
 
 void CDialog::SetTimer(int id, int elapseMs) {
   KillTimer(id);

@@ -102,7 +102,7 @@ class CDialog : public QDialog {
   void EnableWindow(bool enable);
   // True while the dialog takes input.
   bool IsWindowEnabled() const noexcept { return m_inputBlocker == nullptr; }
-  // Shows or hides the dialog.
+  // Shows the dialog and makes it the active window, or hides it.
   void ShowWindow(bool show);
   // Starts (or restarts) the timer id, which elapses every elapseMs milliseconds.
   void SetTimer(int id, int elapseMs);
