@@ -264,6 +264,14 @@ class ConverterDlgTest : public QObject {
   std::vector<unsigned char> m_big;
   QString BigPath() const { return Path(QStringLiteral("big.vlk")); }
 
+  // Writes the worked recording under each of names, folders made as needed.
+  void WriteRecordings(std::initializer_list<QString> names) {
+    for (const QString& name : names) {
+      QVERIFY(QDir().mkpath(QFileInfo(Path(name)).path()));
+      WriteFile(Path(name), Recording());
+    }
+  }
+
   QLineEdit* Field(CConverterDlg& dlg, int id) { return qobject_cast<QLineEdit*>(dlg.GetDlgItem(id)); }
   QPushButton* Button(CConverterDlg& dlg, int id) { return qobject_cast<QPushButton*>(dlg.GetDlgItem(id)); }
   QPlainTextEdit* Log(CConverterDlg& dlg) { return qobject_cast<QPlainTextEdit*>(dlg.GetDlgItem(IDC_LOG)); }
@@ -331,6 +339,13 @@ class ConverterDlgTest : public QObject {
     dlg.show();
     dlg.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
+  }
+
+  // Shows the dialog with input and output typed into the path fields.
+  void OpenWithPaths(CConverterDlg& dlg, const QString& input, const QString& output) {
+    Open(dlg);
+    Field(dlg, IDC_INPUT_PATH)->setText(input);
+    Field(dlg, IDC_OUTPUT_PATH)->setText(output);
   }
 
   // Presses Browse for the input and chooses path in the Open dialog.
@@ -632,9 +647,7 @@ class ConverterDlgTest : public QObject {
     WriteFile(Path(QStringLiteral("v2.vlk")), Recording(2));
     WriteFile(Path(QStringLiteral("v3.csv")), Recording());
     CConverterDlg dlg;
-    Open(dlg);
-    Field(dlg, IDC_INPUT_PATH)->setText(Path(input));
-    Field(dlg, IDC_OUTPUT_PATH)->setText(Path(output));
+    OpenWithPaths(dlg, Path(input), Path(output));
     Shown shown;
     const auto watch = RecordMessageBox(shown);
     QTest::mouseClick(Button(dlg, IDC_CONVERT), Qt::LeftButton);
@@ -674,11 +687,8 @@ class ConverterDlgTest : public QObject {
     QFETCH(QString, input);
     QFETCH(QString, output);
     QFETCH(QString, alert);
-    QVERIFY(QDir().mkpath(Path(QStringLiteral("typed"))));
-    const QString recording = Path(QStringLiteral("typed/in.vlk"));
-    WriteFile(recording, Recording());
+    WriteRecordings({QStringLiteral("typed/in.vlk"), QStringLiteral("typed/chosen.vlk")});
     const QString chosen = Path(QStringLiteral("typed/chosen.vlk"));
-    WriteFile(chosen, Recording());
     QFile::remove(Path(QStringLiteral("typed/chosen.csv")));
     QFile::remove(Path(output));
     CConverterDlg dlg;
@@ -783,9 +793,7 @@ class ConverterDlgTest : public QObject {
     QFETCH(QString, how);
     const QString output = Path(QStringLiteral("stopped.csv"));
     CConverterDlg dlg;
-    Open(dlg);
-    Field(dlg, IDC_INPUT_PATH)->setText(BigPath());
-    Field(dlg, IDC_OUTPUT_PATH)->setText(output);
+    OpenWithPaths(dlg, BigPath(), output);
     bool shown = false, ownerTookInput = true;
     QString figures;
     QWidget* owner = nullptr;
@@ -844,9 +852,7 @@ class ConverterDlgTest : public QObject {
   void inputDuringARunIsNotReplayed() {
     const QString output = Path(QStringLiteral("once.csv"));
     CConverterDlg dlg;
-    Open(dlg);
-    Field(dlg, IDC_INPUT_PATH)->setText(BigPath());
-    Field(dlg, IDC_OUTPUT_PATH)->setText(output);
+    OpenWithPaths(dlg, BigPath(), output);
     int tries = 0;
     auto tryEverything = [&] {
       ++tries;
@@ -882,9 +888,7 @@ class ConverterDlgTest : public QObject {
   void spreadsheetWarningAfterSuccess() {
     const QString output = Path(QStringLiteral("big.csv"));
     CConverterDlg dlg;
-    Open(dlg);
-    Field(dlg, IDC_INPUT_PATH)->setText(BigPath());
-    Field(dlg, IDC_OUTPUT_PATH)->setText(output);
+    OpenWithPaths(dlg, BigPath(), output);
     Shown shown;
     {
       const auto watch = RecordMessageBox(shown);
@@ -919,9 +923,7 @@ class ConverterDlgTest : public QObject {
       WriteFile(input, Recording());
     }
     CConverterDlg dlg;
-    Open(dlg);
-    Field(dlg, IDC_INPUT_PATH)->setText(input);
-    Field(dlg, IDC_OUTPUT_PATH)->setText(Path(QStringLiteral("shown.csv")));
+    OpenWithPaths(dlg, input, Path(QStringLiteral("shown.csv")));
     Shown box;
     {
       const auto watch = RecordMessageBox(box);
@@ -964,9 +966,7 @@ class ConverterDlgTest : public QObject {
     QFETCH(QStringList, args);
     QFETCH(QString, input);
     QFETCH(QString, message);
-    QVERIFY(QDir().mkpath(Path(QStringLiteral("cl"))));
-    WriteFile(Path(QStringLiteral("cl/run1.vlk")), Recording());
-    WriteFile(Path(QStringLiteral("cl/-x.vlk")), Recording());
+    WriteRecordings({QStringLiteral("cl/run1.vlk"), QStringLiteral("cl/-x.vlk")});
     const QString cwd = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_dir.path()));
     vlk::ui::CConverterApp app;
@@ -1015,9 +1015,7 @@ class ConverterDlgTest : public QObject {
     QFETCH(QStringList, urls);
     QFETCH(int, target);
     QFETCH(QString, outcome);
-    QVERIFY(QDir().mkpath(Path(QStringLiteral("drop"))));
-    WriteFile(Path(QStringLiteral("drop/run1.vlk")), Recording());
-    WriteFile(Path(QStringLiteral("drop/run2.vlk")), Recording());
+    WriteRecordings({QStringLiteral("drop/run1.vlk"), QStringLiteral("drop/run2.vlk")});
     CConverterDlg dlg;
     Open(dlg);
     Field(dlg, IDC_OUTPUT_PATH)->setText(QStringLiteral("typed.csv"));
