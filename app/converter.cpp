@@ -1,6 +1,7 @@
 #include "app/converter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include "platform/file.h"
@@ -8,6 +9,9 @@
 
 namespace vlk {
 namespace {
+
+// A file system without locks is said once per process, not for every file of a batch.
+std::atomic<bool> g_saidNoLock{false};
 
 // The core's events as the host's log texts and alerts.
 class TextReporter final : public ConversionEvents {
@@ -19,6 +23,9 @@ class TextReporter final : public ConversionEvents {
   void Finished(const ConversionResult& result) override {
     if (result.status == ConversionStatus::Converted) {
       m_host.AppendLog(SuccessLogText(m_names.outputPath));
+      if (result.lastRecordCut) {
+        m_host.Warn(CutRecordLogText(m_names.inputPath, result.cutBytes, result.header.RecordSize()));
+      }
       WarnOfSpreadsheetLimits(result);
     } else if (result.status != ConversionStatus::Stopped) {
       m_host.Alert(FailureAlertText(result, m_names));
@@ -31,7 +38,7 @@ class TextReporter final : public ConversionEvents {
   void WarnOfSpreadsheetLimits(const ConversionResult& result) {
     const CsvExtent extent = WrittenExtent(result);
     if (ExceedsSpreadsheet(extent.lines, extent.columns)) {
-      m_host.AppendLog(SpreadsheetLimitLogText(extent.lines, extent.columns));
+      m_host.Warn(SpreadsheetLimitLogText(extent.lines, extent.columns));
     }
   }
 
@@ -62,6 +69,20 @@ class PositionalFileSource final : public RandomAccessSource {
   platform::FileReader& m_file;
   std::uint64_t m_size;
 };
+
+// Says once per process that a file is used without a lock.
+void NoteMissingLock(ConversionHost& host, bool unsupported, const std::string& path) {
+  if (unsupported && !g_saidNoLock.exchange(true)) host.Warn(NoLockLogText(path));
+}
+
+// The run stopped while it waited to open a file (a FIFO nobody opened): no alert.
+bool StoppedWaiting(const std::error_code& ec) { return ec == std::errc::operation_canceled; }
+
+ConversionResult StoppedEarly() {
+  ConversionResult result;
+  result.status = ConversionStatus::Stopped;
+  return result;
+}
 
 class FileSink final : public ByteSink {
  public:
@@ -94,6 +115,12 @@ ConversionResult ConvertRecording(ByteSource& in, ByteSink& out, const Conversio
   return ConvertStream(in, out, reporter);
 }
 
+bool HoldsRecording(const std::string& path) {
+  static constexpr char kVersion3[] = {0, 0, 0, 3};
+  const std::optional<std::string> start = platform::ReadFileStart(path, sizeof kVersion3);
+  return start && *start == std::string_view(kVersion3, sizeof kVersion3);
+}
+
 ConversionResult RunConversion(const std::string& inputPath, const std::string& outputPath,
                                ConversionHost& host, const RunOptions& options) {
   const ConversionNames names{inputPath, outputPath};
@@ -109,10 +136,12 @@ ConversionResult RunConversion(const std::string& inputPath, const std::string& 
       return result;
     }
   }
+  const bool fromStandardInput = options.dashIsStandardStream && inputPath == "-";
   std::error_code ec;
-  platform::FileReader input = options.dashIsStandardStream && inputPath == "-"
+  platform::FileReader input = fromStandardInput
                                    ? platform::FileReader::StandardInput(options.bufferSize)
                                    : platform::FileReader::Open(inputPath, ec, options.bufferSize);
+  if (StoppedWaiting(ec)) return StoppedEarly();
   if (ec) return FailEarly(host, names, ConversionStatus::InputFailed, ec);
 
   const bool toStandardOutput = options.dashIsStandardStream && outputPath == "-";
@@ -120,35 +149,37 @@ ConversionResult RunConversion(const std::string& inputPath, const std::string& 
   if (!toStandardOutput && input.IsSameFile(outputPath)) {
     return FailEarly(host, names, ConversionStatus::OutputFailed, ConversionErrc::SameFile);
   }
+  if (!toStandardOutput && HoldsRecording(outputPath)) {
+    return FailEarly(host, names, ConversionStatus::OutputFailed, ConversionErrc::OutputIsRecording);
+  }
   platform::FileWriter output = toStandardOutput
                                     ? platform::FileWriter::StandardOutput(options.bufferSize)
                                     : platform::FileWriter::Create(outputPath, ec, options.bufferSize);
+  if (StoppedWaiting(ec)) return StoppedEarly();
   if (ec) return FailEarly(host, names, ConversionStatus::OutputFailed, ec);
   if (output.IsSameFile(input)) {  // standard output redirected onto the recording
     return FailEarly(host, names, ConversionStatus::OutputFailed, ConversionErrc::SameFile);
   }
+  NoteMissingLock(host, input.LockUnsupported(), inputPath);
+  NoteMissingLock(host, output.LockUnsupported(), outputPath);
+  const std::optional<std::uint64_t> inputSize = input.Size();
+  host.FilesOpened({.inputSize = inputSize, .outputOnErrorTerminal = output.IsStandardErrorTerminal()});
 
   FileSource source(input);
   FileSink sink(output);
   const ConversionResult result = ConvertRecording(source, sink, names, host);
+  // A refused recording leaves no empty file behind that looks converted.
+  if (!result.outputStarted) (void)output.Discard();
   (void)input.Close();  // nothing was written to it, so nothing can be lost here
+  // Standard input may have been read from part way into its file: its size proves nothing.
+  if (result.Succeeded() && !fromStandardInput && inputSize && result.bytesRead < *inputSize) {
+    host.Warn(ShrunkInputLogText(inputPath, result.bytesRead, *inputSize));
+  }
   return result;
 }
 
-bool HoldsRecording(const std::string& path) {
-  // Only a regular file: opening a pipe would wait for its writer.
-  if (!platform::RegularFileSize(path)) return false;
-  std::error_code ec;
-  platform::FileReader file = platform::FileReader::Open(path, ec, kHeaderSize);
-  unsigned char version[4];
-  return !ec && file.Read(version, sizeof version, ec) == sizeof version && !ec &&
-         ReadBigEndian(version, 4) == kSupportedVersion;
-}
-
 CsvExtent WrittenExtent(const ConversionResult& result) {
-  const std::uint64_t recordSize = result.header.RecordSize();
-  const std::uint64_t cutBytes =
-      result.lastRecordCut ? result.bytesRead - kHeaderSize - result.sweeps * recordSize : 0;
+  const std::uint64_t cutBytes = result.lastRecordCut ? result.cutBytes : 0;
   // A cut record keeps its whole fields: seconds, microseconds, then amplitudes.
   const std::uint64_t cutFields = cutBytes < 4 ? 0 : cutBytes < 8 ? 1 : cutBytes - 6;
   const std::uint64_t binCount = result.header.binCount;

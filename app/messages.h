@@ -27,6 +27,17 @@ std::vector<std::string> HeaderLogTexts(const RecordingHeader& header, std::stri
 // The log text of a successful run.
 std::string SuccessLogText(std::string_view outputPath);
 
+// The log text after the success text when the input ended inside a record:
+// which input, and how many of the record's bytes were there.
+std::string CutRecordLogText(std::string_view inputPath, std::uint64_t present, std::uint64_t recordSize);
+
+// The log text after the success text when the input was shorter at its end
+// than when it was opened (another program cut it while it was read).
+std::string ShrunkInputLogText(std::string_view inputPath, std::uint64_t read, std::uint64_t openedSize);
+
+// The log text of a file used without a lock, its file system having none.
+std::string NoLockLogText(std::string_view path);
+
 // The log text of a run the user cancelled: the output holds only part of the CSV.
 std::string CancelledLogText(std::string_view outputPath);
 
@@ -49,7 +60,8 @@ std::string FailureAlertText(const ConversionResult& result, const ConversionNam
 // The alert of a run given an empty path for the input or the output.
 std::string MissingPathAlertText(ConversionFile file);
 
-// The alert of an output that is a VLK recording, which a CSV never replaces.
+// The alert of an output that is a VLK recording, which a CSV never replaces
+// (as a run refusing it shows it; for a host that refuses it before the run).
 std::string RecordingOutputAlertText(std::string_view outputPath);
 
 // Why a header is refused, for a person: the version found, or how short the file is.
@@ -58,7 +70,9 @@ std::string HeaderRefusalReason(ConversionErrc reason, std::uint32_t version, st
 // The text of an alert: string-table text, file and reason, on one line.
 std::string AlertText(int messageId, std::string_view path, std::string_view reason);
 
-// A path fit for a one-line message: control characters become '?'.
+// A path (or any text from outside) fit for a one-line message, the one way
+// every printed path is shown: C0 and C1 control characters and DEL become
+// '?', and each invalid UTF-8 sequence U+FFFD; valid UTF-8 stays as it is.
 std::string DisplayPath(std::string_view path);
 
 // The text of an error for a person: the system's wording, or the conversion's own.

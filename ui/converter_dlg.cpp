@@ -6,7 +6,6 @@
 
 #include "app/converter.h"
 #include "conversion/output_path.h"
-#include "platform/file.h"
 #include "ui/framework/file_dialog.h"
 #include "ui/progress_dlg.h"
 #include "ui/resources/dialog_template.h"
@@ -47,19 +46,6 @@ class COutputFileDialog final : public CFileDialog {
     return true;
   }
 };
-
-// The run of the convert button: never into a recording, else RunConversion.
-ConversionResult ConvertUnlessRecording(const std::string& input, const std::string& output,
-                                        ConversionHost& host) {
-  if (!output.empty() && HoldsRecording(output)) {
-    host.Alert(RecordingOutputAlertText(output));
-    ConversionResult refused;
-    refused.status = ConversionStatus::OutputFailed;
-    refused.error = std::make_error_code(std::errc::file_exists);
-    return refused;
-  }
-  return RunConversion(input, output, host);
-}
 
 }  // namespace
 
@@ -122,8 +108,8 @@ void CConverterDlg::OnConvert() {
   DialogHost host(*this);
   ConversionResult result;
   {
-    CProgressDlg run([input, output](ConversionHost& runHost) { return ConvertUnlessRecording(input, output, runHost); },
-                     platform::RegularFileSize(input), host, this);
+    CProgressDlg run([input, output](ConversionHost& runHost) { return RunConversion(input, output, runHost); },
+                     host, this);
     m_pRun = &run;
     result = run.Run();
     m_pRun = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/progress_dlg.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/progress.h"
@@ -33,6 +34,9 @@ class CProgressDlg::WorkerHost final : public ConversionHost {
   explicit WorkerHost(CProgressDlg& dialog) : m_dialog(dialog) {}
   void AppendLog(const std::string& text) override { m_dialog.Queue(false, text); }
   void Alert(const std::string& text) override { m_dialog.Queue(true, text); }
+  void FilesOpened(const OpenedFiles& files) override {
+    if (files.inputSize) m_dialog.m_inputSize.store(*files.inputSize, std::memory_order_relaxed);
+  }
   bool Continue(std::uint64_t bytesRead) override {
     m_dialog.m_bytesRead.store(bytesRead, std::memory_order_relaxed);
     return !m_dialog.m_stop.load();
@@ -48,11 +52,9 @@ const MessageMapEntry CProgressDlg::messageMap[] = {
     {MessageEvent::Message, WM_RUN_FINISHED, AfxHandler(&CProgressDlg::OnRunFinished)},
 };
 
-CProgressDlg::CProgressDlg(ConversionJob job, std::optional<std::uint64_t> total, ConversionHost& host,
-                           QWidget* parent)
+CProgressDlg::CProgressDlg(ConversionJob job, ConversionHost& host, QWidget* parent)
     : CDialog(resources::kProgressDialog, parent),
       m_job(std::move(job)),
-      m_total(total),
       m_host(host),
       m_workerHost(std::make_unique<WorkerHost>(*this)) {}
 
@@ -70,12 +72,8 @@ void CProgressDlg::DoDataExchange(CDataExchange* pDX) {
 
 bool CProgressDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  if (m_total && *m_total > 0) {
-    m_progress.SetRange32(0, 1000);
-  } else {
-    m_progress.SetMarquee(true);
-  }
-  ShowProgress(0, 0);
+  m_progress.SetRange32(0, 1000);
+  ShowProgress(0, std::nullopt, 0);
   return true;
 }
 
@@ -98,14 +96,16 @@ void CProgressDlg::RequestStop() {
   SetDlgItemText(IDC_PROGRESS_TEXT, ResourceText(IDS_PROGRESS_STOPPING));
 }
 
-void CProgressDlg::ShowProgress(std::uint64_t done, double seconds) {
+void CProgressDlg::ShowProgress(std::uint64_t done, std::optional<std::uint64_t> total, double seconds) {
   if (m_stop.load()) return;  // the window says it is stopping
   QString figures = Utf8(ByteCount(static_cast<double>(done)));
-  if (m_total) {
-    figures = ResourceText(IDS_PROGRESS_OF_TOTAL).arg(figures, Utf8(ByteCount(static_cast<double>(*m_total))));
-    if (*m_total > 0) m_progress.SetPos(static_cast<int>(std::min<std::uint64_t>(done, *m_total) * 1000 / *m_total));
+  // Without a size (a pipe, or before the files are open) the bar only shows that work goes on.
+  m_progress.SetMarquee(!total || *total == 0);
+  if (total) {
+    figures = ResourceText(IDS_PROGRESS_OF_TOTAL).arg(figures, Utf8(ByteCount(static_cast<double>(*total))));
+    if (*total > 0) m_progress.SetPos(static_cast<int>(std::min(done, *total) * 1000 / *total));
   }
-  if (const auto left = SecondsLeft(done, m_total, seconds)) {
+  if (const auto left = SecondsLeft(done, total, seconds)) {
     figures += QStringLiteral("    ") + ResourceText(IDS_PROGRESS_TIME_LEFT).arg(Utf8(Duration(*left)));
   }
   SetDlgItemText(IDC_PROGRESS_TEXT, figures);
@@ -116,7 +116,10 @@ void CProgressDlg::OnCancel() { RequestStop(); }
 void CProgressDlg::OnTimer() {
   const auto elapsed = std::chrono::steady_clock::now() - m_start;
   if (elapsed < kShowDelay) return;
-  ShowProgress(m_bytesRead.load(std::memory_order_relaxed), std::chrono::duration<double>(elapsed).count());
+  const std::uint64_t size = m_inputSize.load(std::memory_order_relaxed);
+  ShowProgress(m_bytesRead.load(std::memory_order_relaxed),
+               size == kUnknownSize ? std::nullopt : std::optional<std::uint64_t>(size),
+               std::chrono::duration<double>(elapsed).count());
   if (!isVisible()) ShowWindow(true);
 }
 

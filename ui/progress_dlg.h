@@ -23,16 +23,16 @@ using ConversionJob = std::function<ConversionResult(ConversionHost& host)>;
 
 // Runs a conversion on a worker thread while the dialog that started it takes
 // no input. The window stays hidden for the first half second, so that a short
-// run shows nothing; then it shows the bytes read of the recording's size, the
-// time left, and キャンセル, which (as Esc and the close box do) asks the run to stop.
+// run shows nothing; then it shows the bytes read of the recording's size (as
+// the run found it on opening the files), the time left, and キャンセル, which
+// (as Esc and the close box do) asks the run to stop.
 class CProgressDlg : public CDialog {
  public:
   // How long a run goes on before the window shows.
   static constexpr std::chrono::milliseconds kShowDelay{500};
 
-  // A run of job that reports to host; total is the recording's size when known.
-  CProgressDlg(ConversionJob job, std::optional<std::uint64_t> total, ConversionHost& host,
-               QWidget* parent);
+  // A run of job that reports to host.
+  CProgressDlg(ConversionJob job, ConversionHost& host, QWidget* parent);
   // Asks a run still going to stop, and waits for it.
   ~CProgressDlg() override;
   CProgressDlg(const CProgressDlg&) = delete;
@@ -44,8 +44,8 @@ class CProgressDlg : public CDialog {
   ConversionResult Run();
   // Asks the run to stop at its next progress check (every 4 MiB of input).
   void RequestStop();
-  // Shows done bytes of the total and the time left after seconds of running.
-  void ShowProgress(std::uint64_t done, double seconds);
+  // Shows done bytes of total (when known) and the time left after seconds of running.
+  void ShowProgress(std::uint64_t done, std::optional<std::uint64_t> total, double seconds);
 
  protected:
   bool OnInitDialog() override;
@@ -75,13 +75,16 @@ class CProgressDlg : public CDialog {
 
   static const MessageMapEntry messageMap[];
 
+  // No size known yet, or none to know (a pipe).
+  static constexpr std::uint64_t kUnknownSize = ~std::uint64_t{0};
+
   ConversionJob m_job;
-  std::optional<std::uint64_t> m_total;
   ConversionHost& m_host;
   std::unique_ptr<WorkerHost> m_workerHost;
   std::mutex m_eventsMutex;
   std::deque<RunEvent> m_events;               // guarded by m_eventsMutex
   std::atomic<std::uint64_t> m_bytesRead{0};  // as the run last reported
+  std::atomic<std::uint64_t> m_inputSize{kUnknownSize};
   std::atomic<bool> m_stop{false};
   ConversionResult m_result;                  // the worker's, read once it has ended
   std::chrono::steady_clock::time_point m_start;

@@ -472,7 +472,7 @@ class ConverterDlgTest : public QObject {
   // The progress window is built from its template, with the texts of the string table.
   void progressWindowFollowsTemplate() {
     vlk::test::RecordingHost host;
-    CProgressDlg progress([](vlk::ConversionHost&) { return vlk::ConversionResult{}; }, 1000, host, nullptr);
+    CProgressDlg progress([](vlk::ConversionHost&) { return vlk::ConversionResult{}; }, host, nullptr);
     ControlsFollowTemplate(progress, vlk::resources::kProgressDialog);
     QCOMPARE(progress.windowTitle(), QStringLiteral("vlkconv"));
     QCOMPARE(GetText(progress.GetControl(0)), QStringLiteral("変換中…"));
@@ -636,7 +636,9 @@ class ConverterDlgTest : public QObject {
     QTest::newRow("output not creatable") << "ok.vlk" << "no/such/folder/ok.csv" << IDS_CREATE_FAILED
                                           << "no/such/folder/ok.csv";
     QTest::newRow("wrong version") << "v2.vlk" << "v2.csv" << IDS_BAD_VERSION << "v2.vlk";
-    QTest::newRow("output is a recording") << "ok.vlk" << "v3.csv" << IDS_CREATE_FAILED << "v3.csv";
+    // The output alert comes before the version is read: a recording is never replaced.
+    QTest::newRow("output is a recording") << "v2.vlk" << "ok.vlk" << IDS_CREATE_FAILED << "ok.vlk";
+    QTest::newRow("output is a recording named .csv") << "ok.vlk" << "v3.csv" << IDS_CREATE_FAILED << "v3.csv";
   }
   void alerts() {
     QFETCH(QString, input);

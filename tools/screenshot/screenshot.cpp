@@ -32,10 +32,9 @@ bool SaveProgressWindow(const QString& target) {
     void Alert(const std::string&) override {}
   } host;
   constexpr std::uint64_t GiB = std::uint64_t{1} << 30;
-  vlk::ui::CProgressDlg progress([](vlk::ConversionHost&) { return vlk::ConversionResult{}; }, 3 * GiB, host,
-                                 nullptr);
+  vlk::ui::CProgressDlg progress([](vlk::ConversionHost&) { return vlk::ConversionResult{}; }, host, nullptr);
   progress.show();
-  progress.ShowProgress(GiB + GiB / 5, 9.0);
+  progress.ShowProgress(GiB + GiB / 5, 3 * GiB, 9.0);
   QApplication::processEvents();
   return progress.grab().save(target, "PNG");
 }
