@@ -1,6 +1,8 @@
 #include "app/converter.h"
 
+#include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include "platform/file.h"
 #include "resources/string_table.h"
@@ -24,6 +26,7 @@ class TextReporter final : public ConversionEvents {
       if (result.lastRecordCut) {
         m_host.Warn(CutRecordLogText(m_names.inputPath, result.cutBytes, result.header.RecordSize()));
       }
+      WarnOfSpreadsheetLimits(result);
     } else if (result.status != ConversionStatus::Stopped) {
       m_host.Alert(FailureAlertText(result, m_names));
     }
@@ -31,6 +34,14 @@ class TextReporter final : public ConversionEvents {
   bool Continue(std::uint64_t bytesRead) override { return m_host.Continue(bytesRead); }
 
  private:
+  // Excel and LibreOffice Calc drop the lines and columns beyond their sheet without a word.
+  void WarnOfSpreadsheetLimits(const ConversionResult& result) {
+    const CsvExtent extent = WrittenExtent(result);
+    if (ExceedsSpreadsheet(extent.lines, extent.columns)) {
+      m_host.Warn(SpreadsheetLimitLogText(extent.lines, extent.columns));
+    }
+  }
+
   const ConversionNames& m_names;
   ConversionHost& m_host;
 };
@@ -113,6 +124,18 @@ bool HoldsRecording(const std::string& path) {
 ConversionResult RunConversion(const std::string& inputPath, const std::string& outputPath,
                                ConversionHost& host, const RunOptions& options) {
   const ConversionNames names{inputPath, outputPath};
+  // An empty path would reach the system as a name, and the alert would name no file.
+  for (const auto& [path, file] : {std::pair{&inputPath, ConversionFile::Input},
+                                   std::pair{&outputPath, ConversionFile::Output}}) {
+    if (path->empty()) {
+      ConversionResult result;
+      result.status = file == ConversionFile::Input ? ConversionStatus::InputFailed
+                                                    : ConversionStatus::OutputFailed;
+      result.error = std::make_error_code(std::errc::invalid_argument);
+      host.Alert(MissingPathAlertText(file));
+      return result;
+    }
+  }
   const bool fromStandardInput = options.dashIsStandardStream && inputPath == "-";
   std::error_code ec;
   platform::FileReader input = fromStandardInput
@@ -153,6 +176,17 @@ ConversionResult RunConversion(const std::string& inputPath, const std::string& 
     host.Warn(ShrunkInputLogText(inputPath, result.bytesRead, *inputSize));
   }
   return result;
+}
+
+CsvExtent WrittenExtent(const ConversionResult& result) {
+  const std::uint64_t cutBytes = result.lastRecordCut ? result.cutBytes : 0;
+  // A cut record keeps its whole fields: seconds, microseconds, then amplitudes.
+  const std::uint64_t cutFields = cutBytes < 4 ? 0 : cutBytes < 8 ? 1 : cutBytes - 6;
+  const std::uint64_t binCount = result.header.binCount;
+  if (binCount > 0) return {1 + result.sweeps + (cutFields > 0 ? 1 : 0), binCount + 2};
+  // Without bins no record ends its line: they all run together on the second line.
+  const std::uint64_t fields = 2 * result.sweeps + cutFields;
+  return {fields > 0 ? 2u : 1u, std::max<std::uint64_t>(2, fields)};
 }
 
 std::error_code ReadRecordingInfo(platform::FileReader& file, RecordingInfo& info, ConversionHost* host) {

@@ -65,9 +65,20 @@ bool HoldsRecording(const std::string& path);
 // The whole run on files: opens the input (shared lock), refuses an output that
 // is the input or holds a recording, creates the output (exclusive lock,
 // emptied only once the header is accepted; taken back when the run made it
-// and never wrote it), converts, closes both.
+// and never wrote it), converts, closes both. An empty path is refused before
+// anything is opened. After the success text the log warns when the CSV does
+// not fit a spreadsheet.
 ConversionResult RunConversion(const std::string& inputPath, const std::string& outputPath,
                                ConversionHost& host, const RunOptions& options = {});
+
+// Lines and columns of a CSV as a spreadsheet counts them.
+struct CsvExtent {
+  std::uint64_t lines = 0;    // the heading and each line after it, ended or not
+  std::uint64_t columns = 0;  // fields of the widest line
+};
+
+// The extent of the CSV a run wrote.
+CsvExtent WrittenExtent(const ConversionResult& result);
 
 // What a recording file holds, without converting it: by position for a
 // regular file, read through otherwise (asking host->Continue now and then).
