@@ -40,7 +40,7 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 screenshot: build
-	QT_QPA_PLATFORM=offscreen $(BUILD)/bin/vlkconv-screenshot docs/vlkconv.png
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bin/vlkconv-screenshot docs/vlkconv.png docs/vlkconv-progress.png
 
 clean:
 	rm -rf $(BUILD)

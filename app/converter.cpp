@@ -1,6 +1,8 @@
 #include "app/converter.h"
 
+#include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include "app/split_output.h"
 #include "conversion/csv_table.h"
@@ -37,6 +39,7 @@ class TextReporter final : public ConversionEvents {
       if (result.lastRecordCut) {
         m_host.Warn(CutRecordLogText(m_names.inputPath, result.cutBytes, result.header.RecordSize()));
       }
+      WarnOfSpreadsheetLimits(result);
       for (const std::string& warning : TableWarnings(result, m_table, tableName)) m_host.Warn(warning);
       if (m_split) {
         for (const std::string& old : m_split->LeftOverFiles()) m_host.Warn(LeftOverFileWarning(old, first, last));
@@ -53,6 +56,19 @@ class TextReporter final : public ConversionEvents {
   bool Continue(std::uint64_t bytesRead) override { return m_host.Continue(bytesRead); }
 
  private:
+  // Excel and LibreOffice Calc drop the lines and columns beyond their sheet without a word.
+  void WarnOfSpreadsheetLimits(const ConversionResult& result) {
+    CsvExtent extent = WrittenExtent(result);
+    // A split table is as long as its longest file.
+    if (m_split) {
+      extent.lines = 0;
+      m_split->ForEachFile([&](const WrittenFile& file) { extent.lines = std::max(extent.lines, file.lines); });
+    }
+    if (ExceedsSpreadsheet(extent.lines, extent.columns)) {
+      m_host.Warn(SpreadsheetLimitLogText(extent.lines, extent.columns));
+    }
+  }
+
   const ConversionNames& m_names;
   ConversionHost& m_host;
   CsvOptions m_table;
@@ -152,6 +168,18 @@ bool HoldsRecording(const std::string& path) {
 ConversionResult RunConversion(const std::string& inputPath, const std::string& outputPath,
                                ConversionHost& host, const RunOptions& options) {
   const ConversionNames names{inputPath, outputPath};
+  // An empty path would reach the system as a name, and the alert would name no file.
+  for (const auto& [path, file] : {std::pair{&inputPath, ConversionFile::Input},
+                                   std::pair{&outputPath, ConversionFile::Output}}) {
+    if (path->empty()) {
+      ConversionResult result;
+      result.status = file == ConversionFile::Input ? ConversionStatus::InputFailed
+                                                    : ConversionStatus::OutputFailed;
+      result.error = std::make_error_code(std::errc::invalid_argument);
+      host.Alert(MissingPathAlertText(file));
+      return result;
+    }
+  }
   const bool fromStandardInput = options.dashIsStandardStream && inputPath == "-";
   std::error_code ec;
   platform::FileReader input = fromStandardInput
@@ -210,6 +238,11 @@ ConversionResult RunConversion(const std::string& inputPath, const std::string& 
   (void)input.Close();  // nothing was written to it, so nothing can be lost here
   WarnIfShrunk(host, result, names, fromStandardInput, inputSize);
   return result;
+}
+
+CsvExtent WrittenExtent(const ConversionResult& result) {
+  if (result.tableColumns > 0) return {1 + result.tableLines, result.tableColumns};
+  return PlainCsvExtent(result.header.binCount, result.sweeps, result.lastRecordCut ? result.cutBytes : 0);
 }
 
 std::error_code ReadRecordingInfo(platform::FileReader& file, RecordingInfo& info, ConversionHost* host) {

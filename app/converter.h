@@ -76,11 +76,17 @@ bool HoldsRecording(const std::string& path);
 // The whole run on files: opens the input (shared lock), refuses an output that
 // is the input or holds a recording, creates the output (exclusive lock,
 // emptied only once the header is accepted; taken back when the run made it
-// and never wrote it), converts, closes both. A table cut into files
-// (rowsPerFile, table.binsPerPart) creates each of them, with the same checks,
-// once the header is accepted; its output path names the table and is never written.
+// and never wrote it), converts, closes both. An empty path is refused before
+// anything is opened. After the success text the log warns when the CSV does
+// not fit a spreadsheet. A table cut into files (rowsPerFile, table.binsPerPart)
+// creates each of them, with the same checks, once the header is accepted; its
+// output path names the table and is never written.
 ConversionResult RunConversion(const std::string& inputPath, const std::string& outputPath,
                                ConversionHost& host, const RunOptions& options = {});
+
+// The extent of the CSV a run wrote (CsvExtent: recording_info.h): of the
+// plain table, or of the chosen table's widest part.
+CsvExtent WrittenExtent(const ConversionResult& result);
 
 // What a recording file holds, without converting it: by position for a
 // regular file, read through otherwise (asking host->Continue now and then).

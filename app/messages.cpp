@@ -115,6 +115,16 @@ std::string LeftOverFileWarning(std::string_view leftOver, std::string_view firs
   return "注意: " + DisplayPath(leftOver) + " は以前の変換で書かれたファイルです(今回の出力は " + written + ")。\r\n";
 }
 
+std::string CancelledLogText(std::string_view outputPath) {
+  return "変換をキャンセルしました。途中までの不完全なCSV: " + DisplayPath(outputPath) + "\r\n";
+}
+
+std::string SpreadsheetLimitLogText(std::uint64_t lines, std::uint64_t columns) {
+  return "注意: 書き出したCSVは " + std::to_string(lines) + " 行 × " + std::to_string(columns) +
+         " 列です。Excel や LibreOffice Calc が読み込むのは最初の " + std::to_string(kSpreadsheetRows) +
+         " 行 × " + std::to_string(kSpreadsheetColumns) + " 列までです。\r\n";
+}
+
 std::string FailureAlertText(const ConversionResult& result, const ConversionNames& names) {
   switch (result.status) {
     case ConversionStatus::BadVersion:
@@ -132,6 +142,15 @@ std::string FailureAlertText(const ConversionResult& result, const ConversionNam
       break;
   }
   return {};
+}
+
+std::string MissingPathAlertText(ConversionFile file) {
+  return AlertText(file == ConversionFile::Output ? IDS_CREATE_FAILED : IDS_OPEN_FAILED, {},
+                   "No file was given");
+}
+
+std::string RecordingOutputAlertText(std::string_view outputPath) {
+  return AlertText(IDS_CREATE_FAILED, outputPath, ErrorText(ConversionErrc::OutputIsRecording));
 }
 
 std::string HeaderRefusalReason(ConversionErrc reason, std::uint32_t version, std::uint64_t bytes) {

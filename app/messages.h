@@ -22,6 +22,7 @@ struct ConversionNames {
 };
 
 // The seven log texts of an accepted header: six fields and the start text.
+// Paths in log texts are shown as DisplayPath shows them.
 std::vector<std::string> HeaderLogTexts(const RecordingHeader& header, std::string_view inputPath);
 
 // The log text of a successful run.
@@ -51,8 +52,22 @@ std::string ShrunkInputLogText(std::string_view inputPath, std::uint64_t read, s
 // The log text of a file used without a lock, its file system having none.
 std::string NoLockLogText(std::string_view path);
 
+// The log text of a run the user cancelled: the output holds only part of the CSV.
+std::string CancelledLogText(std::string_view outputPath);
+
+// The log text after the success text of a CSV that does not fit a spreadsheet:
+// how many lines and columns were written, and how much a spreadsheet keeps.
+std::string SpreadsheetLimitLogText(std::uint64_t lines, std::uint64_t columns);
+
 // The alert of a failed run: which file, and why.
 std::string FailureAlertText(const ConversionResult& result, const ConversionNames& names);
+
+// The alert of a run given an empty path for the input or the output.
+std::string MissingPathAlertText(ConversionFile file);
+
+// The alert of an output that is a VLK recording, which a CSV never replaces
+// (as a run refusing it shows it; for a host that refuses it before the run).
+std::string RecordingOutputAlertText(std::string_view outputPath);
 
 // Why a header is refused, for a person: the version found, or how short the file is.
 std::string HeaderRefusalReason(ConversionErrc reason, std::uint32_t version, std::uint64_t bytes);

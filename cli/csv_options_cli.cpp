@@ -196,12 +196,12 @@ std::variant<TableChoice, std::string> Check(const TableArguments& args, bool in
   }
 
   if (args.spreadsheet) {
-    if (choice.rowsPerFile > kSheetMaxLines - 1) {
+    if (choice.rowsPerFile > kSpreadsheetRows - 1) {
       return "--split-rows " + *args.splitRows + " does not fit a spreadsheet with --spreadsheet (at most " +
-             std::to_string(kSheetMaxLines - 1) + ")";
+             std::to_string(kSpreadsheetRows - 1) + ")";
     }
-    if (!choice.rowsPerFile) choice.rowsPerFile = kSheetMaxLines - 1;
-    t.binsPerPart = kSheetBinsPerPart;
+    if (!choice.rowsPerFile) choice.rowsPerFile = kSpreadsheetRows - 1;
+    t.binsPerPart = kSpreadsheetBinsPerPart;
   }
   if (choice.Splits() && toStandardOutput) {
     return std::string(args.spreadsheet ? "--spreadsheet" : "--split-rows") +

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "conversion/csv_options.h"
+
 namespace vlk::cli {
 namespace {
 
@@ -49,7 +51,7 @@ std::string Time(const std::optional<SweepTime>& time) {
 
 std::string InfoJsonLine(const std::string& input, const RecordingInfo& info) {
   const RecordingHeader& h = info.header;
-  const CsvShape shape = PlainCsvShape(info);
+  const CsvExtent extent = PlainCsvExtent(info);
   const auto number = [](auto value) { return std::to_string(value); };
   std::string line = "{\"file\":" + JsonString(input);
   const std::pair<const char*, std::string> fields[] = {
@@ -67,9 +69,9 @@ std::string InfoJsonLine(const std::string& input, const RecordingInfo& info) {
       {"lastRecordCut", info.lastRecordCut ? "true" : "false"},
       {"cutBytes", number(info.cutBytes)},
       {"recordSize", number(h.RecordSize())},
-      {"csvLines", number(shape.lines)},
-      {"csvColumns", number(shape.columns)},
-      {"fitsSpreadsheet", shape.FitsSpreadsheet() ? "true" : "false"},
+      {"csvLines", number(extent.lines)},
+      {"csvColumns", number(extent.columns)},
+      {"fitsSpreadsheet", ExceedsSpreadsheet(extent.lines, extent.columns) ? "false" : "true"},
   };
   for (const auto& [key, value] : fields) line += ",\"" + std::string(key) + "\":" + value;
   return line + "}\n";

@@ -11,7 +11,4 @@ namespace vlk::cli {
 // only the bytes done and the rate; without a measurable rate no estimate.
 std::string ProgressLine(std::uint64_t done, std::optional<std::uint64_t> total, double seconds);
 
-// A byte count for people: B, KiB, MiB, GiB or TiB with one decimal.
-std::string ByteCount(double bytes);
-
 }  // namespace vlk::cli

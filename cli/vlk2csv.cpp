@@ -5,12 +5,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
+#include "app/batch.h"
 #include "app/converter.h"
 #include "app/messages.h"
 #include "cli/csv_options_cli.h"
@@ -94,65 +93,20 @@ class CliHost final : public ConversionHost {
   bool m_lineShown = false;
 };
 
-struct Job {
-  std::string input;
-  std::string output;
-};
-
-// The jobs of a batch, or why the batch is refused.
-using Plan = std::variant<std::vector<Job>, std::string>;
-
-// The outputs of a batch: refuses a batch in which one conversion would
-// overwrite the output of another, or an input still to be read.
-Plan PlanJobs(const std::vector<std::string>& inputs, const std::optional<std::string>& output) {
-  std::vector<Job> jobs;
-  if (output) {
-    if (inputs.size() > 1) {
-      return std::string("-o/--output takes a single INPUT; without it each output goes beside its input");
-    }
-    jobs.push_back({inputs.front(), *output});
-    return jobs;
-  }
-  std::map<std::string, std::string> outputsSeen;  // identity -> input that writes it
-  std::map<std::string, std::string> inputsSeen;   // identity -> input as given
-  for (const std::string& input : inputs) {
-    if (input == "-") {
-      return std::string("-: standard input has no place for its output beside it; give -o PATH (or -o - for standard output)");
-    }
-    inputsSeen.emplace(platform::FileIdentity(input), input);
-  }
-  for (const std::string& input : inputs) {
-    Job job{input, ProposeOutputPath(input)};
-    const std::string key = platform::FileIdentity(job.output);
-    if (auto [it, fresh] = outputsSeen.emplace(key, input); !fresh) {
-      return DisplayPath(it->second) + " and " + DisplayPath(input) + " would both write " +
-             DisplayPath(job.output) + "; convert them one at a time with -o";
-    }
-    // An input whose own output is itself is left to the run, which refuses it.
-    if (auto it = inputsSeen.find(key); it != inputsSeen.end() && it->second != input &&
-                                        platform::FileIdentity(input) != key) {
-      return DisplayPath(input) + " would write " + DisplayPath(job.output) +
-             ", which is also an input; convert them one at a time with -o";
-    }
-    jobs.push_back(std::move(job));
-  }
-  return jobs;
-}
-
 // What an interrupted run left: the output as far as it got, or nothing at all.
-std::string InterruptedText(const Job& job, const ConversionResult& result) {
+std::string InterruptedText(const OutputJob& job, const ConversionResult& result) {
   if (result.status == ConversionStatus::Stopped && !result.outputStarted) {
     return DisplayPath(job.input) + ": interrupted before its header was read; nothing was written";
   }
   return DisplayPath(job.output) + ": interrupted, the output is incomplete";
 }
 
-int Convert(const std::vector<Job>& jobs, bool quiet, const RunOptions& options) {
+int Convert(const std::vector<OutputJob>& jobs, bool quiet, const RunOptions& options) {
   int status = kExitConverted;
   const bool errorIsTerminal = platform::IsTerminal(platform::StandardStream::Error);
   bool wroteStandardOutput = false;
   for (std::size_t k = 0; k < jobs.size(); ++k) {
-    const Job& job = jobs[k];
+    const OutputJob& job = jobs[k];
     ConversionResult result;
     bool inputSized = false;
     {
@@ -207,10 +161,10 @@ void PrintInfo(const std::string& input, const RecordingInfo& info) {
   } else {
     std::printf("lastRecordCut: no\n");
   }
-  const CsvShape shape = PlainCsvShape(info);
+  const CsvExtent extent = PlainCsvExtent(info);
   std::printf("csvLines: %llu\ncsvColumns: %llu\nfitsSpreadsheet: %s\n",
-              static_cast<unsigned long long>(shape.lines), static_cast<unsigned long long>(shape.columns),
-              shape.FitsSpreadsheet() ? "yes" : "no");
+              static_cast<unsigned long long>(extent.lines), static_cast<unsigned long long>(extent.columns),
+              ExceedsSpreadsheet(extent.lines, extent.columns) ? "no" : "yes");
 }
 
 int Info(const std::vector<std::string>& inputs, bool json) {
@@ -295,21 +249,21 @@ int Run(int argc, char** argv) {
     }
     return Info(inputs, choice.json);
   }
-  const Plan plan = PlanJobs(inputs, output);
-  if (const auto* refusal = std::get_if<std::string>(&plan)) {
-    PrintLine(*refusal);
+  std::string problem;
+  const auto jobs = PlanOutputs(inputs, output, "csv", problem);
+  if (!jobs) {
+    PrintLine(problem);
     return kExitUsage;
   }
-  const auto& jobs = std::get<std::vector<Job>>(plan);
   if (choice.Splits()) {
     std::vector<std::string> outputs;
-    for (const Job& job : jobs) outputs.push_back(job.output);
+    for (const OutputJob& job : *jobs) outputs.push_back(job.output);
     if (std::string refusal = SplitOverInputs(inputs, outputs); !refusal.empty()) {
       PrintLine(refusal);
       return kExitUsage;
     }
   }
-  return Convert(jobs, quiet,
+  return Convert(*jobs, quiet,
                  {.dashIsStandardStream = true, .table = choice.table, .rowsPerFile = choice.rowsPerFile});
 }
 

@@ -29,12 +29,16 @@ enum class TableLayout {
   Long,  // one line per sweep and bin: time, frequency, amplitude
 };
 
-// Lines a spreadsheet sheet holds (Excel and LibreOffice Calc), the heading included.
-inline constexpr std::uint64_t kSheetMaxLines = 1048576;
-// Columns a spreadsheet sheet holds (Excel and LibreOffice Calc).
-inline constexpr std::uint64_t kSheetMaxColumns = 16384;
+// Rows and columns of a sheet in Excel and LibreOffice Calc, which drop what lies beyond.
+inline constexpr std::uint64_t kSpreadsheetRows = 1048576;
+inline constexpr std::uint64_t kSpreadsheetColumns = 16384;
 // Bins in each column part of a table cut to fit a spreadsheet: room for the two raw time columns.
-inline constexpr std::uint32_t kSheetBinsPerPart = 16382;
+inline constexpr std::uint32_t kSpreadsheetBinsPerPart = 16382;
+
+// True when a CSV of this many lines and columns does not fit a spreadsheet.
+constexpr bool ExceedsSpreadsheet(std::uint64_t lines, std::uint64_t columns) noexcept {
+  return lines > kSpreadsheetRows || columns > kSpreadsheetColumns;
+}
 
 // The table a conversion writes; the defaults give the plain table.
 struct CsvOptions {

@@ -301,6 +301,10 @@ class TableRun {
     }
     if (m_inGroup > 0 && !WriteError()) WriteGroup();
     m_result.binsKept = static_cast<std::uint32_t>(m_kept.size());
+    std::size_t widest = 0;
+    for (const Part& part : m_parts) widest = std::max(widest, part.end - part.begin);
+    m_result.tableColumns = (m_options.time == TimeFormat::Raw ? 2u : 1u) +
+                            (m_options.layout == TableLayout::Long ? 2u : std::uint64_t{widest});
 
     std::error_code writeError;
     for (Part& part : m_parts) {
@@ -408,6 +412,7 @@ class TableRun {
     char timeText[kMaxTimeText];
     const auto timeLength = static_cast<std::size_t>(m_time.Put(timeText, time) - timeText);
     const bool complete = present == m_kept.size();
+    if (complete || present > 0) ++m_result.tableLines;
     const std::uint32_t* bins = m_kept.data();
     for (Part& part : m_parts) {
       const std::size_t end = std::min(part.end, present);
@@ -441,6 +446,7 @@ class TableRun {
     const std::string_view timeView(timeText, static_cast<std::size_t>(m_time.Put(timeText, time) - timeText));
     const bool complete = present == m_kept.size();
     if (m_options.layout == TableLayout::Long) {
+      m_result.tableLines += present;
       CsvWriter& writer = *m_parts.front().writer;
       for (std::size_t k = 0; k < present; ++k) {
         // Whole slots: fixed-size copies beat copying exactly the text.
@@ -456,6 +462,8 @@ class TableRun {
       }
       return;
     }
+    // The first part has a line whenever any part has one.
+    if (complete || present > 0) ++m_result.tableLines;
     for (Part& part : m_parts) {
       const std::size_t end = std::min(part.end, present);
       // A cut sweep leaves out the parts none of whose cells arrived.

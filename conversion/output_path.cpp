@@ -1,8 +1,7 @@
 #include "conversion/output_path.h"
 
 namespace vlk {
-
-std::string ProposeOutputPath(std::string_view inputPath) {
+std::string ProposeOutputPath(std::string_view inputPath, std::string_view extension) {
   const std::size_t slash = inputPath.rfind('/');
   const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
   const std::size_t dot = inputPath.rfind('.');
@@ -10,10 +9,10 @@ std::string ProposeOutputPath(std::string_view inputPath) {
   if (dot != std::string_view::npos && dot >= nameStart) {
     proposal.resize(dot + 1);
   } else {
-    // No extension at all: a bare "csv" glued to the name would hide the extension.
+    // No extension at all: a bare extension glued to the name would hide it.
     proposal += '.';
   }
-  proposal += "csv";
+  proposal += extension;
   return proposal;
 }
 

@@ -1,4 +1,5 @@
-// The output path proposed for a recording: beside it, with the extension "csv".
+// The output path proposed for a recording: beside it, with the extension of
+// the output's kind ("csv" unless told otherwise).
 #pragma once
 
 #include <string>
@@ -6,8 +7,8 @@
 
 namespace vlk {
 
-// Replaces the last extension of the file name with "csv" ("a.b.vlk" -> "a.b.csv",
-// "run1." -> "run1.csv"); a name without one gets ".csv". Only '/' separates folders.
-std::string ProposeOutputPath(std::string_view inputPath);
+// Replaces the last extension of the file name with extension ("a.b.vlk" -> "a.b.csv",
+// "run1." -> "run1.csv"); a name without one gets "." and it. Only '/' separates folders.
+std::string ProposeOutputPath(std::string_view inputPath, std::string_view extension = "csv");
 
 }  // namespace vlk

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "conversion/conversion_run.h"
-#include "conversion/csv_options.h"
 #include "conversion/utc_time.h"
 
 namespace vlk {
@@ -121,26 +120,17 @@ std::error_code ReadRecordingInfoAt(RandomAccessSource& source, RecordingInfo& i
   return ReadByPosition(source, info);
 }
 
-bool CsvShape::FitsSpreadsheet() const noexcept {
-  return lines <= kSheetMaxLines && columns <= kSheetMaxColumns;
+CsvExtent PlainCsvExtent(std::uint32_t binCount, std::uint64_t sweeps, std::uint64_t cutBytes) noexcept {
+  // A cut record keeps its whole fields: seconds, microseconds, then amplitudes.
+  const std::uint64_t cutFields = cutBytes < 4 ? 0 : cutBytes < 8 ? 1 : cutBytes - 6;
+  if (binCount > 0) return {1 + sweeps + (cutFields > 0 ? 1 : 0), std::uint64_t{binCount} + 2};
+  // Without bins no record ends its line: they all run together on the second line.
+  const std::uint64_t fields = 2 * sweeps + cutFields;
+  return {fields > 0 ? 2u : 1u, std::max<std::uint64_t>(2, fields)};
 }
 
-CsvShape PlainCsvShape(const RecordingInfo& info) noexcept {
-  const std::uint64_t bins = info.header.binCount;
-  // A record cut after its seconds still gives a (last) line.
-  const bool cutLine = info.cutBytes >= 4;
-  CsvShape shape;
-  if (bins > 0) {
-    shape.lines = 1 + info.sweeps + (cutLine ? 1 : 0);
-    shape.columns = bins + 2;
-    return shape;
-  }
-  // Without bins no line ends after the heading ("Secnds since EPOCH,Microseconds,",
-  // three fields): every record runs on in one line of two fields each, closed by an empty one.
-  const bool data = info.sweeps > 0 || cutLine;
-  shape.lines = 1 + (data ? 1 : 0);
-  shape.columns = std::max<std::uint64_t>(3, data ? 2 * info.sweeps + (cutLine ? 1 : 0) + 1 : 0);
-  return shape;
+CsvExtent PlainCsvExtent(const RecordingInfo& info) noexcept {
+  return PlainCsvExtent(info.header.binCount, info.sweeps, info.lastRecordCut ? info.cutBytes : 0);
 }
 
 std::string FormatUtcTime(const SweepTime& time) {

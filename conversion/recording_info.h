@@ -45,17 +45,18 @@ std::error_code ReadRecordingInfo(ByteSource& source, RecordingInfo& info,
 // time stamps, a few reads whatever the size.
 std::error_code ReadRecordingInfoAt(RandomAccessSource& source, RecordingInfo& info);
 
-// The size of the CSV the plain conversion writes of a recording, as a
-// spreadsheet counts it (a last line without its line end counts).
-struct CsvShape {
-  std::uint64_t lines = 0;    // the heading included
+// Lines and columns of a CSV as a spreadsheet counts them.
+struct CsvExtent {
+  std::uint64_t lines = 0;    // the heading and each line after it, ended or not
   std::uint64_t columns = 0;  // fields of the widest line
-  // True when a spreadsheet sheet holds the whole table.
-  bool FitsSpreadsheet() const noexcept;
 };
 
-// The shape of the plain CSV of a recording.
-CsvShape PlainCsvShape(const RecordingInfo& info) noexcept;
+// The extent of the plain CSV of binCount bins, so many whole sweeps and the
+// bytes of a cut last record (0 when there is none).
+CsvExtent PlainCsvExtent(std::uint32_t binCount, std::uint64_t sweeps, std::uint64_t cutBytes) noexcept;
+
+// The extent of the plain CSV of a recording.
+CsvExtent PlainCsvExtent(const RecordingInfo& info) noexcept;
 
 // A time stamp as ISO 8601 UTC with microseconds, e.g. 2010-01-01T00:00:00.123456Z;
 // microseconds of a million or more carry into the seconds.

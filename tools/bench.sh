@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Whole-conversion benchmark: CSV throughput of vlk2csv against a plain copy of
-# the same CSV (the disk's write limit), and the peak memory for two sizes.
+# the same CSV (the disk's write limit), and the peak memory for two sizes; the
+# same for the waterfall images of vlk2png.
 # Usage: tools/bench.sh [BUILD_DIR]      (make bench)
 set -euo pipefail
 build=${1:-build}
@@ -103,6 +104,47 @@ if [ "$peak_split" -gt $((peak_split_small + 1024)) ]; then
   echo "bench: --spreadsheet: peak memory grows with the recording" >&2; status=1
 fi
 rm -rf "$split_dir"
+
+# Waterfall images: vlk2png to a 1200x800 PNG against vlk2csv -o /dev/null on the
+# same recording, in turns so both meet the same machine, then vlk2png's peak
+# memory for the recording and for one ten times longer (through a pipe, where
+# the length is not known in advance), with either reduction.
+if [ -x "$bin/vlk2png" ]; then
+  png=$work/big.png
+  "$bin/vlk2png" -q "$big" -o "$png"   # warm-up
+  png_s="" mean_s="" null_s=""
+  lesser() { awk -v a="$1" -v b="$2" 'BEGIN{ if (a=="" || b<a) print b; else print a }'; }
+  for _ in $(seq "$runs"); do
+    png_s=$(lesser "$png_s" "$(runs=1 best_of "$png" "$bin/vlk2png" -q "$big" -o "$png" --size 1200x800)")
+    null_s=$(lesser "$null_s" "$(runs=1 best_of "$work/nothing" "$bin/vlk2csv" -q "$big" -o /dev/null)")
+    mean_s=$(lesser "$mean_s" "$(runs=1 best_of "$png" "$bin/vlk2png" -q --reduce mean "$big" -o "$png")")
+  done
+  peak_png=$(peak_kib "$bin/vlk2png" -q "$big" -o "$png")
+  png_bytes=$(stat -c %s "$png")
+  peak_png_mean=$(peak_kib "$bin/vlk2png" -q --reduce mean "$big" -o "$png")
+  pipe_peak() {
+    "$bin/vlkgen" --bins "$bins" --sweeps $((sweeps * 10)) --seed 3 - |
+      /usr/bin/time -f '%M' -o "$work/peak" "$bin/vlk2png" -q "$@" - -o "$png"
+    tail -n 1 "$work/peak"
+  }
+  peak_long=$(pipe_peak)
+  peak_long_mean=$(pipe_peak --reduce mean)
+  rm -f "$png" "$work/peak"
+  awk -v vb="$vlk_bytes" -v p="$png_s" -v q="$mean_s" -v n="$null_s" -v pb="$png_bytes" -v sweeps="$sweeps" \
+      -v m1="$peak_png" -v m2="$peak_png_mean" -v m3="$peak_long" -v m4="$peak_long_mean" 'BEGIN {
+    mb = 1000 * 1000
+    printf "vlk2png              %.3f s   %.0f MB/s of recording, %.2f MB of PNG\n", p, vb / mb / p, pb / mb
+    printf "vlk2png --reduce mean %.3f s  %.0f MB/s of recording\n", q, vb / mb / q
+    printf "vlk2csv -o /dev/null %.3f s   %.0f MB/s of recording\n", n, vb / mb / n
+    printf "ratio                %.2f x vlk2csv (target: at most 1%s)\n", p / n, (p > n) ? "; missed in this run" : ""
+    printf "vlk2png peak memory  %.1f MB (max), %.1f MB (mean) for %d sweeps; %.1f MB (max), %.1f MB (mean) for %d through a pipe (target: under 32 MB)\n", \
+      m1 / 1024, m2 / 1024, sweeps, m3 / 1024, m4 / 1024, sweeps * 10
+    if (m1 >= 32 * 1024 || m2 >= 32 * 1024 || m3 >= 32 * 1024 || m4 >= 32 * 1024) {
+      print "bench: vlk2png peak memory at or above 32 MB" > "/dev/stderr"; bad = 1
+    }
+    exit bad
+  }' || status=1
+fi
 
 if [ -x "$build/bin/conversion_bench" ]; then
   "$build/bin/conversion_bench" --benchmark_min_time=0.2

@@ -3,9 +3,9 @@
 # Usage: tools/install-deps.sh [build|test|run|bench|all]...   (default: all)
 set -euo pipefail
 
-build=(g++ make cmake ninja-build pkg-config libcli11-dev)
-ui=(qt6-base-dev qt6-qpa-plugins fonts-ipafont-gothic)
-test=(libgtest-dev libgmock-dev clang libclang-rt-14-dev desktop-file-utils)
+build=(g++ make cmake ninja-build pkg-config libcli11-dev libspng-dev)
+ui=(qt6-base-dev qt6-qpa-plugins fonts-ipafont-gothic qt6-translations-l10n)
+test=(libgtest-dev libgmock-dev clang libclang-rt-14-dev desktop-file-utils libstb-dev fonts-dejavu-core shared-mime-info libxml2-utils)
 bench=(libbenchmark-dev time)
 
 want=()

@@ -8,7 +8,8 @@ namespace vlk::ui {
 // Starts the dialog; the program ends when it closes.
 class CConverterApp : public CWinApp {
  public:
-  // Runs the main dialog modally, then reports false so that the program ends.
+  // Runs the main dialog modally, with the recording named on the command line
+  // (vlkconv [FILE]) filled in, then reports false so that the program ends.
   bool InitInstance() override;
 };
 

@@ -1,10 +1,13 @@
 #include "ui/converter_dlg.h"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "app/converter.h"
 #include "conversion/output_path.h"
 #include "ui/framework/file_dialog.h"
+#include "ui/progress_dlg.h"
 #include "ui/resources/dialog_template.h"
 #include "resources/version.h"
 
@@ -14,22 +17,35 @@ static void InitIconResource() { Q_INIT_RESOURCE(vlkconv); }
 namespace vlk::ui {
 namespace {
 
+QString Utf8(const std::string& text) { return QString::fromStdString(text); }
+
 // The dialog as the host of a conversion run.
 class DialogHost final : public ConversionHost {
  public:
   explicit DialogHost(CConverterDlg& dialog) : m_dialog(dialog) {}
-  void AppendLog(const std::string& text) override { m_dialog.AppendLog(QString::fromStdString(text)); }
-  void Alert(const std::string& text) override { m_dialog.Alert(QString::fromStdString(text)); }
+  void AppendLog(const std::string& text) override { m_dialog.AppendLog(Utf8(text)); }
+  void Alert(const std::string& text) override { m_dialog.Alert(Utf8(text)); }
 
  private:
   CConverterDlg& m_dialog;
 };
 
-QString WithCaretAtEnd(CEdit& edit, const QString& text) {
-  edit.SetWindowText(text);
-  edit.SetSel(edit.GetWindowTextLength(), -1);
-  return text;
-}
+// The Save dialog of the output: asks before replacing a file, and refuses a
+// recording, which a CSV never replaces.
+class COutputFileDialog final : public CFileDialog {
+ public:
+  COutputFileDialog(const QString& fileName, QWidget* parent)
+      : CFileDialog(false, QStringLiteral("csv"), fileName, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                    QStringLiteral("csvファイル(*.csv)|*.csv|すべてのファイル(*.*)|*.*||"), parent) {}
+
+ protected:
+  bool OnFileNameOK() override {
+    const std::string path = GetPathName().toStdString();
+    if (!HoldsRecording(path)) return false;
+    AfxMessageBox(Utf8(RecordingOutputAlertText(path)), QMessageBox::Warning, GetSafeHwnd());
+    return true;
+  }
+};
 
 }  // namespace
 
@@ -59,8 +75,10 @@ void CConverterDlg::DoDataExchange(CDataExchange* pDX) {
 
 bool CConverterDlg::OnInitDialog() {
   CDialog::OnInitDialog();
+  ShowStoredPaths();  // a recording given on the command line shows its end
   SetIcon(m_hIcon, true);
   SetIcon(m_hIcon, false);
+  DragAcceptFiles(true);
   return true;
 }
 
@@ -72,30 +90,70 @@ void CConverterDlg::AppendLog(const QString& text) {
 
 void CConverterDlg::Alert(const QString& text) { MessageBox(text, QMessageBox::Warning); }
 
-void CConverterDlg::OnConvert() {
+void CConverterDlg::SetRecording(const QString& path) {
+  m_inputPath = path;
+  m_outputPath = Utf8(ProposeOutputPath(path.toStdString()));
+}
+
+void CConverterDlg::ShowStoredPaths() {
   UpdateData(false);
+  m_editInput.SetSel(m_editInput.GetWindowTextLength(), -1);
+  m_editOutput.SetSel(m_editOutput.GetWindowTextLength(), -1);
+}
+
+void CConverterDlg::OnConvert() {
+  UpdateData(true);  // what the fields show is what is converted
+  const std::string input = m_inputPath.toStdString();
+  const std::string output = m_outputPath.toStdString();
   DialogHost host(*this);
-  RunConversion(m_inputPath.toStdString(), m_outputPath.toStdString(), host);
-  UpdateData(true);
+  ConversionResult result;
+  {
+    CProgressDlg run([input, output](ConversionHost& runHost) { return RunConversion(input, output, runHost); },
+                     host, this);
+    m_pRun = &run;
+    result = run.Run();
+    m_pRun = nullptr;
+  }
+  if (result.status == ConversionStatus::Stopped) AppendLog(Utf8(CancelledLogText(output)));
+  ShowStoredPaths();
+  if (m_closeAfterRun) {
+    m_closeAfterRun = false;
+    CDialog::OnCancel();
+  }
+}
+
+void CConverterDlg::OnCancel() {
+  if (m_pRun != nullptr) {
+    m_closeAfterRun = true;
+    m_pRun->RequestStop();
+    return;
+  }
+  CDialog::OnCancel();
 }
 
 void CConverterDlg::OnBrowseInput() {
-  UpdateData(false);
+  UpdateData(true);
   CFileDialog dialog(true, QStringLiteral("vlk"), m_inputPath, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY,
                      QStringLiteral("vlkファイル(*.vlk)|*.vlk|すべてのファイル(*.*)|*.*||"), this);
-  if (dialog.DoModal() == kIdOk) {
-    const QString path = WithCaretAtEnd(m_editInput, dialog.GetPathName());
-    WithCaretAtEnd(m_editOutput, QString::fromStdString(ProposeOutputPath(path.toStdString())));
-  }
-  UpdateData(true);
+  if (dialog.DoModal() == kIdOk) SetRecording(dialog.GetPathName());
+  ShowStoredPaths();
 }
 
 void CConverterDlg::OnBrowseOutput() {
-  UpdateData(false);
-  CFileDialog dialog(false, QStringLiteral("csv"), m_outputPath, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY,
-                     QStringLiteral("csvファイル(*.csv)|*.csv|すべてのファイル(*.*)|*.*||"), this);
-  if (dialog.DoModal() == kIdOk) WithCaretAtEnd(m_editOutput, dialog.GetPathName());
   UpdateData(true);
+  COutputFileDialog dialog(m_outputPath, this);
+  if (dialog.DoModal() == kIdOk) m_outputPath = dialog.GetPathName();
+  ShowStoredPaths();
+}
+
+void CConverterDlg::OnDropFiles(const QStringList& files) {
+  UpdateData(true);
+  if (const QString problem = RecordingFilesProblem(files); !problem.isEmpty()) {
+    Alert(problem);
+  } else if (!files.isEmpty()) {
+    SetRecording(files.first());
+  }
+  ShowStoredPaths();
 }
 
 void CConverterDlg::OnHelp() { MessageBox(HelpText(), QMessageBox::Information); }
@@ -110,6 +168,41 @@ QString HelpText() {
              "多くのファイルをまとめて変換するときは、コマンド vlk2csv を使います"
              "(使い方: vlk2csv --help)。")
       .arg(QString::fromUtf8(resources::kFileVersion));
+}
+
+QString RecordingFilesProblem(const QStringList& files) {
+  if (files.size() > 1) {
+    return QStringLiteral(
+               "vlkconv で一度に開けるVLKファイルは1つだけです(%1 個のファイルが渡されました)。\n"
+               "多くのファイルをまとめて変換するときは、コマンド vlk2csv を使います。")
+        .arg(files.size());
+  }
+  if (files.isEmpty()) return {};
+  const std::string path = files.first().toStdString();
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  std::string reason;
+  if (status.type() == std::filesystem::file_type::not_found) {
+    reason = ErrorText(std::make_error_code(std::errc::no_such_file_or_directory));
+  } else if (ec) {
+    reason = ErrorText(ec);
+  } else if (status.type() == std::filesystem::file_type::directory) {
+    reason = ErrorText(std::make_error_code(std::errc::is_a_directory));
+  } else if (status.type() != std::filesystem::file_type::regular) {
+    reason = "Not a regular file";
+  } else {
+    return {};
+  }
+  return Utf8(AlertText(IDS_OPEN_FAILED, path, reason));
+}
+
+QString UnknownOptionsProblem(const QStringList& options) {
+  QStringList shown;
+  for (const QString& option : options) shown << Utf8(DisplayPath(option.toStdString()));
+  return QStringLiteral(
+             "vlkconv が受け取るのは変換するVLKファイル1つだけです。分からないオプション: %1\n"
+             "使い方: vlkconv [VLKファイル]")
+      .arg(shown.join(QStringLiteral(" ")));
 }
 
 }  // namespace vlk::ui

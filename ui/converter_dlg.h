@@ -4,12 +4,15 @@
 
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 #include <span>
 
 #include "ui/framework/dialog.h"
 #include "ui/framework/edit.h"
 
 namespace vlk::ui {
+
+class CProgressDlg;
 
 // The one dialog of vlkconv; hosts the conversion run.
 class CConverterDlg : public CDialog {
@@ -21,6 +24,8 @@ class CConverterDlg : public CDialog {
   void AppendLog(const QString& text);
   // A modal warning with an OK button, titled with the application's name.
   void Alert(const QString& text);
+  // Takes path as the recording and proposes the output beside it (as Browse does).
+  void SetRecording(const QString& path);
 
   QString m_inputPath;   // the stored input path (field 1000)
   QString m_outputPath;  // the stored output path (field 1002)
@@ -29,8 +34,12 @@ class CConverterDlg : public CDialog {
   bool OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
   std::span<const MessageMapEntry> GetMessageMap() const override;
+  // Esc and the close box; during a run they ask it to stop and close once it has.
+  void OnCancel() override;
+  // A recording dropped on the dialog is taken as after Browse.
+  void OnDropFiles(const QStringList& files) override;
 
-  // Converts the stored input into the stored output (button 1004).
+  // Converts the input in the field into the output in the field (button 1004).
   void OnConvert();
   // Chooses the input and proposes the output beside it (button 1001).
   void OnBrowseInput();
@@ -45,10 +54,23 @@ class CConverterDlg : public CDialog {
   QIcon m_hIcon;       // the application icon
 
  private:
+  // The stored paths into the fields, each with its caret at the end (the end of every command).
+  void ShowStoredPaths();
+
   static const MessageMapEntry messageMap[];
+  CProgressDlg* m_pRun = nullptr;  // the run going on, if any
+  bool m_closeAfterRun = false;    // the dialog was asked to close during the run
 };
 
 // The help text that F1 shows.
 QString HelpText();
+
+// Why files given from outside (the command line, a drop) cannot be taken as
+// the recording: several of them, or one that is no file to read. Empty when
+// files is one file to read, or none.
+QString RecordingFilesProblem(const QStringList& files);
+
+// The message for command-line options vlkconv does not know.
+QString UnknownOptionsProblem(const QStringList& options);
 
 }  // namespace vlk::ui

@@ -1,12 +1,15 @@
 // The conversion as the programs report it: the CSV, the log texts and the alerts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/converter.h"
 #include "conversion/memory_stream.h"
 #include "tests/support/test_support.h"
+#include "tools/vlkgen/generator.h"
 #include "resources/string_table.h"
 
 namespace vlk {
@@ -223,6 +226,105 @@ TEST(ConvertRecording, StopsWhenTheHostAsks) {
             static_cast<std::ptrdiff_t>(result.sweeps + 1));
   EXPECT_EQ(host.log.size(), 7u);  // no success text
   EXPECT_TRUE(host.alerts.empty());
+}
+
+TEST(ConvertRecording, LogsPathsWithControlCharactersAsTheCommandLineShowsThem) {
+  const Outcome o = Convert(test::WorkedRecording(), "", {"in\n変換成功しました。\r\n.vlk", "out\t\x1b[2J.csv"});
+  EXPECT_EQ(o.host.log[6], "変換ファイル: in?変換成功しました。??.vlk\r\n変換を始まります。\r\n");
+  EXPECT_EQ(o.host.log[7], "出力ファイル: out??[2J.csv\r\n変換成功しました。\r\n");
+  EXPECT_EQ(CancelledLogText("a\nb.csv"),
+            "変換をキャンセルしました。途中までの不完全なCSV: a?b.csv\r\n");
+}
+
+// A CSV with more lines or columns than a spreadsheet keeps gets one more log
+// text right after the success text; the extent it names is the one written.
+TEST(ConvertRecording, WarnsAfterTheSuccessWhenTheCsvDoesNotFitASpreadsheet) {
+  // Counts the lines of the CSV and the fields of its widest line, without keeping it.
+  class ExtentSink final : public ByteSink {
+   public:
+    std::error_code Start() override { return {}; }
+    std::error_code Write(const char* data, std::size_t size) override {
+      const char* end = data + size;
+      while (data < end) {
+        const char* lineEnd = static_cast<const char*>(std::memchr(data, '\n', static_cast<std::size_t>(end - data)));
+        const char* stop = lineEnd != nullptr ? lineEnd : end;
+        if (stop > data) {
+          m_commas += static_cast<std::uint64_t>(std::count(data, stop, ','));
+          const char last = stop[-1] == '\r' && stop - 1 > data ? stop[-2] : stop[-1];
+          if (last != '\r') m_endsWithComma = last == ',';
+          m_inLine = true;
+        }
+        if (lineEnd == nullptr) break;
+        m_widest = std::max(m_widest, Fields());
+        ++m_lines;
+        m_commas = 0;
+        m_inLine = false;
+        m_endsWithComma = false;
+        data = lineEnd + 1;
+      }
+      return {};
+    }
+    std::error_code Finish() override { return {}; }
+    CsvExtent Extent() const {
+      CsvExtent extent{m_lines, m_widest};
+      if (m_inLine) {  // a last line without a line end
+        ++extent.lines;
+        extent.columns = std::max(extent.columns, Fields());
+      }
+      return extent;
+    }
+
+   private:
+    // A separator at the very end of a line starts no field.
+    std::uint64_t Fields() const { return m_commas + 1 - (m_endsWithComma ? 1 : 0); }
+
+    std::uint64_t m_lines = 0, m_widest = 0, m_commas = 0;
+    bool m_inLine = false, m_endsWithComma = false;
+  };
+  const auto options = [](std::uint32_t bins, std::uint64_t sweeps, std::uint64_t cut = 0) {
+    gen::GeneratorOptions o;
+    o.bins = bins;
+    o.sweeps = sweeps;
+    o.cut = cut;
+    return o;
+  };
+  const struct {
+    const char* name;
+    gen::GeneratorOptions options;
+    CsvExtent extent;
+    bool warned;
+  } cases[] = {
+      {"as many lines as a sheet has", options(4, 1048575), {1048576, 6}, false},
+      {"one line more", options(4, 1048576), {1048577, 6}, true},
+      {"the extra line is a cut record", options(4, 1048576, 8), {1048577, 6}, true},
+      {"a cut too short for a field adds no line", options(4, 1048576, 9), {1048576, 6}, false},
+      {"as many columns as a sheet has", options(16382, 3), {4, 16384}, false},
+      {"one column more", options(16383, 3), {4, 16385}, true},
+      {"without bins the sweeps share one line", options(0, 8192), {2, 16384}, false},
+      {"without bins, one sweep more", options(0, 8193), {2, 16386}, true},
+      {"header only", options(0, 0), {1, 2}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gen::RecordingGenerator source(c.options);
+    ExtentSink sink;
+    RecordingHost host;
+    const ConversionResult result = ConvertRecording(source, sink, {"in.vlk", "out.csv"}, host);
+    ASSERT_EQ(result.status, ConversionStatus::Converted);
+    EXPECT_EQ(sink.Extent().lines, c.extent.lines);
+    EXPECT_EQ(sink.Extent().columns, c.extent.columns);
+    EXPECT_EQ(WrittenExtent(result).lines, c.extent.lines);
+    EXPECT_EQ(WrittenExtent(result).columns, c.extent.columns);
+    // The success text, the cut record's warning if any, then this one.
+    ASSERT_EQ(host.log.size(), 8u + (result.lastRecordCut ? 1u : 0u) + (c.warned ? 1u : 0u));
+    EXPECT_EQ(host.log[7], SuccessLogText("out.csv"));
+    if (c.warned) {
+      EXPECT_EQ(host.log.back(), SpreadsheetLimitLogText(c.extent.lines, c.extent.columns));
+    }
+  }
+  EXPECT_EQ(SpreadsheetLimitLogText(1100001, 6),
+            "注意: 書き出したCSVは 1100001 行 × 6 列です。Excel や LibreOffice Calc が読み込むのは最初の "
+            "1048576 行 × 16384 列までです。\r\n");
 }
 
 TEST(AlertText, NamesTheFileAndTheReasonOnOneLine) {

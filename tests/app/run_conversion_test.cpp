@@ -57,7 +57,9 @@ TEST(RunConversion, ReportsFilesThatCannotBeUsed) {
       {"missing input", dir / "missing.vlk", out, ConversionStatus::InputFailed,
        Alert(IDS_OPEN_FAILED, dir / "missing.vlk", "No such file or directory")},
       {"empty input path", "", out, ConversionStatus::InputFailed,
-       Alert(IDS_OPEN_FAILED, "", "No such file or directory")},
+       Alert(IDS_OPEN_FAILED, "", "No file was given")},
+      {"empty output path", in, "", ConversionStatus::OutputFailed,
+       Alert(IDS_CREATE_FAILED, "", "No file was given")},
       {"directory as input", dir / "folder", out, ConversionStatus::InputFailed,
        Alert(IDS_OPEN_FAILED, dir / "folder", "Is a directory")},
       {"directory as output", in, dir / "folder", ConversionStatus::OutputFailed,
@@ -360,6 +362,38 @@ TEST(RunConversion, WritesToDevicesAndReportsAFullOne) {
   EXPECT_EQ(host.alerts,
             std::vector<std::string>{Alert(IDS_CREATE_FAILED, "/dev/full", "No space left on device")});
   EXPECT_EQ(host.log.size(), 7u) << "no success text after a failed write";
+}
+
+// A recording is what no CSV may replace: a regular file that starts with 00 00 00 03.
+TEST(HoldsRecording, TellsRecordingsFromEverythingElse) {
+  TempDir dir;
+  std::string version2 = kWorked;
+  version2[3] = 2;
+  ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);  // opening it would wait for a writer
+  const struct {
+    const char* name;
+    std::string content;  // written unless the name is set up above
+    bool holds;
+  } cases[] = {
+      {"recording.vlk", kWorked, true},
+      {"named.csv", kWorked, true},
+      {"header-only.vlk", kWorked.substr(0, 34), true},
+      {"version-field-only.vlk", kWorked.substr(0, 4), true},
+      {"three-bytes.vlk", kWorked.substr(0, 3), false},
+      {"empty.vlk", "", false},
+      {"version-2.vlk", version2, false},
+      {"table.csv", test::kWorkedCsv, false},
+      {"missing.vlk", "", false},
+      {"folder", "", false},
+      {"fifo", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir / c.name;
+    if (std::string_view(c.name) != "missing.vlk" && !test::Exists(path)) WriteFile(path, c.content);
+    EXPECT_EQ(HoldsRecording(path), c.holds);
+  }
 }
 
 }  // namespace

@@ -223,3 +223,55 @@ TEST(ConvertRecording, WarnsWhenAWindowKeepsNothing) {
 
 }  // namespace
 }  // namespace vlk
+
+namespace vlk {
+namespace {
+
+// The spreadsheet warning follows the table written, not the plain one.
+TEST(ConvertRecording, WarnsWhenTheChosenTableDoesNotFitASpreadsheet) {
+  RecordingHeader wideHeader = test::WorkedHeader();
+  wideHeader.binCount = 16400;
+  test::RecordingBuilder wide(wideHeader);
+  wide.Sweep(1, 0, std::vector<std::uint8_t>(16400, 7)).Sweep(2, 0, std::vector<std::uint8_t>(16400, 9));
+  RecordingHeader longHeader = test::WorkedHeader();
+  longHeader.binCount = 1000;
+  test::RecordingBuilder tall(longHeader);
+  for (std::uint32_t s = 0; s < 1049; ++s) tall.Sweep(s, 0, std::vector<std::uint8_t>(1000, 1));
+  const auto table = [](void (*change)(CsvOptions&)) {
+    CsvOptions o;
+    change(o);
+    return o;
+  };
+  const struct {
+    const char* name;
+    const test::RecordingBuilder& recording;
+    CsvOptions options;
+    std::string warning;  // empty: none
+  } cases[] = {
+      {"too wide as it is", wide, {}, SpreadsheetLimitLogText(3, 16402)},
+      {"a band that fits", wide, table([](CsvOptions& o) { o.maxHz = 2400000000 + 16381 * 500000ull; }), ""},
+      {"ISO time saves a column", wide, table([](CsvOptions& o) { o.maxHz = 2400000000 + 16382 * 500000ull, o.time = TimeFormat::Iso; }), ""},
+      {"raw time needs it", wide, table([](CsvOptions& o) { o.maxHz = 2400000000 + 16382 * 500000ull; }),
+       SpreadsheetLimitLogText(3, 16385)},
+      {"the long layout of many bins", tall, table([](CsvOptions& o) { o.layout = TableLayout::Long; }),
+       SpreadsheetLimitLogText(1049001, 4)},
+      {"the long layout cut to a band", tall,
+       table([](CsvOptions& o) { o.layout = TableLayout::Long, o.maxHz = 2400000000 + 998 * 500000ull; }), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemorySource source(c.recording.Bytes());
+    MemorySink sink;
+    RecordingHost host;
+    EXPECT_EQ(ConvertRecording(source, sink, {"in.vlk", "out.csv"}, host, c.options).status,
+              ConversionStatus::Converted);
+    const std::size_t warnings = c.warning.empty() ? 0 : 1;
+    ASSERT_EQ(host.log.size(), 8 + warnings);
+    if (warnings) {
+      EXPECT_EQ(host.log.back(), c.warning);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vlk

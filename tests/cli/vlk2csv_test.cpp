@@ -124,6 +124,8 @@ TEST_F(Vlk2csv, OptionsAndExitStatuses) {
        "other.vlk: The file is a VLK recording, which a CSV never replaces\n"},
       {{"-q", "--", "-o.vlk"}, 0, "", ""},
       {{"/help"}, 1, "", "/help: No such file or directory\n"},
+      {{"", "-o", "from-nothing.csv"}, 1, "", "vlk2csv: ファイルをオープン出来ませんでした。 No file was given\n"},
+      {{"good.vlk", "-o", ""}, 1, "", "vlk2csv: ファイルを作成出来ませんでした。 No file was given\n"},
   };
   for (const UsageCase& c : cases) {
     std::string shown;
@@ -144,6 +146,34 @@ TEST_F(Vlk2csv, OptionsAndExitStatuses) {
   }
   EXPECT_EQ(ReadFile(dir / "other.vlk"), other) << "a recording was overwritten";
   EXPECT_TRUE(Exists(dir / "-o.csv")) << "after --, -o.vlk is a file";
+}
+
+// A CSV that does not fit a spreadsheet gets one more log line after the
+// success text, also in a quiet run, which prints only that warning; a CSV
+// that fits gets none.
+TEST_F(Vlk2csv, WarnsWhenTheCsvDoesNotFitASpreadsheet) {
+  Recording("long.vlk", Options(4, 1100000));
+  Recording("wide.vlk", Options(16383, 2));
+  Recording("fits.vlk", Options(16382, 2));
+  const struct {
+    std::vector<std::string> args;
+    std::string errEnd;
+  } cases[] = {
+      {{"long.vlk"}, vlk::SuccessLogText("long.csv") + vlk::SpreadsheetLimitLogText(1100001, 6)},
+      {{"wide.vlk"}, vlk::SuccessLogText("wide.csv") + vlk::SpreadsheetLimitLogText(3, 16385)},
+      {{"fits.vlk"}, vlk::SuccessLogText("fits.csv")},
+      {{"-q", "long.vlk"}, vlk::SpreadsheetLimitLogText(1100001, 6)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const Outcome o = Run(c.args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(o.err.ends_with(c.errEnd)) << o.err;
+    if (c.args.front() == "-q") {
+      EXPECT_EQ(o.err, c.errEnd);
+    }
+  }
+  EXPECT_EQ(Lines(ReadFile(dir / "long.csv")), 1100001u);
 }
 
 // The CSV on disk and the log on standard error are exactly what the core makes.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "conversion/csv_options.h"
 #include "conversion/recording_info.h"
 
 namespace {
@@ -28,7 +29,7 @@ TEST(FormatUtcTime, Iso8601WithMicroseconds) {
 namespace {
 
 // The plain CSV as a spreadsheet counts it, and whether a sheet holds it.
-TEST(PlainCsvShape, LinesAndColumnsAgainstTheSpreadsheetLimits) {
+TEST(PlainCsvExtent, LinesAndColumnsAgainstTheSpreadsheetLimits) {
   const struct {
     std::uint32_t bins;
     std::uint64_t sweeps, cutBytes;
@@ -42,10 +43,11 @@ TEST(PlainCsvShape, LinesAndColumnsAgainstTheSpreadsheetLimits) {
       {10, 1048576, 0, 1048577, 12, false},
       {10, 1048575, 4, 1048577, 12, false},      // a cut record with its seconds is a line
       {10, 1048575, 3, 1048576, 12, true},       // without them it is nothing
-      {0, 0, 0, 1, 3, true},                     // "Secnds since EPOCH,Microseconds,"
-      {0, 5, 0, 2, 11, true},                    // every record on the second line
-      {0, 5, 5, 2, 12, true},
-      {0, 10000, 0, 2, 20001, false},
+      {0, 0, 0, 1, 2, true},                     // "Secnds since EPOCH,Microseconds,"
+      {0, 5, 0, 2, 10, true},                    // every record on the second line
+      {0, 5, 5, 2, 11, true},
+      {0, 8192, 0, 2, 16384, true},
+      {0, 10000, 0, 2, 20000, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.bins << " bins, " << c.sweeps << " sweeps, cut " << c.cutBytes);
@@ -54,10 +56,10 @@ TEST(PlainCsvShape, LinesAndColumnsAgainstTheSpreadsheetLimits) {
     info.sweeps = c.sweeps;
     info.cutBytes = c.cutBytes;
     info.lastRecordCut = c.cutBytes != 0;
-    const vlk::CsvShape shape = vlk::PlainCsvShape(info);
-    EXPECT_EQ(shape.lines, c.lines);
-    EXPECT_EQ(shape.columns, c.columns);
-    EXPECT_EQ(shape.FitsSpreadsheet(), c.fits);
+    const vlk::CsvExtent extent = vlk::PlainCsvExtent(info);
+    EXPECT_EQ(extent.lines, c.lines);
+    EXPECT_EQ(extent.columns, c.columns);
+    EXPECT_EQ(vlk::ExceedsSpreadsheet(extent.lines, extent.columns), !c.fits);
   }
 }
 

@@ -202,6 +202,22 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }
 
+// Lines and fields of the widest line of a CSV, counted in its text (a ","
+// that ends a line starts no field).
+CsvExtent CountExtent(std::string_view csv) {
+  CsvExtent extent;
+  while (!csv.empty()) {
+    const std::size_t end = csv.find("\r\n");
+    const std::string_view line = csv.substr(0, end);
+    const auto commas = static_cast<std::uint64_t>(std::count(line.begin(), line.end(), ','));
+    extent.columns = std::max(extent.columns, commas + 1 - (!line.empty() && line.back() == ',' ? 1 : 0));
+    ++extent.lines;
+    if (end == std::string_view::npos) break;
+    csv.remove_prefix(end + 2);
+  }
+  return extent;
+}
+
 // Checks the outcome of one conversion of bytes against the CSV expected of
 // them (nothing when they must be refused).
 std::string CheckOutcome(std::span<const unsigned char> bytes, const Outcome& o,
@@ -223,13 +239,20 @@ std::string CheckOutcome(std::span<const unsigned char> bytes, const Outcome& o,
            std::to_string(static_cast<int>(o.result.status)) + ")" + size;
   }
   if (!o.host.alerts.empty()) return "converted input raised an alert: " + Quote(o.host.alerts[0]);
-  if (o.host.log.size() != (o.result.lastRecordCut ? 9u : 8u) ||
-      o.host.log[7] != "出力ファイル: out.csv\r\n変換成功しました。\r\n") {
-    return "converted input: the log is not the header, the start and the success texts" + size;
+  // After the success text: the cut last record, then the spreadsheet warning.
+  const CsvExtent extent = CountExtent(o.output);
+  const bool tooBig = ExceedsSpreadsheet(extent.lines, extent.columns);
+  const std::size_t texts = 8u + (o.result.lastRecordCut ? 1u : 0u) + (tooBig ? 1u : 0u);
+  if (o.host.log.size() != texts || o.host.log[7] != "出力ファイル: out.csv\r\n変換成功しました。\r\n") {
+    return "converted input: the log is not the header, the start, the success texts and the warnings" + size;
   }
   if (o.result.lastRecordCut &&
       o.host.log[8] != CutRecordLogText(kNames.inputPath, o.result.cutBytes, o.result.header.RecordSize())) {
     return "converted input: a cut last record is not said after the success text" + size;
+  }
+  if (tooBig && o.host.log.back() != SpreadsheetLimitLogText(extent.lines, extent.columns)) {
+    return "converted input: the spreadsheet warning " + Quote(o.host.log.back()) + " does not name " +
+           std::to_string(extent.lines) + " lines and " + std::to_string(extent.columns) + " columns" + size;
   }
   if (!o.finished) return "converted input: the output was not finished" + size;
   if (o.output != *expected) {

@@ -1,5 +1,6 @@
 // The vlkconv dialog driven through its real widgets: layout, keyboard, the
-// file dialogs, the conversion, the alerts and the log.
+// file dialogs, the conversion and its progress window, the alerts, the log,
+// the command line and drops.
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -13,26 +14,38 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "app/converter.h"
+#include "conversion/memory_stream.h"
 #include "conversion/recording_format.h"
+#include "platform/file.h"
 #include "tests/support/test_support.h"
+#include "tools/vlkgen/generator.h"
 #include "ui/converter_app.h"
 #include "ui/converter_dlg.h"
+#include "ui/progress_dlg.h"
 #include "ui/resources/dialog_template.h"
 #include "resources/string_table.h"
 
 using vlk::ui::CConverterDlg;
+using vlk::ui::CProgressDlg;
 
 namespace {
 
@@ -56,14 +69,22 @@ QByteArray ReadFile(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Runs action on the next modal widget of type T once it is up, while the
-// caller's click runs that widget's modal loop. The watch ends with the object.
+// Runs action on the next modal widget of type T once it is up (For), or on
+// the next visible top-level window of type T such as the progress window
+// (ForWindow), while the caller's click runs that widget's modal loop. The
+// watch ends with the object.
 class ModalWatch {
  public:
   template <class T>
   static ModalWatch For(std::function<void(T*)> action) {
     ModalWatch watch;
-    Schedule<T>(watch.m_alive, std::move(action));
+    Schedule<T>(watch.m_alive, std::move(action), false);
+    return watch;
+  }
+  template <class T>
+  static ModalWatch ForWindow(std::function<void(T*)> action) {
+    ModalWatch watch;
+    Schedule<T>(watch.m_alive, std::move(action), true);
     return watch;
   }
   ModalWatch(ModalWatch&&) = default;
@@ -75,15 +96,27 @@ class ModalWatch {
   ModalWatch() : m_alive(std::make_shared<bool>(true)) {}
 
   template <class T>
-  static void Schedule(std::shared_ptr<bool> alive, std::function<void(T*)> action) {
-    QTimer::singleShot(0, qApp, [alive, action] {
+  static T* Find(bool topLevel) {
+    if (!topLevel) {
+      auto* widget = dynamic_cast<T*>(QApplication::activeModalWidget());
+      return widget != nullptr && widget->isVisible() ? widget : nullptr;
+    }
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      auto* widget = dynamic_cast<T*>(window);
+      if (widget != nullptr && widget->isVisible()) return widget;
+    }
+    return nullptr;
+  }
+
+  template <class T>
+  static void Schedule(std::shared_ptr<bool> alive, std::function<void(T*)> action, bool topLevel) {
+    QTimer::singleShot(topLevel ? 10 : 0, qApp, [alive, action, topLevel] {
       if (!*alive) return;
-      auto* widget = qobject_cast<T*>(QApplication::activeModalWidget());
-      if (widget != nullptr && widget->isVisible()) {
+      if (T* widget = Find<T>(topLevel)) {
         *alive = false;
         action(widget);
       } else {
-        Schedule<T>(alive, action);
+        Schedule<T>(alive, action, topLevel);
       }
     });
   }
@@ -130,6 +163,7 @@ void ChooseInFileDialog(QFileDialog* dialog, const QString& path) {
 struct Shown {
   QString title;
   QString text;
+  Qt::TextFormat format = Qt::AutoText;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QMessageBox::StandardButtons buttons;
   bool modal = false;
@@ -142,6 +176,7 @@ ModalWatch RecordMessageBox(Shown& shown) {
   return ModalWatch::For<QMessageBox>([&shown](QMessageBox* box) {
     shown.title = box->windowTitle();
     shown.text = box->text();
+    shown.format = box->textFormat();
     shown.icon = box->icon();
     shown.buttons = box->standardButtons();
     shown.modal = box->isModal();
@@ -151,6 +186,72 @@ ModalWatch RecordMessageBox(Shown& shown) {
   });
 }
 
+// Makes every read of the file layer wait a while, so that a conversion of a
+// few megabytes lasts long enough to show its progress window. Reads happen
+// on the run's worker thread; the hook is set before the run starts.
+class SlowReads final : public vlk::platform::IoFaultHook {
+ public:
+  explicit SlowReads(std::chrono::milliseconds delay) : m_delay(delay) {
+    m_previous = vlk::platform::SetIoFaultHook(this);
+  }
+  ~SlowReads() override { vlk::platform::SetIoFaultHook(m_previous); }
+  SlowReads(const SlowReads&) = delete;
+  SlowReads& operator=(const SlowReads&) = delete;
+  std::optional<vlk::platform::IoFault> Before(vlk::platform::IoCall call, std::size_t) override {
+    if (call == vlk::platform::IoCall::Read) std::this_thread::sleep_for(m_delay);
+    return std::nullopt;
+  }
+
+ private:
+  std::chrono::milliseconds m_delay;
+  vlk::platform::IoFaultHook* m_previous = nullptr;
+};
+
+// Counts the progress windows that were shown.
+class ShowCounter final : public QObject {
+ public:
+  ShowCounter() { qApp->installEventFilter(this); }
+  ~ShowCounter() override { qApp->removeEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && dynamic_cast<CProgressDlg*>(watched) != nullptr) ++count;
+    return false;
+  }
+};
+
+// True when output is a prefix of the CSV the core makes of recording; the
+// CSV is compared piece by piece as it is made, never held whole.
+bool IsPrefixOfConversion(const std::vector<unsigned char>& recording, const QByteArray& output) {
+  class PrefixSink final : public vlk::ByteSink {
+   public:
+    explicit PrefixSink(const QByteArray& prefix) : m_prefix(prefix) {}
+    std::error_code Start() override { return {}; }
+    std::error_code Write(const char* data, std::size_t size) override {
+      const auto total = static_cast<std::size_t>(m_prefix.size());
+      const std::size_t n = std::min(size, total - std::min(m_at, total));
+      if (n > 0 && std::memcmp(data, m_prefix.constData() + m_at, n) != 0) m_same = false;
+      m_at += size;
+      return {};
+    }
+    std::error_code Finish() override { return {}; }
+    bool Matches() const { return m_same && m_at >= static_cast<std::size_t>(m_prefix.size()); }
+
+   private:
+    const QByteArray& m_prefix;
+    std::size_t m_at = 0;
+    bool m_same = true;
+  };
+  vlk::MemorySource source(recording);
+  PrefixSink sink(output);
+  vlk::test::RecordingHost host;
+  vlk::ConvertRecording(source, sink, {"in", "out"}, host);
+  return sink.Matches();
+}
+
+QStringList LogLines(QPlainTextEdit* log) { return log->toPlainText().split(u'\n', Qt::SkipEmptyParts); }
+
 }  // namespace
 
 class ConverterDlgTest : public QObject {
@@ -159,16 +260,92 @@ class ConverterDlgTest : public QObject {
  private:
   QTemporaryDir m_dir;
   QString Path(const QString& name) const { return m_dir.filePath(name); }
+  // A recording of 4 bins and 1,100,000 sweeps (13 MB): more lines than a spreadsheet keeps.
+  std::vector<unsigned char> m_big;
+  QString BigPath() const { return Path(QStringLiteral("big.vlk")); }
+
+  // Writes the worked recording under each of names, folders made as needed.
+  void WriteRecordings(std::initializer_list<QString> names) {
+    for (const QString& name : names) {
+      QVERIFY(QDir().mkpath(QFileInfo(Path(name)).path()));
+      WriteFile(Path(name), Recording());
+    }
+  }
 
   QLineEdit* Field(CConverterDlg& dlg, int id) { return qobject_cast<QLineEdit*>(dlg.GetDlgItem(id)); }
   QPushButton* Button(CConverterDlg& dlg, int id) { return qobject_cast<QPushButton*>(dlg.GetDlgItem(id)); }
   QPlainTextEdit* Log(CConverterDlg& dlg) { return qobject_cast<QPlainTextEdit*>(dlg.GetDlgItem(IDC_LOG)); }
+
+  // Every control of dlg sits where tmpl puts it, in pixels of the dialog font, and is of its kind.
+  void ControlsFollowTemplate(vlk::ui::CDialog& dlg, const vlk::ui::DialogTemplate& tmpl) {
+    const QFontMetrics metrics(dlg.font());
+    const int letters =
+        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int baseX = (letters / 26 + 1) / 2;
+    const int baseY = metrics.height();
+    auto px = [](int du, int base, int div) { return (du * base + div / 2) / div; };
+    QCOMPARE(dlg.size(), QSize(px(tmpl.cx, baseX, 4), px(tmpl.cy, baseY, 8)));
+    for (std::size_t i = 0; i < tmpl.controls.size(); ++i) {
+      const auto& c = tmpl.controls[i];
+      const QString text = QString::fromUtf8(c.text.data(), static_cast<qsizetype>(c.text.size()));
+      QWidget* w = dlg.GetControl(i);
+      QVERIFY2(w != nullptr, qPrintable(text));
+      QCOMPARE(w->geometry(), QRect(px(c.x, baseX, 4), px(c.y, baseY, 8), px(c.cx, baseX, 4), px(c.cy, baseY, 8)));
+      if (c.id != IDC_STATIC) QCOMPARE(dlg.GetDlgItem(c.id), w);
+      switch (c.kind) {
+        case vlk::resources::ControlKind::DefPushButton:
+        case vlk::resources::ControlKind::PushButton: {
+          auto* button = qobject_cast<QPushButton*>(w);
+          QVERIFY(button != nullptr);
+          QCOMPARE(button->text(), text);
+          QCOMPARE(button->isDefault(), c.kind == vlk::resources::ControlKind::DefPushButton);
+          break;
+        }
+        case vlk::resources::ControlKind::GroupBox:
+          QVERIFY(qobject_cast<QGroupBox*>(w) != nullptr);
+          QCOMPARE(qobject_cast<QGroupBox*>(w)->title(), text);
+          QCOMPARE(w->focusPolicy(), Qt::NoFocus);
+          break;
+        case vlk::resources::ControlKind::LText:
+          QVERIFY(qobject_cast<QLabel*>(w) != nullptr);
+          QCOMPARE(qobject_cast<QLabel*>(w)->textFormat(), Qt::PlainText);
+          if (!text.isEmpty()) QCOMPARE(qobject_cast<QLabel*>(w)->text(), text);
+          QCOMPARE(w->focusPolicy(), Qt::NoFocus);
+          // The label's text fits its box.
+          QVERIFY(metrics.horizontalAdvance(text) <= w->width());
+          break;
+        case vlk::resources::ControlKind::EditText:
+          if (c.id == IDC_LOG) {
+            auto* log = qobject_cast<QPlainTextEdit*>(w);
+            QVERIFY(log != nullptr);
+            QVERIFY(log->isReadOnly());
+            QCOMPARE(log->lineWrapMode(), QPlainTextEdit::NoWrap);
+          } else {
+            QVERIFY(qobject_cast<QLineEdit*>(w) != nullptr);
+            QVERIFY(!qobject_cast<QLineEdit*>(w)->isReadOnly());
+          }
+          QVERIFY(GetText(w).isEmpty());
+          break;
+        case vlk::resources::ControlKind::Progress:
+          QVERIFY(qobject_cast<QProgressBar*>(w) != nullptr);
+          QCOMPARE(w->focusPolicy(), Qt::NoFocus);
+          break;
+      }
+    }
+  }
 
   // Shows the dialog and waits until it is the active window.
   void Open(CConverterDlg& dlg) {
     dlg.show();
     dlg.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
+  }
+
+  // Shows the dialog with input and output typed into the path fields.
+  void OpenWithPaths(CConverterDlg& dlg, const QString& input, const QString& output) {
+    Open(dlg);
+    Field(dlg, IDC_INPUT_PATH)->setText(input);
+    Field(dlg, IDC_OUTPUT_PATH)->setText(output);
   }
 
   // Presses Browse for the input and chooses path in the Open dialog.
@@ -178,7 +355,14 @@ class ConverterDlgTest : public QObject {
   }
 
  private slots:
-  void initTestCase() { QVERIFY(m_dir.isValid()); }
+  void initTestCase() {
+    QVERIFY(m_dir.isValid());
+    vlk::gen::GeneratorOptions options;
+    options.bins = 4;
+    options.sweeps = 1100000;
+    m_big = vlk::gen::GenerateRecording(options);
+    WriteFile(BigPath(), QByteArray(reinterpret_cast<const char*>(m_big.data()), static_cast<qsizetype>(m_big.size())));
+  }
 
   // The start-up routine runs the dialog modally and reports false once it closes, so the program ends.
   void applicationRunsTheDialogAndEnds() {
@@ -212,15 +396,6 @@ class ConverterDlgTest : public QObject {
                  family.contains(QStringLiteral("PGothic")),
              qPrintable(family));
     QCOMPARE(QFontInfo(font).pointSize(), 9);
-    const QFontMetrics metrics(font);
-    const int letters =
-        metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    const int baseX = (letters / 26 + 1) / 2;
-    const int baseY = metrics.height();
-    auto px = [](int du, int base, int div) { return (du * base + div / 2) / div; };
-
-    const auto& tmpl = vlk::resources::kConverterDialog;
-    QCOMPARE(dlg.size(), QSize(px(tmpl.cx, baseX, 4), px(tmpl.cy, baseY, 8)));
     QCOMPARE(dlg.minimumSize(), dlg.maximumSize());
     QCOMPARE(dlg.windowTitle(), QStringLiteral("vlkconv"));
     const Qt::WindowFlags flags = dlg.windowFlags();
@@ -235,47 +410,7 @@ class ConverterDlgTest : public QObject {
     QVERIFY(qAbs(dlg.frameGeometry().center().x() - work.center().x()) <= 1);
     QVERIFY(qAbs(dlg.frameGeometry().center().y() - work.center().y()) <= 1);
 
-    for (std::size_t i = 0; i < tmpl.controls.size(); ++i) {
-      const auto& c = tmpl.controls[i];
-      const QString text = QString::fromUtf8(c.text.data(), static_cast<qsizetype>(c.text.size()));
-      QWidget* w = dlg.GetControl(i);
-      QVERIFY2(w != nullptr, qPrintable(text));
-      QCOMPARE(w->geometry(), QRect(px(c.x, baseX, 4), px(c.y, baseY, 8), px(c.cx, baseX, 4), px(c.cy, baseY, 8)));
-      if (c.id != IDC_STATIC) QCOMPARE(dlg.GetDlgItem(c.id), w);
-      switch (c.kind) {
-        case vlk::resources::ControlKind::DefPushButton:
-        case vlk::resources::ControlKind::PushButton: {
-          auto* button = qobject_cast<QPushButton*>(w);
-          QVERIFY(button != nullptr);
-          QCOMPARE(button->text(), text);
-          QCOMPARE(button->isDefault(), c.kind == vlk::resources::ControlKind::DefPushButton);
-          break;
-        }
-        case vlk::resources::ControlKind::GroupBox:
-          QVERIFY(qobject_cast<QGroupBox*>(w) != nullptr);
-          QCOMPARE(qobject_cast<QGroupBox*>(w)->title(), text);
-          QCOMPARE(w->focusPolicy(), Qt::NoFocus);
-          break;
-        case vlk::resources::ControlKind::LText:
-          QVERIFY(qobject_cast<QLabel*>(w) != nullptr);
-          QCOMPARE(qobject_cast<QLabel*>(w)->text(), text);
-          QCOMPARE(w->focusPolicy(), Qt::NoFocus);
-          // The label's text fits its box.
-          QVERIFY(metrics.horizontalAdvance(text) <= w->width());
-          break;
-        case vlk::resources::ControlKind::EditText:
-          if (c.id == IDC_LOG) {
-            QVERIFY(Log(dlg) != nullptr);
-            QVERIFY(Log(dlg)->isReadOnly());
-            QCOMPARE(Log(dlg)->lineWrapMode(), QPlainTextEdit::NoWrap);
-          } else {
-            QVERIFY(qobject_cast<QLineEdit*>(w) != nullptr);
-            QVERIFY(!qobject_cast<QLineEdit*>(w)->isReadOnly());
-          }
-          QVERIFY(GetText(w).isEmpty());
-          break;
-      }
-    }
+    ControlsFollowTemplate(dlg, vlk::resources::kConverterDialog);
   }
 
   // Focus starts on the exit button and Tab goes 1, 1000 .. 1005, 1.
@@ -313,11 +448,13 @@ class ConverterDlgTest : public QObject {
     QCOMPARE(dlg.m_outputPath, output);
 
     Shown shown;
+    ShowCounter progressWindows;
     {
       const auto watch = RecordMessageBox(shown);  // none should come
       QTest::mouseClick(Button(dlg, IDC_CONVERT), Qt::LeftButton);
     }
     QCOMPARE(shown.count, 0);
+    QCOMPARE(progressWindows.count, 0);  // a short run looks as it always did
     QCOMPARE(ReadFile(output), QByteArray(kWorkedCsv));
     const QString log = QStringLiteral(
                             "Fileバージョン：3\nDeviceバージョン：1\nFrequance Offset(KHz):2400000\n"
@@ -330,6 +467,20 @@ class ConverterDlgTest : public QObject {
     // A second run adds its eight texts after the first ones.
     QTest::mouseClick(Button(dlg, IDC_CONVERT), Qt::LeftButton);
     QCOMPARE(Log(dlg)->toPlainText(), log + log);
+  }
+
+  // The progress window is built from its template, with the texts of the string table.
+  void progressWindowFollowsTemplate() {
+    vlk::test::RecordingHost host;
+    CProgressDlg progress([](vlk::ConversionHost&) { return vlk::ConversionResult{}; }, host, nullptr);
+    ControlsFollowTemplate(progress, vlk::resources::kProgressDialog);
+    QCOMPARE(progress.windowTitle(), QStringLiteral("vlkconv"));
+    QCOMPARE(GetText(progress.GetControl(0)), QStringLiteral("変換中…"));
+    QCOMPARE(GetText(progress.GetDlgItem(IDCANCEL)), QStringLiteral("キャンセル"));
+    const Qt::WindowFlags flags = progress.windowFlags();
+    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(!progress.isVisible());
   }
 
   // Choosing an input proposes the output beside it.
@@ -352,7 +503,7 @@ class ConverterDlgTest : public QObject {
     WriteFile(input, Recording());
     CConverterDlg dlg;
     Open(dlg);
-    dlg.m_outputPath = Path(QStringLiteral("chosen-before.csv"));  // replaced by the proposal
+    Field(dlg, IDC_OUTPUT_PATH)->setText(Path(QStringLiteral("chosen-before.csv")));  // replaced by the proposal
     BrowseInput(dlg, input);
     QCOMPARE(dlg.m_inputPath, input);
     QCOMPARE(dlg.m_outputPath, Path(proposed));
@@ -370,66 +521,109 @@ class ConverterDlgTest : public QObject {
     QCOMPARE(dlg.m_outputPath, Path(QStringLiteral("dflt/run2.csv")));
   }
 
-  // The file dialogs start at the stored paths; typed text is replaced first; cancel changes nothing.
-  void browseStartsAtStoredPathAndCancelKeepsIt() {
+  // The file dialogs start at the paths the fields show, typed ones too; cancel keeps them.
+  void browseStartsAtTheFieldsPathsAndCancelKeepsThem() {
     const QString input = Path(QStringLiteral("start.vlk"));
     WriteFile(input, Recording());
     CConverterDlg dlg;
     Open(dlg);
     BrowseInput(dlg, input);
-    const QString output = Path(QStringLiteral("start.csv"));
-    QCOMPARE(dlg.m_outputPath, output);
+    QCOMPARE(dlg.m_outputPath, Path(QStringLiteral("start.csv")));
 
-    QTest::keyClicks(Field(dlg, IDC_INPUT_PATH), QStringLiteral("typed"));
-    QTest::keyClicks(Field(dlg, IDC_OUTPUT_PATH), QStringLiteral("typed"));
-    QString fieldInDialog, startName, startFolder, filters;
-    bool confirms = true;
+    QVERIFY(QDir().mkpath(Path(QStringLiteral("elsewhere"))));
+    const QString typedOutput = Path(QStringLiteral("elsewhere/typed.csv"));
+    Field(dlg, IDC_OUTPUT_PATH)->clear();
+    Type(Field(dlg, IDC_OUTPUT_PATH), typedOutput);
+    QString startName, startFolder, filters;
     const auto watch = ModalWatch::For<QFileDialog>([&](QFileDialog* d) {
-      fieldInDialog = Field(dlg, IDC_INPUT_PATH)->text() + u'|' + Field(dlg, IDC_OUTPUT_PATH)->text();
       startFolder = d->directory().absolutePath();
       startName = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
       filters = d->nameFilters().join(u'|');
-      confirms = !d->testOption(QFileDialog::DontConfirmOverwrite);
       d->reject();
     });
     QTest::mouseClick(Button(dlg, IDC_BROWSE_OUTPUT), Qt::LeftButton);
-    QCOMPARE(fieldInDialog, input + u'|' + output);
-    QCOMPARE(startFolder, QFileInfo(output).absolutePath());
-    QCOMPARE(startName, QStringLiteral("start.csv"));
+    QCOMPARE(startFolder, QFileInfo(typedOutput).absolutePath());
+    QCOMPARE(startName, QStringLiteral("typed.csv"));
     QCOMPARE(filters, QStringLiteral("csvファイル(*.csv)(*.csv)|すべてのファイル(*.*)(*)"));
-    QVERIFY(!confirms);
     QCOMPARE(dlg.m_inputPath, input);
-    QCOMPARE(dlg.m_outputPath, output);
-    QCOMPARE(Field(dlg, IDC_OUTPUT_PATH)->text(), output);
+    QCOMPARE(dlg.m_outputPath, typedOutput);
+    QCOMPARE(Field(dlg, IDC_OUTPUT_PATH)->text(), typedOutput);
 
     const auto cancel = ModalWatch::For<QFileDialog>([](QFileDialog* d) { d->reject(); });
     QTest::mouseClick(Button(dlg, IDC_BROWSE_INPUT), Qt::LeftButton);
     QCOMPARE(dlg.m_inputPath, input);
-    QCOMPARE(dlg.m_outputPath, output);
+    QCOMPARE(dlg.m_outputPath, typedOutput);
   }
 
-  // The Save dialog names a new file (default extension added) or an existing one without asking.
+  // The Save dialog names a new file (default extension added); it asks before
+  // replacing an existing one, and refuses a recording whatever its name.
   void browseOutput_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("chosen");
-    QTest::addColumn<bool>("exists");
-    QTest::newRow("new file") << "new-out.csv" << "new-out.csv" << false;
-    QTest::newRow("default extension") << "plain" << "plain.csv" << false;
-    QTest::newRow("existing file, no question") << "old-out.csv" << "old-out.csv" << true;
+    QTest::addColumn<QByteArray>("content");  // of the file before; empty: no such file
+    QTest::addColumn<QString>("answer");      // to the message box that comes up; empty: none comes
+    QTest::newRow("new file") << "new-out.csv" << "new-out.csv" << QByteArray() << "";
+    QTest::newRow("default extension") << "plain" << "plain.csv" << QByteArray() << "";
+    QTest::newRow("existing file, replaced") << "old-out.csv" << "old-out.csv" << QByteArray("old") << "Yes";
+    QTest::newRow("existing file, kept") << "kept.csv" << "" << QByteArray("old") << "No";
+    QTest::newRow("a recording") << "rec.vlk" << "" << Recording() << "Ok";
+    QTest::newRow("a recording named .csv") << "rec.csv" << "" << Recording() << "Ok";
+    QTest::newRow("a version 2 recording is no recording") << "v2.csv" << "v2.csv" << Recording(2) << "Yes";
   }
   void browseOutput() {
     QFETCH(QString, typed);
     QFETCH(QString, chosen);
-    QFETCH(bool, exists);
-    if (exists) WriteFile(Path(chosen), "old");
+    QFETCH(QByteArray, content);
+    QFETCH(QString, answer);
+    const QString path = Path(QStringLiteral("save/") + typed);
+    QVERIFY(QDir().mkpath(Path(QStringLiteral("save"))));
+    QFile::remove(path);
+    if (!content.isEmpty()) WriteFile(path, content);
     CConverterDlg dlg;
     Open(dlg);
-    const QString path = Path(typed);
-    const auto watch = ModalWatch::For<QFileDialog>([path](QFileDialog* d) { ChooseInFileDialog(d, path); });
+    Shown shown;
+    bool overSaveDialog = false;
+    const auto question = ModalWatch::For<QMessageBox>([&](QMessageBox* box) {
+      shown.text = box->text();
+      shown.buttons = box->standardButtons();
+      overSaveDialog = qobject_cast<QFileDialog*>(box->parentWidget()) != nullptr;
+      shown.format = box->textFormat();
+      ++shown.count;
+      const QMessageBox::StandardButton button = answer == QStringLiteral("Yes") ? QMessageBox::Yes
+                                                 : answer == QStringLiteral("No") ? QMessageBox::No
+                                                                                  : QMessageBox::Ok;
+      QTest::mouseClick(box->button(button), Qt::LeftButton);
+    });
+    bool stayedOpen = false;
+    const auto watch = ModalWatch::For<QFileDialog>([&](QFileDialog* d) {
+      auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      d->setDirectory(QFileInfo(path).path());
+      name->clear();
+      Type(name, typed);
+      while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+      QTest::keyClick(name, Qt::Key_Return);
+      stayedOpen = d->isVisible();
+      if (stayedOpen) d->reject();
+    });
     QTest::mouseClick(Button(dlg, IDC_BROWSE_OUTPUT), Qt::LeftButton);
-    QCOMPARE(dlg.m_outputPath, Path(chosen));
-    QCOMPARE(Field(dlg, IDC_OUTPUT_PATH)->cursorPosition(), Path(chosen).size());
+    QCOMPARE(shown.count, answer.isEmpty() ? 0 : 1);
+    QCOMPARE(stayedOpen, chosen.isEmpty());
+    const QString expected = chosen.isEmpty() ? QString() : Path(QStringLiteral("save/") + chosen);
+    QCOMPARE(dlg.m_outputPath, expected);
+    QCOMPARE(Field(dlg, IDC_OUTPUT_PATH)->text(), expected);
+    QCOMPARE(Field(dlg, IDC_OUTPUT_PATH)->cursorPosition(), expected.size());
     QVERIFY(dlg.m_inputPath.isEmpty());
+    if (answer == QStringLiteral("Ok")) {
+      QCOMPARE(shown.text, QString::fromStdString(vlk::RecordingOutputAlertText(path.toStdString())));
+    } else if (!answer.isEmpty()) {
+      QVERIFY2(shown.text.contains(QFileInfo(path).fileName()), qPrintable(shown.text));
+      QCOMPARE(shown.buttons, QMessageBox::StandardButtons(QMessageBox::Yes | QMessageBox::No));
+    }
+    if (!answer.isEmpty()) {
+      QCOMPARE(shown.format, Qt::PlainText);
+      QVERIFY(overSaveDialog);
+    }
+    QCOMPARE(ReadFile(path), content);  // choosing writes nothing
   }
 
   // Each failure is one modal warning, titled with the application name; nothing is logged.
@@ -444,6 +638,7 @@ class ConverterDlgTest : public QObject {
     QTest::newRow("wrong version") << "v2.vlk" << "v2.csv" << IDS_BAD_VERSION << "v2.vlk";
     // The output alert comes before the version is read: a recording is never replaced.
     QTest::newRow("output is a recording") << "v2.vlk" << "ok.vlk" << IDS_CREATE_FAILED << "ok.vlk";
+    QTest::newRow("output is a recording named .csv") << "ok.vlk" << "v3.csv" << IDS_CREATE_FAILED << "v3.csv";
   }
   void alerts() {
     QFETCH(QString, input);
@@ -452,10 +647,9 @@ class ConverterDlgTest : public QObject {
     QFETCH(QString, named);
     WriteFile(Path(QStringLiteral("ok.vlk")), Recording());
     WriteFile(Path(QStringLiteral("v2.vlk")), Recording(2));
+    WriteFile(Path(QStringLiteral("v3.csv")), Recording());
     CConverterDlg dlg;
-    Open(dlg);
-    dlg.m_inputPath = Path(input);
-    dlg.m_outputPath = Path(output);
+    OpenWithPaths(dlg, Path(input), Path(output));
     Shown shown;
     const auto watch = RecordMessageBox(shown);
     QTest::mouseClick(Button(dlg, IDC_CONVERT), Qt::LeftButton);
@@ -463,6 +657,7 @@ class ConverterDlgTest : public QObject {
     QCOMPARE(shown.title, QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
     QCOMPARE(shown.icon, QMessageBox::Warning);
     QCOMPARE(shown.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(shown.format, Qt::PlainText);
     QVERIFY(shown.modal);
     QCOMPARE(shown.parent, &dlg);
     const QString opening = QString::fromUtf8(vlk::resources::LoadString(message).data()) + u' ' + Path(named) + u':';
@@ -474,23 +669,59 @@ class ConverterDlgTest : public QObject {
     }
     QVERIFY(Log(dlg)->toPlainText().isEmpty());
     QVERIFY(dlg.isVisible());
+    QCOMPARE(ReadFile(Path(QStringLiteral("v3.csv"))), Recording());  // a recording is never replaced
   }
 
-  // Text typed into a path field gives way to the stored path when the next command starts.
-  void typedTextReplacedByStoredPath() {
+  // What the fields show is what is converted: a typed input, a typed output
+  // in place of the proposed one, and an alert saying so when a field is empty.
+  void typedPathsAreUsed_data() {
+    QTest::addColumn<QString>("input");   // typed; empty: left empty
+    QTest::addColumn<QString>("output");  // typed over the proposal; empty: cleared
+    QTest::addColumn<QString>("alert");   // empty: converted
+    QTest::newRow("typed input and output") << "typed/in.vlk" << "typed/other.csv" << "";
+    QTest::newRow("non-ASCII typed output") << "typed/in.vlk" << "typed/出力 1.csv" << "";
+    QTest::newRow("empty input") << "" << "typed/other.csv"
+                                 << QString::fromStdString(vlk::MissingPathAlertText(vlk::ConversionFile::Input));
+    QTest::newRow("empty output") << "typed/in.vlk" << ""
+                                  << QString::fromStdString(vlk::MissingPathAlertText(vlk::ConversionFile::Output));
+  }
+  void typedPathsAreUsed() {
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(QString, alert);
+    WriteRecordings({QStringLiteral("typed/in.vlk"), QStringLiteral("typed/chosen.vlk")});
+    const QString chosen = Path(QStringLiteral("typed/chosen.vlk"));
+    QFile::remove(Path(QStringLiteral("typed/chosen.csv")));
+    QFile::remove(Path(output));
     CConverterDlg dlg;
     Open(dlg);
-    Type(Field(dlg, IDC_INPUT_PATH), Path(QStringLiteral("typed.vlk")));
+    BrowseInput(dlg, chosen);  // stores chosen.vlk and proposes chosen.csv
+    for (auto [id, text] : {std::pair{IDC_INPUT_PATH, input}, std::pair{IDC_OUTPUT_PATH, output}}) {
+      Field(dlg, id)->clear();
+      if (!text.isEmpty()) Type(Field(dlg, id), Path(text));
+    }
     Shown shown;
-    const auto watch = RecordMessageBox(shown);
-    QTest::mouseClick(Button(dlg, IDC_CONVERT), Qt::LeftButton);
-    // The stored input is still empty: the alert names no file.
-    QCOMPARE(shown.count, 1);
-    QVERIFY2(shown.text.startsWith(QString::fromUtf8(vlk::resources::LoadString(IDS_OPEN_FAILED).data())),
-             qPrintable(shown.text));
-    QVERIFY(!shown.text.contains(QStringLiteral("typed")));
-    QCOMPARE(Field(dlg, IDC_INPUT_PATH)->text(), QString());
-    QCOMPARE(dlg.m_inputPath, QString());
+    {
+      const auto watch = RecordMessageBox(shown);
+      QTest::mouseClick(Button(dlg, IDC_CONVERT), Qt::LeftButton);
+    }
+    const QString shownInput = input.isEmpty() ? QString() : Path(input);
+    const QString shownOutput = output.isEmpty() ? QString() : Path(output);
+    QCOMPARE(dlg.m_inputPath, shownInput);
+    QCOMPARE(dlg.m_outputPath, shownOutput);
+    QCOMPARE(Field(dlg, IDC_INPUT_PATH)->text(), shownInput);
+    QCOMPARE(Field(dlg, IDC_OUTPUT_PATH)->text(), shownOutput);
+    QVERIFY(!QFileInfo::exists(Path(QStringLiteral("typed/chosen.csv"))));  // the earlier proposal is untouched
+    if (alert.isEmpty()) {
+      QCOMPARE(shown.count, 0);
+      QCOMPARE(ReadFile(Path(output)), QByteArray(kWorkedCsv));
+      QVERIFY(Log(dlg)->toPlainText().contains(QStringLiteral("変換ファイル: ") + Path(input)));
+      QVERIFY(Log(dlg)->toPlainText().contains(QStringLiteral("出力ファイル: ") + Path(output)));
+    } else {
+      QCOMPARE(shown.count, 1);
+      QCOMPARE(shown.text, alert);
+      QVERIFY(Log(dlg)->toPlainText().isEmpty());
+    }
   }
 
   // Return and Esc: what each key does where the focus is.
@@ -538,13 +769,286 @@ class ConverterDlgTest : public QObject {
     } else {
       QVERIFY(dlg.isVisible());
       QVERIFY(Log(dlg)->toPlainText().isEmpty());
+      QCOMPARE(Field(dlg, IDC_INPUT_PATH)->text(), typed);
       if (outcome.contains(u',')) {
         QCOMPARE(modal, outcome.section(QStringLiteral(", "), 1));
-        QCOMPARE(Field(dlg, IDC_INPUT_PATH)->text(), QString());  // the command pushed the stored path
+        QCOMPARE(dlg.m_inputPath, typed);  // the command took the field's text
       } else {
         QCOMPARE(modal, QString());
-        QCOMPARE(Field(dlg, IDC_INPUT_PATH)->text(), typed);
+        QCOMPARE(dlg.m_inputPath, QString());
       }
+    }
+  }
+
+  // A long run shows the progress window over the dialog, which takes no input
+  // meanwhile. キャンセル, Esc, closing the window or closing the dialog stop
+  // it: the CSV is a prefix of the whole, both files are free again, and the
+  // log says the run was cancelled instead of the success.
+  void longRunShowsProgressAndStops_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("キャンセル") << "button";
+    QTest::newRow("Esc") << "Esc";
+    QTest::newRow("closing the progress window") << "close";
+    QTest::newRow("closing the dialog") << "dialog";
+  }
+  void longRunShowsProgressAndStops() {
+    QFETCH(QString, how);
+    const QString output = Path(QStringLiteral("stopped.csv"));
+    CConverterDlg dlg;
+    OpenWithPaths(dlg, BigPath(), output);
+    bool shown = false, ownerTookInput = true;
+    QString figures;
+    QWidget* owner = nullptr;
+    int bar = -1;
+    const auto watch = ModalWatch::ForWindow<CProgressDlg>([&](CProgressDlg* progress) {
+      shown = true;
+      ownerTookInput = dlg.IsWindowEnabled();
+      owner = progress->parentWidget();
+      figures = GetText(progress->GetDlgItem(IDC_PROGRESS_TEXT));
+      bar = qobject_cast<QProgressBar*>(progress->GetDlgItem(IDC_PROGRESS_BAR))->value();
+      if (how == QStringLiteral("button")) {
+        QTest::mouseClick(qobject_cast<QPushButton*>(progress->GetDlgItem(IDCANCEL)), Qt::LeftButton);
+      } else if (how == QStringLiteral("Esc")) {
+        QTest::keyClick(progress->GetDlgItem(IDCANCEL), Qt::Key_Escape);
+      } else if (how == QStringLiteral("close")) {
+        progress->close();
+      } else {
+        dlg.close();
+      }
+    });
+    {
+      const SlowReads slow(std::chrono::milliseconds(30));
+      QTest::mouseClick(Button(dlg, IDC_CONVERT), Qt::LeftButton);
+    }
+    QVERIFY(shown);
+    QVERIFY(!ownerTookInput);
+    QCOMPARE(owner, &dlg);
+    QVERIFY2(figures.contains(QStringLiteral(" / 12.6 MiB")), qPrintable(figures));
+    QVERIFY(bar >= 0 && bar < 1000);
+
+    const QByteArray csv = ReadFile(output);
+    QVERIFY(!csv.isEmpty());
+    QVERIFY(IsPrefixOfConversion(m_big, csv));
+    QVERIFY(csv.count('\n') < 1100001);
+    const QString log = Log(dlg)->toPlainText();
+    QVERIFY(!log.contains(QStringLiteral("変換成功しました")));
+    QVERIFY2(log.endsWith(QString::fromStdString(vlk::CancelledLogText(output.toStdString())).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))),
+             qPrintable(log));
+    QCOMPARE(LogLines(Log(dlg)).size(), 6 + 2 + 1);  // the header, the start, the cancellation
+    for (const QString& file : {BigPath(), output}) {
+      std::error_code ec;
+      vlk::platform::FileReader reader = vlk::platform::FileReader::Open(file.toStdString(), ec);
+      QVERIFY2(!ec, qPrintable(file + QStringLiteral(" is still held")));
+    }
+    if (how == QStringLiteral("dialog")) {
+      QVERIFY(!dlg.isVisible());
+      QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    } else {
+      QVERIFY(dlg.isVisible());
+      QVERIFY(dlg.IsWindowEnabled());
+    }
+  }
+
+  // Clicks and keys given to the dialog while a run goes on (before and after
+  // the progress window shows) are dropped, not replayed once it has ended.
+  void inputDuringARunIsNotReplayed() {
+    const QString output = Path(QStringLiteral("once.csv"));
+    CConverterDlg dlg;
+    OpenWithPaths(dlg, BigPath(), output);
+    int tries = 0;
+    auto tryEverything = [&] {
+      ++tries;
+      QTest::mouseClick(Button(dlg, IDC_CONVERT), Qt::LeftButton);
+      QTest::keyClicks(Field(dlg, IDC_INPUT_PATH), QStringLiteral("xyz"));
+      QTest::keyClick(Button(dlg, IDC_CONVERT), Qt::Key_Return);
+      QTest::keyClick(Field(dlg, IDC_INPUT_PATH), Qt::Key_F1);
+      QTest::keyClick(Field(dlg, IDC_INPUT_PATH), Qt::Key_Escape);
+      QTest::keyClick(Field(dlg, IDC_OUTPUT_PATH), Qt::Key_Return);
+      QTest::mouseClick(Button(dlg, IDOK), Qt::LeftButton);
+    };
+    QTimer::singleShot(50, &dlg, tryEverything);  // while the window is still hidden
+    const auto watch = ModalWatch::ForWindow<CProgressDlg>([&](CProgressDlg*) { tryEverything(); });
+    Shown boxes;
+    const auto anyBox = RecordMessageBox(boxes);
+    {
+      const SlowReads slow(std::chrono::milliseconds(15));
+      QTest::mouseClick(Button(dlg, IDC_CONVERT), Qt::LeftButton);
+    }
+    QTest::qWait(200);  // whatever was queued would come now
+    QCOMPARE(tries, 2);
+    QCOMPARE(boxes.count, 0);
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(Field(dlg, IDC_INPUT_PATH)->text(), BigPath());
+    QCOMPARE(Log(dlg)->toPlainText().count(QStringLiteral("変換を始まります")), 1);
+    QCOMPARE(Log(dlg)->toPlainText().count(QStringLiteral("変換成功しました")), 1);
+    const QByteArray csv = ReadFile(output);
+    QCOMPARE(csv.count('\n'), 1100001);
+    QVERIFY(IsPrefixOfConversion(m_big, csv));
+  }
+
+  // A CSV longer than a spreadsheet keeps gets one more log line after the success text.
+  void spreadsheetWarningAfterSuccess() {
+    const QString output = Path(QStringLiteral("big.csv"));
+    CConverterDlg dlg;
+    OpenWithPaths(dlg, BigPath(), output);
+    Shown shown;
+    {
+      const auto watch = RecordMessageBox(shown);
+      QTest::mouseClick(Button(dlg, IDC_CONVERT), Qt::LeftButton);
+    }
+    QCOMPARE(shown.count, 0);
+    const QStringList lines = LogLines(Log(dlg));
+    QCOMPARE(lines.size(), 6 + 2 + 2 + 1);
+    QCOMPARE(lines[lines.size() - 2], QStringLiteral("変換成功しました。"));
+    QCOMPARE(lines.last() + QStringLiteral("\r\n"), QString::fromStdString(vlk::SpreadsheetLimitLogText(1100001, 6)));
+    QVERIFY(lines.last().contains(QStringLiteral("1100001 行 × 6 列")));
+    QCOMPARE(ReadFile(output).count('\n'), 1100001);
+  }
+
+  // Paths in alerts and in the log are text: markup stays markup, control characters show as '?'.
+  void pathsShownAsText_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("markup, alert") << "<h1>DONE 変換成功</h1>.vlk" << false << "<h1>DONE 変換成功</h1>.vlk";
+    QTest::newRow("control characters, alert") << "tab\there\x1b[1m.vlk" << false << "tab?here?[1m.vlk";
+    QTest::newRow("markup, log") << "<b>bold<i>.vlk" << true << "<b>bold<i>.vlk";
+    QTest::newRow("control characters, log") << "new\nline.vlk" << true << "new?line.vlk";
+  }
+  void pathsShownAsText() {
+    QFETCH(QString, name);
+    QFETCH(bool, exists);
+    QFETCH(QString, shown);
+    const QString input = Path(name);
+    if (exists) {
+      QVERIFY(QDir().mkpath(QFileInfo(input).path()));
+      WriteFile(input, Recording());
+    }
+    CConverterDlg dlg;
+    OpenWithPaths(dlg, input, Path(QStringLiteral("shown.csv")));
+    Shown box;
+    {
+      const auto watch = RecordMessageBox(box);
+      QTest::mouseClick(Button(dlg, IDC_CONVERT), Qt::LeftButton);
+    }
+    if (exists) {
+      QCOMPARE(box.count, 0);
+      QVERIFY2(LogLines(Log(dlg)).contains(QStringLiteral("変換ファイル: ") + Path(shown)), qPrintable(Log(dlg)->toPlainText()));
+    } else {
+      QCOMPARE(box.count, 1);
+      QCOMPARE(box.format, Qt::PlainText);
+      QCOMPARE(box.text, QString::fromUtf8(vlk::resources::LoadString(IDS_OPEN_FAILED).data()) + u' ' + Path(shown) +
+                             QStringLiteral(": No such file or directory"));
+    }
+  }
+
+  // vlkconv FILE starts with FILE and the proposal filled in; anything else
+  // gets a message box, then the empty dialog.
+  void commandLine_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("input");    // expected in field 1000 (relative to the test folder)
+    QTest::addColumn<QString>("message");  // part of the message box; empty: none comes
+    QTest::newRow("no arguments") << QStringList{} << "" << "";
+    QTest::newRow("a recording") << QStringList{Path(QStringLiteral("cl/run1.vlk"))} << "cl/run1.vlk" << "";
+    QTest::newRow("a relative path") << QStringList{QStringLiteral("cl/./run1.vlk")} << "cl/run1.vlk" << "";
+    QTest::newRow("a name like an option after --") << QStringList{QStringLiteral("--"), Path(QStringLiteral("cl/-x.vlk"))}
+                                                    << "cl/-x.vlk" << "";
+    QTest::newRow("two files") << QStringList{Path(QStringLiteral("cl/run1.vlk")), Path(QStringLiteral("cl/-x.vlk"))}
+                               << "" << "2 個のファイル";
+    QTest::newRow("an option") << QStringList{QStringLiteral("--verbose"), Path(QStringLiteral("cl/run1.vlk"))} << ""
+                               << "--verbose";
+    QTest::newRow("a missing file") << QStringList{Path(QStringLiteral("cl/none.vlk"))} << ""
+                                    << QString::fromStdString(vlk::AlertText(IDS_OPEN_FAILED, Path(QStringLiteral("cl/none.vlk")).toStdString(),
+                                                                             "No such file or directory"));
+    QTest::newRow("a folder") << QStringList{Path(QStringLiteral("cl"))} << ""
+                              << QString::fromStdString(vlk::AlertText(IDS_OPEN_FAILED, Path(QStringLiteral("cl")).toStdString(),
+                                                                       "Is a directory"));
+  }
+  void commandLine() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, input);
+    QFETCH(QString, message);
+    WriteRecordings({QStringLiteral("cl/run1.vlk"), QStringLiteral("cl/-x.vlk")});
+    const QString cwd = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_dir.path()));
+    vlk::ui::CConverterApp app;
+    app.m_arguments = args;
+    Shown box;
+    const auto boxWatch = RecordMessageBox(box);
+    QString fields;
+    int boxesBefore = -1;
+    const auto watch = ModalWatch::For<CConverterDlg>([&](CConverterDlg* dlg) {
+      boxesBefore = box.count;
+      fields = Field(*dlg, IDC_INPUT_PATH)->text() + u'|' + Field(*dlg, IDC_OUTPUT_PATH)->text();
+      QTest::mouseClick(Button(*dlg, IDOK), Qt::LeftButton);
+    });
+    QVERIFY(!app.InitInstance());
+    QDir::setCurrent(cwd);
+    const QString expected = input.isEmpty() ? QStringLiteral("|")
+                                             : Path(input) + u'|' + Path(input).replace(QStringLiteral(".vlk"), QStringLiteral(".csv"));
+    QCOMPARE(fields, expected);
+    QCOMPARE(box.count, message.isEmpty() ? 0 : 1);
+    QCOMPARE(boxesBefore, box.count);  // the message comes before the dialog
+    if (!message.isEmpty()) {
+      QVERIFY2(box.text.contains(message), qPrintable(box.text));
+      QCOMPARE(box.format, Qt::PlainText);
+      QCOMPARE(box.icon, QMessageBox::Warning);
+    }
+  }
+
+  // Local files dropped on the dialog, on a path field or on the log: one
+  // recording is taken as after Browse; several files or a folder get an
+  // alert; anything but local files is not taken at all.
+  void dropFiles_data() {
+    QTest::addColumn<QStringList>("urls");
+    QTest::addColumn<int>("target");  // control id, 0 for the dialog
+    QTest::addColumn<QString>("outcome");
+    const QString run = QUrl::fromLocalFile(Path(QStringLiteral("drop/run1.vlk"))).toString();
+    const QString other = QUrl::fromLocalFile(Path(QStringLiteral("drop/run2.vlk"))).toString();
+    QTest::newRow("a recording on the dialog") << QStringList{run} << 0 << "taken";
+    QTest::newRow("a recording on the input field") << QStringList{run} << IDC_INPUT_PATH << "taken";
+    QTest::newRow("a recording on the output field") << QStringList{run} << IDC_OUTPUT_PATH << "taken";
+    QTest::newRow("a recording on the log") << QStringList{run} << IDC_LOG << "taken";
+    QTest::newRow("two recordings") << QStringList{run, other} << 0 << "alert";
+    QTest::newRow("a folder") << QStringList{QUrl::fromLocalFile(Path(QStringLiteral("drop"))).toString()} << 0 << "alert";
+    QTest::newRow("a web address") << QStringList{QStringLiteral("https://example.com/run1.vlk")} << 0 << "refused";
+  }
+  void dropFiles() {
+    QFETCH(QStringList, urls);
+    QFETCH(int, target);
+    QFETCH(QString, outcome);
+    WriteRecordings({QStringLiteral("drop/run1.vlk"), QStringLiteral("drop/run2.vlk")});
+    CConverterDlg dlg;
+    Open(dlg);
+    Field(dlg, IDC_OUTPUT_PATH)->setText(QStringLiteral("typed.csv"));
+    QWidget* widget = target == 0 ? static_cast<QWidget*>(&dlg) : dlg.GetDlgItem(target);
+    if (target == IDC_LOG) widget = Log(dlg)->viewport();
+    QMimeData data;
+    QList<QUrl> list;
+    for (const QString& url : urls) list << QUrl(url);
+    data.setUrls(list);
+    data.setText(urls.join(u'\n'));  // as file managers send it too
+    const QPoint at = widget->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &enter);
+    QCOMPARE(enter.isAccepted(), outcome != QStringLiteral("refused"));
+    Shown box;
+    const auto watch = RecordMessageBox(box);
+    if (enter.isAccepted()) {
+      QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(widget, &drop);
+      QVERIFY(drop.isAccepted());
+    }
+    QTest::qWait(50);  // the dropped files are taken once the drag has ended
+    if (outcome == QStringLiteral("taken")) {
+      QCOMPARE(box.count, 0);
+      QCOMPARE(Field(dlg, IDC_INPUT_PATH)->text(), Path(QStringLiteral("drop/run1.vlk")));
+      QCOMPARE(Field(dlg, IDC_OUTPUT_PATH)->text(), Path(QStringLiteral("drop/run1.csv")));
+      QCOMPARE(dlg.m_outputPath, Path(QStringLiteral("drop/run1.csv")));
+    } else {
+      QCOMPARE(box.count, outcome == QStringLiteral("alert") ? 1 : 0);
+      QCOMPARE(Field(dlg, IDC_INPUT_PATH)->text(), QString());
+      QCOMPARE(Field(dlg, IDC_OUTPUT_PATH)->text(), QStringLiteral("typed.csv"));
     }
   }
 

@@ -1,6 +1,6 @@
-// Writes the Windows resource script of vlkconv (dialog template 102, string
-// table, icon 128, version record) from the C++ resource data, so that the
-// layout and the texts have one source.
+// Writes the Windows resource script of vlkconv (dialog templates 102 and 103,
+// string table, icon 128, version record) from the C++ resource data, so that
+// the layouts and the texts have one source.
 // Usage: vlkconv-rcgen <output .rc> <icon .ico>
 #include <cstdio>
 #include <fstream>
@@ -27,16 +27,38 @@ std::string Quoted(std::string_view text) {
 }
 
 const std::pair<const char*, int> kIds[] = {
-    {"IDD_CONVERTER_DIALOG", IDD_CONVERTER_DIALOG}, {"IDI_CONVERTER", IDI_CONVERTER},
-    {"IDC_INPUT_PATH", IDC_INPUT_PATH},             {"IDC_BROWSE_INPUT", IDC_BROWSE_INPUT},
-    {"IDC_OUTPUT_PATH", IDC_OUTPUT_PATH},           {"IDC_BROWSE_OUTPUT", IDC_BROWSE_OUTPUT},
-    {"IDC_CONVERT", IDC_CONVERT},                   {"IDC_LOG", IDC_LOG},
-    {"IDS_OPEN_FAILED", IDS_OPEN_FAILED},           {"IDS_CREATE_FAILED", IDS_CREATE_FAILED},
+    {"IDD_CONVERTER_DIALOG", IDD_CONVERTER_DIALOG},
+    {"IDD_PROGRESS", IDD_PROGRESS},
+    {"IDI_CONVERTER", IDI_CONVERTER},
+    {"IDC_INPUT_PATH", IDC_INPUT_PATH},
+    {"IDC_BROWSE_INPUT", IDC_BROWSE_INPUT},
+    {"IDC_OUTPUT_PATH", IDC_OUTPUT_PATH},
+    {"IDC_BROWSE_OUTPUT", IDC_BROWSE_OUTPUT},
+    {"IDC_CONVERT", IDC_CONVERT},
+    {"IDC_LOG", IDC_LOG},
+    {"IDC_PROGRESS_BAR", IDC_PROGRESS_BAR},
+    {"IDC_PROGRESS_TEXT", IDC_PROGRESS_TEXT},
+    {"IDS_OPEN_FAILED", IDS_OPEN_FAILED},
+    {"IDS_CREATE_FAILED", IDS_CREATE_FAILED},
     {"IDS_BAD_VERSION", IDS_BAD_VERSION},
+    {"IDS_PROGRESS_CONVERTING", IDS_PROGRESS_CONVERTING},
+    {"IDS_PROGRESS_CANCEL", IDS_PROGRESS_CANCEL},
+    {"IDS_PROGRESS_OF_TOTAL", IDS_PROGRESS_OF_TOTAL},
+    {"IDS_PROGRESS_TIME_LEFT", IDS_PROGRESS_TIME_LEFT},
+    {"IDS_PROGRESS_STOPPING", IDS_PROGRESS_STOPPING},
 };
+
+// The name of a string resource id.
+std::string StringName(int id) {
+  for (const auto& [name, value] : kIds) {
+    if (value == id && std::string_view(name).starts_with("IDS_")) return name;
+  }
+  return std::to_string(id);
+}
 
 std::string IdName(int id) {
   if (id == IDOK) return "IDOK";
+  if (id == IDCANCEL) return "IDCANCEL";
   if (id == IDC_STATIC) return "IDC_STATIC";
   for (const auto& [name, value] : kIds) {
     if (value == id && std::string_view(name).starts_with("IDC_")) return name;
@@ -80,10 +102,35 @@ std::string ControlLine(const ControlTemplate& c) {
       // The script's EDITTEXT is bordered by default; a borderless one says so.
       if (!(c.style & kBorder)) style += (style.empty() ? "" : " | ") + std::string("NOT WS_BORDER");
       break;
+    case ControlKind::Progress:
+      // The common progress bar has no statement of its own: CONTROL text, id, class, style, place.
+      return "    CONTROL         " + Quoted(c.text) + "," + IdName(c.id) + ",\"msctls_progress32\"," +
+             (style.empty() ? std::string("0") : style) + "," + where + "\n";
   }
   line += IdName(c.id) + "," + where;
   if (!style.empty()) line += "," + style;
   return "    " + line + "\n";
+}
+
+std::string DialogScript(const char* name, const DialogTemplate& d) {
+  std::string rc = std::string(name) + " DIALOGEX " + std::to_string(d.x) + ", " + std::to_string(d.y) + ", " +
+                   std::to_string(d.cx) + ", " + std::to_string(d.cy) + "\n";
+  rc += "STYLE " + Flags(d.style, {{kModalFrame, "DS_MODALFRAME"},
+                                   {kCenter, "DS_CENTER"},
+                                   {kPopup, "WS_POPUP"},
+                                   {kVisible, "WS_VISIBLE"},
+                                   {kCaption, "WS_CAPTION"},
+                                   {kSysMenu, "WS_SYSMENU"},
+                                   {kMinimizeBox, "WS_MINIMIZEBOX"},
+                                   {kMaximizeBox, "WS_MAXIMIZEBOX"},
+                                   {kThickFrame, "WS_THICKFRAME"}}) + "\n";
+  if (d.style & kAppWindow) rc += "EXSTYLE WS_EX_APPWINDOW\n";
+  rc += "CAPTION " + Quoted(d.caption) + "\n";
+  rc += "FONT " + std::to_string(d.fontPointSize) + ", " + Quoted(d.fontFace) + "\n";
+  rc += "BEGIN\n";
+  for (const ControlTemplate& c : d.controls) rc += ControlLine(c);
+  rc += "END\n\n";
+  return rc;
 }
 
 std::string VersionNumbers() {
@@ -113,29 +160,11 @@ int main(int argc, char* argv[]) {
   }
   rc += "IDI_CONVERTER ICON " + Quoted(icon) + "\n\n";
 
-  const DialogTemplate& d = kConverterDialog;
-  rc += "IDD_CONVERTER_DIALOG DIALOGEX " + std::to_string(d.x) + ", " + std::to_string(d.y) + ", " +
-        std::to_string(d.cx) + ", " + std::to_string(d.cy) + "\n";
-  rc += "STYLE " + Flags(d.style, {{kModalFrame, "DS_MODALFRAME"},
-                                   {kCenter, "DS_CENTER"},
-                                   {kPopup, "WS_POPUP"},
-                                   {kVisible, "WS_VISIBLE"},
-                                   {kCaption, "WS_CAPTION"},
-                                   {kSysMenu, "WS_SYSMENU"},
-                                   {kMinimizeBox, "WS_MINIMIZEBOX"},
-                                   {kMaximizeBox, "WS_MAXIMIZEBOX"},
-                                   {kThickFrame, "WS_THICKFRAME"}}) + "\n";
-  if (d.style & kAppWindow) rc += "EXSTYLE WS_EX_APPWINDOW\n";
-  rc += "CAPTION " + Quoted(d.caption) + "\n";
-  rc += "FONT " + std::to_string(d.fontPointSize) + ", " + Quoted(d.fontFace) + "\n";
-  rc += "BEGIN\n";
-  for (const ControlTemplate& c : d.controls) rc += ControlLine(c);
-  rc += "END\n\n";
+  rc += DialogScript("IDD_CONVERTER_DIALOG", kConverterDialog);
+  rc += DialogScript("IDD_PROGRESS", kProgressDialog);
 
   rc += "STRINGTABLE\nBEGIN\n";
-  for (int id : {IDS_OPEN_FAILED, IDS_CREATE_FAILED, IDS_BAD_VERSION}) {
-    rc += "    " + std::to_string(id) + " " + Quoted(LoadString(id)) + "\n";
-  }
+  for (int id : kStringIds) rc += "    " + StringName(id) + " " + Quoted(LoadString(id)) + "\n";
   rc += "END\n\n";
 
   const std::string numbers = VersionNumbers();

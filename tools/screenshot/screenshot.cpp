@@ -1,6 +1,7 @@
 // Renders the vlkconv dialog after a conversion of a small sample recording
-// into a PNG file, without a display.
-// Usage: vlkconv-screenshot <output .png>
+// into a PNG file, and the progress window of a long conversion into another,
+// without a display.
+// Usage: vlkconv-screenshot <dialog .png> [<progress window .png>]
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -10,8 +11,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/converter.h"
 #include "tools/vlkgen/samples.h"
 #include "ui/converter_dlg.h"
+#include "ui/progress_dlg.h"
 #include "ui/resources/dialog_template.h"
 
 namespace {
@@ -22,11 +25,25 @@ QByteArray SampleRecording() {
   return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
 
+// The progress window a third of the way through a 3 GiB recording.
+bool SaveProgressWindow(const QString& target) {
+  struct NoHost final : vlk::ConversionHost {
+    void AppendLog(const std::string&) override {}
+    void Alert(const std::string&) override {}
+  } host;
+  constexpr std::uint64_t GiB = std::uint64_t{1} << 30;
+  vlk::ui::CProgressDlg progress([](vlk::ConversionHost&) { return vlk::ConversionResult{}; }, host, nullptr);
+  progress.show();
+  progress.ShowProgress(GiB + GiB / 5, 3 * GiB, 9.0);
+  QApplication::processEvents();
+  return progress.grab().save(target, "PNG");
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: vlkconv-screenshot <output .png>\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: vlkconv-screenshot <dialog .png> [<progress window .png>]\n");
     return 2;
   }
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -40,8 +57,7 @@ int main(int argc, char* argv[]) {
   input.close();
 
   vlk::ui::CConverterDlg dialog;
-  dialog.m_inputPath = input.fileName();
-  dialog.m_outputPath = folder.filePath(QStringLiteral("run1.csv"));
+  dialog.SetRecording(input.fileName());  // as after Browse: run1.vlk, and run1.csv beside it
   dialog.show();
   static_cast<QPushButton*>(dialog.GetDlgItem(IDC_CONVERT))->click();
   dialog.GetDlgItem(IDOK)->setFocus();
@@ -50,6 +66,10 @@ int main(int argc, char* argv[]) {
   folder.removeRecursively();
   if (!saved) {
     std::fprintf(stderr, "vlkconv-screenshot: cannot write %s\n", argv[1]);
+    return 1;
+  }
+  if (argc == 3 && !SaveProgressWindow(QString::fromLocal8Bit(argv[2]))) {
+    std::fprintf(stderr, "vlkconv-screenshot: cannot write %s\n", argv[2]);
     return 1;
   }
   return 0;

@@ -18,7 +18,6 @@ inline constexpr int IDC_STATIC = -1;
 
 namespace vlk::ui {
 
-
 // What a control is; each kind is one statement of a resource script.
 enum class ControlKind {
   DefPushButton,  // the default push button
@@ -26,6 +25,7 @@ enum class ControlKind {
   GroupBox,       // a frame with a title, takes no focus
   EditText,       // an edit control (single- or multi-line by its style)
   LText,          // left-aligned static text, takes no focus
+  Progress,       // a progress bar, takes no focus
 };
 
 // Style bits of a control beyond those its kind implies.
@@ -46,7 +46,7 @@ enum ControlStyle : unsigned {
 enum DialogStyle : unsigned {
   kModalFrame = 1u << 0,   // dialog frame
   kPopup = 1u << 1,        // top-level window
-  kVisible = 1u << 2,      // shown when created
+  kVisible = 1u << 2,      // shown when created (a modal dialog without it waits for ShowWindow)
   kCaption = 1u << 3,      // title bar
   kSysMenu = 1u << 4,      // window menu and close box
   kMinimizeBox = 1u << 5,  // minimize box

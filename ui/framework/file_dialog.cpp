@@ -2,37 +2,69 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QStringList>
 
 #include "ui/framework/dialog.h"
 
 namespace vlk::ui {
-namespace {
 
 // Qt's own file dialog, with the default extension added the way the common
 // dialogs add it: to a typed name that has none, and on Open only when the
-// name as typed does not exist but the name with the extension does.
-class FileDialog final : public QFileDialog {
+// name as typed does not exist but the name with the extension does. The
+// chosen name then goes to the owner's OnFileNameOK and, where asked for, to
+// the question about replacing an existing file.
+class FileDialogWindow final : public QFileDialog {
  public:
-  FileDialog(QWidget* parent, bool open, QString defaultExtension)
-      : QFileDialog(parent), m_open(open), m_defaultExtension(std::move(defaultExtension)) {}
+  FileDialogWindow(CFileDialog& owner, QWidget* parent, bool open, QString defaultExtension,
+                   bool confirmOverwrite)
+      : QFileDialog(parent),
+        m_owner(owner),
+        m_open(open),
+        m_defaultExtension(std::move(defaultExtension)),
+        m_confirmOverwrite(confirmOverwrite) {}
 
   void accept() override {
-    const QStringList files = selectedFiles();
+    QStringList files = selectedFiles();
     if (files.size() == 1 && !m_defaultExtension.isEmpty()) {
       const QFileInfo chosen(files.first());
       if (!chosen.isDir() && !chosen.fileName().isEmpty() && !chosen.fileName().contains(u'.')) {
         const QString extended = files.first() + u'.' + m_defaultExtension;
-        if (!m_open || (!chosen.exists() && QFileInfo::exists(extended))) selectFile(extended);
+        if (!m_open || (!chosen.exists() && QFileInfo::exists(extended))) {
+          selectFile(extended);
+          files = QStringList{extended};
+        }
+      }
+    }
+    // A folder is entered by QFileDialog itself.
+    if (files.size() == 1 && !QFileInfo(files.first()).isDir()) {
+      m_owner.m_pathName = files.first();
+      if (m_owner.OnFileNameOK()) return;
+      if (!m_open && m_confirmOverwrite && QFileInfo::exists(files.first()) && !ConfirmReplace(files.first())) {
+        return;
       }
     }
     QFileDialog::accept();
   }
 
  private:
+  // Qt's own question (in its translation), shown as plain text.
+  bool ConfirmReplace(const QString& path) {
+    QMessageBox box(QMessageBox::Warning, windowTitle(),
+                    QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(path).fileName()),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+  }
+
+  CFileDialog& m_owner;
   bool m_open;
   QString m_defaultExtension;
+  bool m_confirmOverwrite;
 };
+
+namespace {
 
 // "desc|pattern|desc|pattern||" as Qt name filters. The description is shown
 // as it is; the pattern follows in parentheses that Qt hides, and "*.*" means
@@ -55,14 +87,16 @@ QStringList NameFilters(const QString& filter) {
 
 CFileDialog::CFileDialog(bool openFileDialog, const QString& defaultExtension, const QString& fileName,
                          unsigned flags, const QString& filter, QWidget* parent)
-    : m_dialog(std::make_unique<FileDialog>(parent, openFileDialog, defaultExtension)) {
+    : m_dialog(std::make_unique<FileDialogWindow>(*this, parent, openFileDialog, defaultExtension,
+                                                  (flags & OFN_OVERWRITEPROMPT) != 0)) {
   QFileDialog& dialog = *m_dialog;
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setAcceptMode(openFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   dialog.setFileMode(openFileDialog && (flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
                                                                     : QFileDialog::AnyFile);
-  dialog.setOption(QFileDialog::DontConfirmOverwrite, !(flags & OFN_OVERWRITEPROMPT));
+  // The question about replacing a file is asked by FileDialogWindow, after OnFileNameOK.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
   dialog.setNameFilters(NameFilters(filter));
   dialog.setWindowModality(Qt::WindowModal);
   if (!fileName.isEmpty()) dialog.selectFile(fileName);
@@ -79,6 +113,10 @@ int CFileDialog::DoModal() {
 }
 
 QString CFileDialog::GetPathName() const { return m_pathName; }
+
+QWidget* CFileDialog::GetSafeHwnd() const noexcept { return m_dialog.get(); }
+
+bool CFileDialog::OnFileNameOK() { return false; }
 
 QString CFileDialog::GetFileExt() const {
   const QString name = QFileInfo(m_pathName).fileName();

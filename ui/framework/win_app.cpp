@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,7 +20,30 @@ bool EnvironmentSet(const char* name) {
 
 }  // namespace
 
+void CCommandLineInfo::ParseParam(const QString& param, bool flag, bool last) {
+  (void)last;
+  if (!flag && m_strFileName.isEmpty()) {
+    m_strFileName = param;
+    m_nShellCommand = FileOpen;
+  }
+}
+
 CWinApp::CWinApp() noexcept { g_app = this; }
+
+void CWinApp::ParseCommandLine(CCommandLineInfo& info) const {
+  bool flagsEnded = false;
+  for (qsizetype i = 0; i < m_arguments.size(); ++i) {
+    const QString& argument = m_arguments[i];
+    const bool last = i + 1 == m_arguments.size();
+    if (!flagsEnded && argument == QStringLiteral("--")) {
+      flagsEnded = true;
+    } else if (!flagsEnded && argument.size() > 1 && argument.startsWith(u'-')) {
+      info.ParseParam(argument.mid(1), true, last);
+    } else {
+      info.ParseParam(argument, false, last);
+    }
+  }
+}
 
 CWinApp::~CWinApp() {
   if (g_app == this) g_app = nullptr;
@@ -48,10 +74,18 @@ int AfxWinMain(int argc, char* argv[]) {
     return 1;
   }
   QApplication application(argc, argv);
+  // Qt's own texts (file dialogs, their questions) in the system's language, where installed.
+  QTranslator qtTexts;
+  if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                   QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(&qtTexts);
+  }
   CWinApp* app = AfxGetApp();
   if (app == nullptr) return 1;
   app->m_appName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
   if (app->m_appName.isEmpty()) app->m_appName = executable;
+  // Qt has taken its own options (-platform, -style ...) out already.
+  app->m_arguments = QCoreApplication::arguments().mid(1);
   // The start-up routine runs the dialog and reports false, so no message loop follows.
   if (!app->InitInstance()) return 0;
   return QApplication::exec();

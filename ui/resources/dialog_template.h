@@ -1,10 +1,13 @@
-// Dialog template 102, the main dialog: its frame and its controls in tab order,
-// positions and sizes in dialog units. The one source of the layout: the Qt
-// dialog is built from it and the Windows resource script is generated from it.
+// The dialog templates of vlkconv: 102, the main dialog, and 103, the progress
+// window of a long conversion; each frame with its controls in tab order,
+// positions and sizes in dialog units. The one source of the layouts: the Qt
+// dialogs are built from them and the Windows resource script is generated
+// from them.
 #pragma once
 
 #include <array>
 
+#include "resources/string_table.h"
 #include "ui/framework/dialog_template.h"
 
 // Resource ids of vlkconv.
@@ -25,6 +28,12 @@ inline constexpr int IDC_BROWSE_OUTPUT = 1003;
 inline constexpr int IDC_CONVERT = 1004;
 // The read-only message log.
 inline constexpr int IDC_LOG = 1005;
+// Dialog template id of the progress window.
+inline constexpr int IDD_PROGRESS = 103;
+// The progress window's bar.
+inline constexpr int IDC_PROGRESS_BAR = 1010;
+// The progress window's figures: bytes done of the total, time left.
+inline constexpr int IDC_PROGRESS_TEXT = 1011;
 
 namespace vlk::resources {
 
@@ -60,6 +69,29 @@ inline constexpr DialogTemplate kConverterDialog{
     235,
     231,
     kConverterDialogControls,
+};
+
+inline constexpr std::array<ControlTemplate, 4> kProgressDialogControls{{
+    {IDC_STATIC, ControlKind::LText, 0, LoadString(IDS_PROGRESS_CONVERTING), 7, 7, 186, 8},
+    {IDC_PROGRESS_BAR, ControlKind::Progress, kBorder, "", 7, 19, 186, 10},
+    {IDC_PROGRESS_TEXT, ControlKind::LText, 0, "", 7, 33, 186, 8},
+    {IDCANCEL, ControlKind::PushButton, kTabStop, LoadString(IDS_PROGRESS_CANCEL), 75, 47, 50, 14},
+}};
+
+// Template 103: the progress window. Not visible when created: it runs
+// modally, hidden, and is shown only when a conversion takes a while.
+inline constexpr DialogTemplate kProgressDialog{
+    IDD_PROGRESS,
+    "vlkconv",
+    "ＭＳ Ｐゴシック",
+    "IPAPGothic",
+    9,
+    kModalFrame | kPopup | kCaption | kSysMenu | kCenter,
+    0,
+    0,
+    200,
+    68,
+    kProgressDialogControls,
 };
 
 }  // namespace vlk::resources

@@ -1,0 +1,174 @@
+#include "render/axis_ticks.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+namespace vlk::render {
+namespace {
+
+constexpr std::int64_t kSecond = 1000000;
+constexpr std::int64_t kDay = 86400 * kSecond;
+
+// Decimals that show every multiple of step (a 1, 2 or 5 times a power of ten).
+int DecimalsOf(double step) noexcept {
+  if (!(step > 0) || !std::isfinite(step)) return 0;
+  return std::clamp(-static_cast<int>(std::floor(std::log10(step) + 1e-9)), 0, 12);
+}
+
+std::string Number(double value, int decimals) {
+  if (value == 0) value = 0;  // no "-0"
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+// Multiples of step within [low, high], as (value, label); none when there would
+// be absurdly many (a step too fine for the magnitude of the values).
+std::vector<Tick> Multiples(double low, double high, double step, double unit) {
+  std::vector<Tick> ticks;
+  const double first = std::ceil(low / step - 1e-9), last = std::floor(high / step + 1e-9);
+  if (!(last - first < 1000)) return ticks;
+  const int decimals = DecimalsOf(step / unit);
+  for (int i = 0; i <= static_cast<int>(last - first); ++i) {
+    const double value = (first + i) * step;
+    ticks.push_back({value, Number(value / unit, decimals), {}});
+  }
+  return ticks;
+}
+
+// Round steps of time in µs: milliseconds up to days.
+constexpr std::array<std::int64_t, 27> kTimeSteps = {
+    1000,          2000,          5000,          10000,         20000,        50000,
+    100000,        200000,        500000,        kSecond,       2 * kSecond,  5 * kSecond,
+    10 * kSecond,  15 * kSecond,  30 * kSecond,  60 * kSecond,  120 * kSecond, 300 * kSecond,
+    600 * kSecond, 900 * kSecond, 1800 * kSecond, 3600 * kSecond, 7200 * kSecond,
+    10800 * kSecond, 21600 * kSecond, 43200 * kSecond, kDay};
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) noexcept {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
+
+}  // namespace
+
+double NiceStep(double least) noexcept {
+  const double magnitude = std::pow(10.0, std::floor(std::log10(least)));
+  for (const double m : {1.0, 2.0, 5.0}) {
+    if (m * magnitude >= least * (1 - 1e-12)) return m * magnitude;
+  }
+  return 10 * magnitude;
+}
+
+Axis FrequencyAxis(double startHz, double stepHz, std::uint32_t bins, double pixels, double minSpacing) {
+  Axis axis;
+  if (bins == 0 || pixels <= 0) return axis;
+  const double perPixel = stepHz * bins / pixels;
+  const double low = startHz - stepHz / 2, high = startHz + (bins - 0.5) * stepHz;
+  const double top = std::max(std::fabs(low), std::fabs(high));
+  // Every bin at one frequency: the unit follows the frequency alone.
+  const double step = perPixel > 0 ? NiceStep(minSpacing * perPixel) : top;
+  const std::array<std::pair<double, const char*>, 3> units = {
+      {{1e9, "GHz"}, {1e6, "MHz"}, {1e3, "kHz"}}};
+  double unit = 1;
+  axis.unit = "Hz";
+  for (const auto& [scale, name] : units) {
+    if (top >= scale && step >= scale / 1000) {
+      unit = scale;
+      axis.unit = name;
+      break;
+    }
+  }
+  if (perPixel <= 0) {
+    // A single tick in the middle names that frequency.
+    axis.ticks.push_back({pixels / 2, Number(startHz / unit, DecimalsOf(startHz / unit) + 3), {}});
+    return axis;
+  }
+  axis.ticks = Multiples(low, high, step, unit);
+  for (Tick& t : axis.ticks) t.position = (t.position - low) / perPixel;
+  return axis;
+}
+
+Axis AmplitudeAxis(double low, double high, double pixels, double minSpacing) {
+  Axis axis;
+  if (!(high > low) || pixels <= 0) return axis;
+  axis.ticks = Multiples(low, high, NiceStep(minSpacing * (high - low) / pixels), 1);
+  for (Tick& t : axis.ticks) t.position = (high - t.position) / (high - low) * pixels;
+  return axis;
+}
+
+Axis TimeAxis(const std::vector<std::int64_t>& rowTimes, std::int64_t lastTime, std::uint64_t sweeps,
+              double minSpacing) {
+  Axis axis;
+  if (rowTimes.empty()) return axis;
+  const std::int64_t first = rowTimes.front();
+  const bool increasing = std::is_sorted(rowTimes.begin(), rowTimes.end()) && lastTime >= rowTimes.back();
+  const auto lone = [&] {
+    axis.ticks = {{0, FormatTimeOfDay(first, first % kSecond ? 6 : 0), FormatDate(first)}};
+    return axis;
+  };
+  if (!increasing || lastTime == first) return lone();
+
+  // The bottom edge lies one mean sweep interval after the last sweep.
+  const double rows = static_cast<double>(rowTimes.size());
+  const std::int64_t end = lastTime + (lastTime - first) / static_cast<std::int64_t>(std::max<std::uint64_t>(sweeps - 1, 1));
+  const double perPixel = static_cast<double>(end - first) / rows;
+  const auto stepAt = std::find_if(kTimeSteps.begin(), kTimeSteps.end(),
+                                   [&](std::int64_t s) { return static_cast<double>(s) >= minSpacing * perPixel; });
+  std::int64_t step = kDay;
+  if (stepAt != kTimeSteps.end()) {
+    step = *stepAt;
+  } else {
+    const double days = NiceStep(minSpacing * perPixel / static_cast<double>(kDay));
+    step = static_cast<std::int64_t>(days) * kDay;
+  }
+  const int decimals = step >= kSecond ? 0 : step >= 100000 ? 1 : step >= 10000 ? 2 : 3;
+
+  std::string previousDate;
+  for (std::int64_t t = (FloorDiv(first - 1, step) + 1) * step; t <= lastTime; t += step) {
+    // The row whose span holds t, and how far into it.
+    const auto next = std::upper_bound(rowTimes.begin(), rowTimes.end(), t);
+    const auto row = static_cast<std::size_t>(next - rowTimes.begin()) - 1;
+    const std::int64_t from = rowTimes[row];
+    const std::int64_t to = next == rowTimes.end() ? end : *next;
+    const double position = static_cast<double>(row) +
+                            (to > from ? static_cast<double>(t - from) / static_cast<double>(to - from) : 0.0);
+    std::string date = FormatDate(t);
+    if (step >= kDay) {
+      axis.ticks.push_back({position, date, {}});
+      continue;
+    }
+    axis.ticks.push_back({position, FormatTimeOfDay(t, decimals), date != previousDate ? date : ""});
+    previousDate = std::move(date);
+  }
+  if (axis.ticks.empty()) return lone();
+  return axis;
+}
+
+std::string FormatDate(std::int64_t microseconds) {
+  using namespace std::chrono;
+  const year_month_day day{floor<days>(sys_time<std::chrono::microseconds>(std::chrono::microseconds(microseconds)))};
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()),
+                static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+  return text;
+}
+
+std::string FormatTimeOfDay(std::int64_t microseconds, int decimals) {
+  const std::int64_t inDay = microseconds - FloorDiv(microseconds, kDay) * kDay;
+  const std::int64_t seconds = inDay / kSecond;
+  char text[48];
+  int n = std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(seconds / 3600),
+                        static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+  decimals = std::clamp(decimals, 0, 6);
+  if (decimals > 0) {
+    std::int64_t fraction = inDay % kSecond;
+    for (int d = decimals; d < 6; ++d) fraction /= 10;
+    std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), ".%0*lld", decimals,
+                  static_cast<long long>(fraction));
+  }
+  return text;
+}
+
+}  // namespace vlk::render

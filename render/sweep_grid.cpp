@@ -1,0 +1,260 @@
+#include "render/sweep_grid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vlk::render {
+namespace {
+
+constexpr float kNoPower = -std::numeric_limits<float>::infinity();
+
+// acc[i] = max(acc[i], ranks[i]) in blocks of a fixed length, which the
+// compiler turns into vector code (the two never overlap).
+void FoldMax(std::uint8_t* __restrict acc, const std::uint8_t* __restrict ranks, std::size_t n) noexcept {
+  constexpr std::size_t kBlock = 64;
+  std::size_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    for (std::size_t k = 0; k < kBlock; ++k) acc[i + k] = acc[i + k] < ranks[i + k] ? ranks[i + k] : acc[i + k];
+  }
+  for (; i < n; ++i) acc[i] = std::max(acc[i], ranks[i]);
+}
+
+// acc[i] += power[ranks[i]]; four independent sums at a time.
+void FoldPower(double* __restrict acc, const double* __restrict power, const std::uint8_t* __restrict ranks,
+               std::size_t n) noexcept {
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const double a = power[ranks[i]], b = power[ranks[i + 1]], c = power[ranks[i + 2]], d = power[ranks[i + 3]];
+    acc[i] += a;
+    acc[i + 1] += b;
+    acc[i + 2] += c;
+    acc[i + 3] += d;
+  }
+  for (; i < n; ++i) acc[i] += power[ranks[i]];
+}
+
+// The mean of two means of linear power given in the amplitude unit, weighted.
+float MeanOfMeans(float a, double wa, float b, double wb) noexcept {
+  if (wa <= 0) return b;
+  if (wb <= 0) return a;
+  const double top = std::max(a, b);
+  if (std::isinf(top) && top < 0) return kNoPower;
+  const double sum = wa * std::pow(10.0, (a - top) / 10.0) + wb * std::pow(10.0, (b - top) / 10.0);
+  return static_cast<float>(top + 10.0 * std::log10(sum / (wa + wb)));
+}
+
+// An empty grid of the given rows, in the shape of another.
+Waterfall EmptyLike(const Waterfall& shape, std::uint32_t rows) {
+  Waterfall w;
+  w.bins = shape.bins;
+  w.columns = shape.columns;
+  w.rows = rows;
+  w.reduction = shape.reduction;
+  w.rankValues = shape.rankValues;
+  w.columnStart = shape.columnStart;
+  const std::size_t cells = std::size_t{rows} * shape.columns;
+  if (w.reduction == Reduction::Max) {
+    w.ranks.assign(cells, 0);
+  } else {
+    w.means.assign(cells, kNoPower);
+  }
+  w.rowPresent.assign(rows, 0);
+  w.rowTimes.assign(rows, 0);
+  return w;
+}
+
+}  // namespace
+
+SweepGrid::SweepGrid(const AmplitudeScale& scale, Reduction reduction, std::uint32_t bins,
+                     std::uint32_t width, std::uint32_t height,
+                     std::optional<std::uint64_t> expectedSweeps)
+    : m_scale(scale), m_height(std::max<std::uint32_t>(height, 1)), m_shortFrom(bins) {
+  Waterfall shape;
+  shape.bins = bins;
+  shape.columns = std::min(width, bins);
+  shape.reduction = reduction;
+  for (std::size_t rank = 0; rank < 256; ++rank) shape.rankValues[rank] = scale.Value(static_cast<std::uint8_t>(rank));
+  shape.columnStart.assign(std::size_t{shape.columns} + 1, 0);
+  for (std::uint32_t x = 1; x <= shape.columns; ++x) {
+    shape.columnStart[x] = static_cast<std::uint32_t>(std::uint64_t{x} * bins / shape.columns);
+  }
+  std::uint64_t rows = std::uint64_t{2} * m_height;
+  if (expectedSweeps && *expectedSweeps > 0) {
+    m_expected = expectedSweeps;
+    rows = std::min<std::uint64_t>(m_height, *expectedSweeps);
+    m_rowEnd = *m_expected / rows;
+  }
+  // Without bins there are no cells: only the sweeps and their times are kept.
+  m_grid = EmptyLike(shape, shape.columns > 0 ? static_cast<std::uint32_t>(rows) : 0);
+  m_rowSweeps.assign(m_grid.rows, 0);
+  if (reduction == Reduction::Max) {
+    m_binMax.assign(bins, 0);
+  } else {
+    m_binPower.assign(bins, 0.0);
+  }
+}
+
+std::uint64_t SweepGrid::RowOf(std::uint64_t sweep) {
+  if (m_expected) {
+    // Sweeps beyond the expected count (a growing file) join the last row.
+    while (sweep >= m_rowEnd && m_row + 1 < m_grid.rows) {
+      ++m_row;
+      m_rowEnd = (m_row + 1) * *m_expected / m_grid.rows;
+    }
+    return m_row;
+  }
+  if ((sweep >> m_shift) >= m_grid.rows) {
+    if (m_openSweeps > 0) FlushRow();
+    Halve();
+  }
+  return sweep >> m_shift;
+}
+
+void SweepGrid::Add(const std::uint8_t* ranks, std::uint32_t present, std::int64_t time) {
+  if (m_grid.sweeps == 0) m_grid.firstTime = time;
+  m_grid.lastTime = time;
+  if (m_grid.columns == 0) {
+    ++m_grid.sweeps;
+    return;
+  }
+  const std::uint64_t row = RowOf(m_grid.sweeps);
+  if (m_openSweeps > 0 && row != m_openRow) FlushRow();
+  if (m_openSweeps == 0) {
+    m_openRow = row;
+    m_openTime = time;
+  }
+  present = std::min(present, m_grid.bins);
+  if (m_grid.reduction == Reduction::Max) {
+    FoldMax(m_binMax.data(), ranks, present);
+  } else {
+    FoldPower(m_binPower.data(), m_scale.PowerTable(), ranks, present);
+  }
+  ++m_openSweeps;
+  m_openPresent = std::max(m_openPresent, present);
+  if (present < m_grid.bins) m_shortFrom = present;
+  ++m_grid.sweeps;
+}
+
+void SweepGrid::FlushRow() {
+  const std::size_t y = static_cast<std::size_t>(m_openRow);
+  const std::size_t base = y * m_grid.columns;
+  for (std::uint32_t x = 0; x < m_grid.columns; ++x) {
+    const std::uint32_t first = m_grid.columnStart[x], end = m_grid.columnStart[x + 1];
+    if (m_grid.reduction == Reduction::Max) {
+      std::uint8_t top = m_grid.ranks[base + x];
+      for (std::uint32_t b = first; b < end; ++b) top = std::max(top, m_binMax[b]);
+      m_grid.ranks[base + x] = top;
+      continue;
+    }
+    double sum = 0;
+    std::uint64_t count = 0;
+    for (std::uint32_t b = first; b < end; ++b) {
+      sum += m_binPower[b];
+      count += m_openSweeps - (b >= m_shortFrom ? 1 : 0);
+    }
+    if (count == 0) continue;
+    const double mean = sum / static_cast<double>(count);
+    // Power so far below the scale's top that a double cannot hold it counts as none.
+    const float value = mean > 0 ? static_cast<float>(m_scale.Highest() + 10.0 * std::log10(mean)) : kNoPower;
+    m_grid.means[base + x] = MeanOfMeans(m_grid.means[base + x], static_cast<double>(m_rowSweeps[y]), value,
+                                         static_cast<double>(m_openSweeps));
+  }
+  if (m_rowSweeps[y] == 0) m_grid.rowTimes[y] = m_openTime;
+  m_rowSweeps[y] += m_openSweeps;
+  m_grid.rowPresent[y] = std::max(m_grid.rowPresent[y], m_openPresent);
+  std::fill(m_binMax.begin(), m_binMax.end(), std::uint8_t{0});
+  std::fill(m_binPower.begin(), m_binPower.end(), 0.0);
+  m_openSweeps = 0;
+  m_openPresent = 0;
+  m_shortFrom = m_grid.bins;
+}
+
+void SweepGrid::CopyRow(std::size_t target, std::size_t source) {
+  const auto from = static_cast<std::ptrdiff_t>(source * m_grid.columns);
+  const auto to = static_cast<std::ptrdiff_t>(target * m_grid.columns);
+  if (m_grid.reduction == Reduction::Max) {
+    std::copy_n(m_grid.ranks.begin() + from, m_grid.columns, m_grid.ranks.begin() + to);
+  } else {
+    std::copy_n(m_grid.means.begin() + from, m_grid.columns, m_grid.means.begin() + to);
+  }
+}
+
+void SweepGrid::MergeInto(std::size_t target, std::size_t source, double targetWeight, double sourceWeight) {
+  const std::size_t to = target * m_grid.columns, from = source * m_grid.columns;
+  for (std::uint32_t x = 0; x < m_grid.columns; ++x) {
+    if (m_grid.reduction == Reduction::Max) {
+      m_grid.ranks[to + x] = std::max(m_grid.ranks[to + x], m_grid.ranks[from + x]);
+    } else {
+      m_grid.means[to + x] = MeanOfMeans(m_grid.means[to + x], targetWeight, m_grid.means[from + x], sourceWeight);
+    }
+  }
+}
+
+void SweepGrid::Halve() {
+  const std::size_t half = m_grid.rows / 2;
+  for (std::size_t j = 0; j < half; ++j) {
+    // Row j was read (as row 2j or 2j + 1 of an earlier j) before it is written.
+    const std::uint64_t a = m_rowSweeps[2 * j], b = m_rowSweeps[2 * j + 1];
+    if (j > 0) CopyRow(j, 2 * j);
+    MergeInto(j, 2 * j + 1, static_cast<double>(a), static_cast<double>(b));
+    m_rowSweeps[j] = a + b;
+    m_grid.rowTimes[j] = m_grid.rowTimes[2 * j];
+    m_grid.rowPresent[j] = std::max(m_grid.rowPresent[2 * j], m_grid.rowPresent[2 * j + 1]);
+  }
+  const auto rest = static_cast<std::ptrdiff_t>(half * m_grid.columns);
+  if (m_grid.reduction == Reduction::Max) {
+    std::fill(m_grid.ranks.begin() + rest, m_grid.ranks.end(), std::uint8_t{0});
+  } else {
+    std::fill(m_grid.means.begin() + rest, m_grid.means.end(), kNoPower);
+  }
+  std::fill(m_rowSweeps.begin() + static_cast<std::ptrdiff_t>(half), m_rowSweeps.end(), 0);
+  std::fill(m_grid.rowPresent.begin() + static_cast<std::ptrdiff_t>(half), m_grid.rowPresent.end(), 0);
+  ++m_shift;
+}
+
+Waterfall SweepGrid::Resampled() const {
+  const std::uint64_t sweeps = m_grid.sweeps;
+  Waterfall w = EmptyLike(m_grid, static_cast<std::uint32_t>(std::min<std::uint64_t>(m_height, sweeps)));
+  w.sweeps = sweeps;
+  w.firstTime = m_grid.firstTime;
+  w.lastTime = m_grid.lastTime;
+  for (std::uint32_t y = 0; y < w.rows; ++y) {
+    const std::uint64_t first = y * sweeps / w.rows, end = (y + 1) * sweeps / w.rows;
+    const std::size_t from = static_cast<std::size_t>(first >> m_shift);
+    const std::size_t to = static_cast<std::size_t>((end - 1) >> m_shift);
+    w.rowTimes[y] = m_grid.rowTimes[from];
+    double weight = 0;
+    for (std::size_t j = from; j <= to; ++j) {
+      if (m_grid.rowPresent[j] == 0) continue;
+      // Sweeps of bucket j that fall into this row.
+      const std::uint64_t lo = std::max<std::uint64_t>(first, std::uint64_t{j} << m_shift);
+      const std::uint64_t hi = std::min<std::uint64_t>(end, std::uint64_t{j + 1} << m_shift);
+      const double share = static_cast<double>(hi - lo);
+      const std::size_t out = std::size_t{y} * w.columns, in = j * w.columns;
+      for (std::uint32_t x = 0; x < w.columns; ++x) {
+        if (w.reduction == Reduction::Max) {
+          w.ranks[out + x] = std::max(w.ranks[out + x], m_grid.ranks[in + x]);
+        } else {
+          w.means[out + x] = MeanOfMeans(w.means[out + x], weight, m_grid.means[in + x], share);
+        }
+      }
+      weight += share;
+      w.rowPresent[y] = std::max(w.rowPresent[y], m_grid.rowPresent[j]);
+    }
+  }
+  return w;
+}
+
+Waterfall SweepGrid::Finish() {
+  if (m_openSweeps > 0) FlushRow();
+  if (m_grid.sweeps == 0) m_grid.rows = 0;
+  if (!m_expected && m_grid.rows > 0) return Resampled();
+  // A row no sweep reached (the file shrank) keeps the time of the row before.
+  for (std::uint32_t y = 1; y < m_grid.rows; ++y) {
+    if (m_grid.rowPresent[y] == 0) m_grid.rowTimes[y] = m_grid.rowTimes[y - 1];
+  }
+  return std::move(m_grid);
+}
+
+}  // namespace vlk::render

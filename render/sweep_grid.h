@@ -1,0 +1,101 @@
+// Folding a recording, sweep by sweep, into a grid of the image's size: rows
+// are buckets of time, columns buckets of frequency. Memory depends on the
+// image, never on the length of the recording.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "render/amplitude_scale.h"
+
+namespace vlk::render {
+
+// How the sweeps and bins that share a pixel become one amplitude.
+enum class Reduction {
+  Max,   // the highest amplitude (peak hold): a burst of one sweep survives any reduction
+  Mean,  // the mean of the linear power 10^(amplitude / 10), shown in the amplitude unit again
+};
+
+// A recording folded to the size of its image.
+struct Waterfall {
+  std::uint32_t bins = 0;     // bins per sweep in the recording
+  std::uint32_t columns = 0;  // columns of the grid: min(width, bins)
+  std::uint32_t rows = 0;     // rows of the grid: min(height, sweeps)
+  Reduction reduction = Reduction::Max;
+  std::vector<std::uint8_t> ranks;          // Max: rows x columns highest ranks, top row first
+  std::array<float, 256> rankValues{};      // Max: the amplitude of each rank
+  std::vector<float> means;                 // Mean: rows x columns, in the amplitude unit
+  std::vector<std::uint32_t> columnStart;   // first bin of each column, then bins
+  std::vector<std::uint32_t> rowPresent;    // bins present in the fullest sweep of each row (0: none)
+  std::vector<std::int64_t> rowTimes;       // time of the first sweep of each row, µs since the epoch
+  std::uint64_t sweeps = 0;                 // sweeps folded (a cut last sweep with bins included)
+  std::int64_t firstTime = 0;               // time of the first sweep, µs since the epoch
+  std::int64_t lastTime = 0;                // time of the last sweep, µs since the epoch
+
+  // The amplitude of one cell; NaN where no sweep reached it.
+  float At(std::uint32_t row, std::uint32_t column) const noexcept {
+    if (columnStart[column] >= rowPresent[row]) return std::numeric_limits<float>::quiet_NaN();
+    const std::size_t i = std::size_t{row} * columns + column;
+    return reduction == Reduction::Max ? rankValues[ranks[i]] : means[i];
+  }
+};
+
+// Folds sweeps into a grid of at most width x height cells, one pass, in order.
+//
+// Column x holds bins floor(x * bins / columns) up to the next column's first.
+// With the number of sweeps S known in advance, row y holds sweeps
+// floor(y * S / rows) up to the next row's first, exactly. Without it (a pipe),
+// rows first hold one sweep each; whenever 2 * height rows are full, neighbours
+// merge and each row holds twice as many sweeps. Finish() then spreads these
+// power-of-two buckets over min(height, S) rows: a bucket that straddles two
+// rows is counted in both (max) or shared by its overlap (mean), so the rows
+// match the exact ones only to within one bucket.
+class SweepGrid {
+ public:
+  // A grid for a recording of the given bins; expectedSweeps when the length is known.
+  SweepGrid(const AmplitudeScale& scale, Reduction reduction, std::uint32_t bins,
+            std::uint32_t width, std::uint32_t height, std::optional<std::uint64_t> expectedSweeps);
+
+  // Folds the next sweep: its bins as ranks (present of them: fewer only in a cut last sweep).
+  void Add(const std::uint8_t* ranks, std::uint32_t present, std::int64_t time);
+  // Sweeps folded so far.
+  std::uint64_t Sweeps() const noexcept { return m_grid.sweeps; }
+  // Folds the last open row and hands over the grid.
+  Waterfall Finish();
+
+ private:
+  std::uint64_t RowOf(std::uint64_t sweep);
+  void FlushRow();
+  void Halve();
+  void CopyRow(std::size_t target, std::size_t source);
+  void MergeInto(std::size_t target, std::size_t source, double targetWeight, double sourceWeight);
+  Waterfall Resampled() const;
+
+  AmplitudeScale m_scale;
+  std::uint32_t m_height;
+
+  // The grid so far, in the shape of the result; rows with no sweep have rowPresent 0.
+  Waterfall m_grid;
+  std::vector<std::uint64_t> m_rowSweeps;  // sweeps folded into each grid row
+
+  // Known length: rows fixed, the row m_row ends before sweep m_rowEnd.
+  std::optional<std::uint64_t> m_expected;
+  std::uint64_t m_row = 0;
+  std::uint64_t m_rowEnd = 0;
+  // Unknown length: the row of sweep s is s >> m_shift.
+  unsigned m_shift = 0;
+
+  // The open row, per bin.
+  std::vector<std::uint8_t> m_binMax;
+  std::vector<double> m_binPower;
+  std::uint64_t m_openRow = 0;
+  std::uint64_t m_openSweeps = 0;
+  std::int64_t m_openTime = 0;
+  std::uint32_t m_openPresent = 0;
+  std::uint32_t m_shortFrom = 0;  // bins from here lack the open row's cut sweep
+};
+
+}  // namespace vlk::render

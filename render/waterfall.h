@@ -1,0 +1,58 @@
+// Waterfall images of VLK recordings: frequency across, time down, colour for
+// amplitude. One streaming pass over the recording, in memory that depends on
+// the image's size and never on the recording's length; PNG bytes out.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "conversion/byte_stream.h"
+#include "conversion/recording_format.h"
+#include "render/palette.h"
+#include "render/sweep_grid.h"
+#include "render/waterfall_image.h"
+
+namespace vlk::render {
+
+// The largest plot area a rendering accepts, pixels a side.
+inline constexpr std::uint32_t kMaxSide = 8192;
+
+// Everything a rendering takes besides the recording.
+struct RenderOptions {
+  std::uint32_t width = 1200;   // columns of the plot area at most (1 .. kMaxSide)
+  std::uint32_t height = 800;   // rows of the plot area at most (1 .. kMaxSide)
+  Reduction reduction = Reduction::Max;
+  Colormap colormap = Colormap::Viridis;
+  std::optional<AmplitudeRange> range;  // a fixed colour range; else the percentiles below
+  double lowPercentile = 1.0;           // automatic range: percentile of all amplitudes at the bottom
+  double highPercentile = 99.5;         // and at the top
+  bool labels = true;                   // title, axes and colour bar around the plot area
+  std::string name;                     // the recording's name in the title
+  std::optional<std::uint64_t> inputSize;  // bytes of the recording, when known before reading
+};
+
+// What a rendering did.
+struct RenderResult {
+  std::error_code error;         // the header's refusal, a read error, or a PNG error (PngCategory())
+  HeaderRead header;             // the header as read
+  std::uint64_t bytesRead = 0;   // bytes taken from the source
+  std::uint64_t sweeps = 0;      // sweeps drawn (a cut last one with bins included)
+  std::uint64_t cutBytes = 0;    // bytes of a last record cut short (0: none)
+  std::uint32_t columns = 0;     // plot area in pixels (0 without bins or sweeps)
+  std::uint32_t rows = 0;
+  std::uint32_t imageWidth = 0;  // the whole PNG
+  std::uint32_t imageHeight = 0;
+  AmplitudeRange range;          // the colour range used
+
+  // True when a PNG was made.
+  bool Succeeded() const noexcept { return !error; }
+};
+
+// Reads the recording once and appends its waterfall PNG to png. On any error
+// png is left as it was: nothing is made of a refused or unreadable recording.
+RenderResult RenderWaterfall(ByteSource& source, const RenderOptions& options, std::vector<unsigned char>& png);
+
+}  // namespace vlk::render

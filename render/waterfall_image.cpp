@@ -1,0 +1,218 @@
+#include "render/waterfall_image.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "render/axis_ticks.h"
+#include "render/label_text.h"
+
+namespace vlk::render {
+namespace {
+
+constexpr int kMargin = 12;       // paper around everything
+constexpr int kTick = 5;          // length of a tick mark
+constexpr int kGap = 4;           // between a tick mark and its label
+constexpr int kBarWidth = 18;     // the colour bar
+constexpr int kBarHeight = 160;   // the colour bar at least, however few rows the plot has
+constexpr int kEmptyWidth = 320;  // the frame of a grid without cells
+constexpr int kEmptyHeight = 100;
+
+void DrawCells(IndexedImage& image, int left, int top, const Waterfall& grid, const AmplitudeRange& range) {
+  std::array<std::uint8_t, 256> rankLevel{};
+  for (std::size_t r = 0; r < 256; ++r) rankLevel[r] = LevelOf(grid.rankValues[r], range.low, range.high);
+  for (std::uint32_t y = 0; y < grid.rows; ++y) {
+    std::uint8_t* row = image.pixels.data() + (static_cast<std::size_t>(top) + y) * image.width +
+                        static_cast<std::size_t>(left);
+    const std::size_t cells = std::size_t{y} * grid.columns;
+    for (std::uint32_t x = 0; x < grid.columns; ++x) {
+      if (grid.columnStart[x] >= grid.rowPresent[y]) {
+        row[x] = kNoData;
+      } else if (grid.reduction == Reduction::Max) {
+        row[x] = rankLevel[grid.ranks[cells + x]];
+      } else {
+        row[x] = LevelOf(grid.means[cells + x], range.low, range.high);
+      }
+    }
+  }
+}
+
+// A black line one pixel wide just outside the rectangle [x0, x1) x [y0, y1).
+void Frame(IndexedImage& image, int x0, int y0, int x1, int y1) {
+  image.Fill(x0 - 1, y0 - 1, x1 + 1, y0, kBlack);
+  image.Fill(x0 - 1, y1, x1 + 1, y1 + 1, kBlack);
+  image.Fill(x0 - 1, y0, x0, y1, kBlack);
+  image.Fill(x1, y0, x1 + 1, y1, kBlack);
+}
+
+std::string Counted(std::uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// "run1.vlk   1024 bins x 600 sweeps   max of 1 bin x 2 sweeps per pixel"
+std::string Title(const Waterfall& grid, const ImageLabels& labels) {
+  std::string title = labels.name + "   " + Counted(grid.bins, "bin", "bins") + " x " +
+                      Counted(grid.sweeps, "sweep", "sweeps");
+  if (labels.lastSweepCut) title += " (the last one cut)";
+  if (grid.columns == 0 || grid.rows == 0) return title;
+  // "up to" where the cells do not all hold the same number.
+  const auto per = [](std::uint64_t n, std::uint32_t cells, const char* one, const char* many) {
+    return (n % cells == 0 ? "" : "up to ") + Counted((n + cells - 1) / cells, one, many);
+  };
+  title += labels.reduction == Reduction::Max ? "   max of " : "   mean power of ";
+  title += per(grid.bins, grid.columns, "bin", "bins") + " x " + per(grid.sweeps, grid.rows, "sweep", "sweeps") +
+           " per pixel";
+  return title;
+}
+
+int WidestLabel(const Axis& axis) {
+  int widest = 0;
+  for (const Tick& t : axis.ticks) {
+    widest = std::max({widest, TextWidth(t.label, FontStyle::Regular), TextWidth(t.date, FontStyle::Regular)});
+  }
+  return widest;
+}
+
+// Frequency ticks far enough apart for their labels.
+Axis FittedFrequencyAxis(const ImageLabels& labels, std::uint32_t bins, int pixels) {
+  double spacing = 50;
+  Axis axis;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    axis = FrequencyAxis(labels.startHz, labels.stepHz, bins, pixels, spacing);
+    const double needed = WidestLabel(axis) + 20;
+    if (needed <= spacing) break;
+    spacing = needed;
+  }
+  return axis;
+}
+
+int Round(double v) { return static_cast<int>(std::lround(v)); }
+
+// Time ticks left of the plot, each label right-aligned and centred on its
+// tick, its date (if any) on the line above.
+void DrawTimeTicks(IndexedImage& image, const Axis& time, int plotLeft, int plotTop, int plotHeight) {
+  const FontMetrics text = Metrics(FontStyle::Regular);
+  const int right = plotLeft - 1 - kTick - kGap;
+  for (const Tick& t : time.ticks) {
+    const int y = plotTop + std::min(Round(t.position), plotHeight - 1);
+    image.Fill(plotLeft - 1 - kTick, y, plotLeft - 1, y + 1, kBlack);
+    const int baseline = y + text.capHeight / 2;
+    DrawText(image, right - TextWidth(t.label, FontStyle::Regular), baseline, t.label, FontStyle::Regular);
+    if (!t.date.empty()) {
+      DrawText(image, right - TextWidth(t.date, FontStyle::Regular), baseline - text.lineHeight, t.date,
+               FontStyle::Regular);
+    }
+  }
+}
+
+// The colour bar, the top level at the top and each row the level of its
+// amplitude, with its ticks and labels on the right.
+void DrawColourBar(IndexedImage& image, const AmplitudeRange& range, const Axis& amplitude, int left, int top,
+                   int height) {
+  const int right = left + kBarWidth;
+  for (int y = 0; y < height; ++y) {
+    const double value = range.high - (y + 0.5) / height * (range.high - range.low);
+    image.Fill(left, top + y, right, top + y + 1, LevelOf(value, range.low, range.high));
+  }
+  Frame(image, left, top, right, top + height);
+  const int capHeight = Metrics(FontStyle::Regular).capHeight;
+  for (const Tick& t : amplitude.ticks) {
+    const int y = top + std::min(Round(t.position), height - 1);
+    image.Fill(right + 1, y, right + 1 + kTick, y + 1, kBlack);
+    DrawText(image, right + 1 + kTick + kGap, y + capHeight / 2, t.label, FontStyle::Regular);
+  }
+}
+
+}  // namespace
+
+IndexedImage PlotImage(const Waterfall& grid, const AmplitudeRange& range, Colormap colormap) {
+  IndexedImage image(std::max<std::uint32_t>(grid.columns, 1), std::max<std::uint32_t>(grid.rows, 1), kNoData);
+  image.palette = MakePalette(colormap);
+  DrawCells(image, 0, 0, grid, range);
+  return image;
+}
+
+IndexedImage LabelledImage(const Waterfall& grid, const AmplitudeRange& range, Colormap colormap,
+                           const ImageLabels& labels) {
+  const FontMetrics text = Metrics(FontStyle::Regular);
+  const FontMetrics bold = Metrics(FontStyle::Bold);
+  const bool hasCells = grid.columns > 0 && grid.rows > 0;
+  const int plotWidth = hasCells ? static_cast<int>(grid.columns)
+                                 : std::max(static_cast<int>(grid.columns), kEmptyWidth);
+  const int plotHeight = hasCells ? static_cast<int>(grid.rows) : kEmptyHeight;
+
+  const Axis frequency = FittedFrequencyAxis(labels, grid.bins, plotWidth);
+  const Axis time = hasCells ? TimeAxis(grid.rowTimes, grid.lastTime, grid.sweeps, 3.0 * text.lineHeight) : Axis{};
+  const int barHeight = std::max(plotHeight, kBarHeight);
+  const Axis amplitude = hasCells ? AmplitudeAxis(range.low, range.high, barHeight, 2.5 * text.lineHeight) : Axis{};
+
+  // Rows from the top: title, captions, the date of the first time tick, the plot.
+  const std::string title = Title(grid, labels);
+  const int titleBaseline = kMargin + bold.ascent;
+  const int captionBaseline = kMargin + bold.lineHeight + 8 + text.ascent;
+  const int plotTop = captionBaseline + (text.lineHeight - text.ascent) + 2 + text.ascent + text.lineHeight -
+                      text.capHeight / 2;
+  const int plotLeft = kMargin + std::max(WidestLabel(time), 0) + kGap + kTick + 1;
+  const int plotRight = plotLeft + plotWidth, plotBottom = plotTop + plotHeight;
+
+  // Below the plot: frequency ticks, their labels, the caption.
+  const int frequencyBaseline = plotBottom + 1 + kTick + kGap + text.ascent;
+  const int frequencyCaption = frequencyBaseline + text.lineHeight + 4;
+  const std::string frequencyTitle = "Frequency (" + frequency.unit + ")";
+
+  // Right of the plot: the colour bar, clear of the frequency labels and caption
+  // (which reach beyond a narrow plot).
+  int frequencyRight = grid.bins > 0 ? plotLeft + (plotWidth + TextWidth(frequencyTitle, FontStyle::Regular)) / 2 : 0;
+  for (const Tick& t : frequency.ticks) {
+    frequencyRight = std::max(frequencyRight, plotLeft + Round(t.position) + TextWidth(t.label, FontStyle::Regular) / 2);
+  }
+  const int barLeft = std::max(plotRight + 1 + 24, frequencyRight + 16);
+  const int barRight = barLeft + kBarWidth;
+  const int barLabels = barRight + 1 + kTick + kGap;
+  const std::string amplitudeTitle = "Amplitude";
+
+  int width = std::max({kMargin + TextWidth(title, FontStyle::Bold), plotRight + 1, frequencyRight});
+  if (hasCells) {
+    width = std::max({width, barLabels + WidestLabel(amplitude),
+                      (barLeft + barRight + TextWidth(amplitudeTitle, FontStyle::Regular)) / 2});
+  }
+  width += kMargin;
+  int height = grid.bins > 0 ? frequencyCaption + text.lineHeight - text.ascent : plotBottom + 1;
+  if (hasCells) height = std::max(height, plotTop + barHeight + text.capHeight);
+  height += kMargin;
+
+  IndexedImage image(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), kPaper);
+  image.palette = MakePalette(colormap);
+  DrawText(image, kMargin, titleBaseline, title, FontStyle::Bold);
+
+  Frame(image, plotLeft, plotTop, plotRight, plotBottom);
+  if (hasCells) {
+    DrawCells(image, plotLeft, plotTop, grid, range);
+  } else {
+    const std::string note = grid.bins == 0 ? "No bins in this recording" : "No sweeps in this recording";
+    DrawText(image, plotLeft + (plotWidth - TextWidth(note, FontStyle::Regular)) / 2,
+             plotTop + (plotHeight + text.capHeight) / 2, note, FontStyle::Regular);
+  }
+
+  for (const Tick& t : frequency.ticks) {
+    const int x = plotLeft + std::min(Round(t.position), plotWidth - 1);
+    image.Fill(x, plotBottom + 1, x + 1, plotBottom + 1 + kTick, kBlack);
+    const int labelWidth = TextWidth(t.label, FontStyle::Regular);
+    DrawText(image, std::max(x - labelWidth / 2, 0), frequencyBaseline, t.label, FontStyle::Regular);
+  }
+  if (grid.bins > 0) {
+    const int captionWidth = TextWidth(frequencyTitle, FontStyle::Regular);
+    DrawText(image, std::max(plotLeft + (plotWidth - captionWidth) / 2, kMargin), frequencyCaption,
+             frequencyTitle, FontStyle::Regular);
+  }
+  if (!hasCells) return image;
+
+  DrawText(image, kMargin, captionBaseline, "Time (UTC)", FontStyle::Regular);
+  DrawTimeTicks(image, time, plotLeft, plotTop, plotHeight);
+  DrawText(image, (barLeft + barRight - TextWidth(amplitudeTitle, FontStyle::Regular)) / 2, captionBaseline,
+           amplitudeTitle, FontStyle::Regular);
+  DrawColourBar(image, range, amplitude, barLeft, plotTop, barHeight);
+  return image;
+}
+
+}  // namespace vlk::render

@@ -1,0 +1,38 @@
+// The picture of a folded recording: the plot area alone, or with a title,
+// a frequency axis, a time axis and a colour bar around it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "render/indexed_image.h"
+#include "render/palette.h"
+#include "render/sweep_grid.h"
+
+namespace vlk::render {
+
+// The colour range: amplitudes at or below low take the lowest colour, at or above high the top one.
+struct AmplitudeRange {
+  double low = 0;
+  double high = 1;
+};
+
+// What the labels say beside the grid itself.
+struct ImageLabels {
+  std::string name;            // the recording's name, first in the title
+  double startHz = 0;          // frequency of bin 0
+  double stepHz = 0;           // distance between bins
+  Reduction reduction = Reduction::Max;
+  bool lastSweepCut = false;   // the recording ends inside a sweep
+};
+
+// The plot area alone: pixel (x, y) is cell (x, y) of the grid. A grid without
+// cells gives a single row of the no-data colour, a pixel per column (one without bins).
+IndexedImage PlotImage(const Waterfall& grid, const AmplitudeRange& range, Colormap colormap);
+
+// The plot area with its title, axes and colour bar, on white paper. A grid
+// without cells gives the axes that apply and a note in an empty frame.
+IndexedImage LabelledImage(const Waterfall& grid, const AmplitudeRange& range, Colormap colormap,
+                           const ImageLabels& labels);
+
+}  // namespace vlk::render

@@ -1,0 +1,144 @@
+// Round ticks and their labels on the three scales of the image.
+#include "render/axis_ticks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "render/label_text.h"
+
+namespace vlk::render {
+namespace {
+
+constexpr std::int64_t kSecond = 1000000;
+constexpr std::int64_t k2010 = std::int64_t{1262304000} * kSecond;  // 2010-01-01T00:00:00Z
+
+std::vector<std::string> Labels(const Axis& axis) {
+  std::vector<std::string> labels;
+  for (const Tick& t : axis.ticks) labels.push_back(t.label);
+  return labels;
+}
+
+TEST(FrequencyAxis, RoundTicksInAUnitThatFitsTheSpan) {
+  struct Case {
+    const char* name;
+    double startHz, stepHz;
+    std::uint32_t bins;
+    double pixels;
+    std::string unit;
+    std::vector<std::string> labels;
+    double firstPosition;
+  } cases[] = {
+      {"2.4 GHz band", 2.4e9, 1e5, 1024, 1024, "GHz",
+       {"2.40", "2.41", "2.42", "2.43", "2.44", "2.45", "2.46", "2.47", "2.48", "2.49", "2.50"}, 0.5},
+      {"100 kHz wide at 1 GHz", 1e9, 100, 1000, 500, "MHz",
+       {"1000.00", "1000.02", "1000.04", "1000.06", "1000.08"}, 0.25},
+      {"reduced 2:1", 88e6, 1e4, 2000, 1000, "MHz", {"88", "90", "92", "94", "96", "98", "100", "102", "104", "106"}, 0.25},
+      {"audio", 0, 10, 2000, 1000, "kHz", {"0", "2", "4", "6", "8", "10", "12", "14", "16", "18"}, 0.25},
+      {"one bin", 5e6, 1e3, 1, 1, "MHz", {"5.0"}, 0.5},
+      {"every bin at one frequency", 2.4e9, 0, 10, 10, "GHz", {"2.400"}, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Axis axis = FrequencyAxis(c.startHz, c.stepHz, c.bins, c.pixels, 70);
+    EXPECT_EQ(axis.unit, c.unit);
+    EXPECT_EQ(Labels(axis), c.labels);
+    if (!axis.ticks.empty()) {
+      EXPECT_DOUBLE_EQ(axis.ticks.front().position, c.firstPosition);
+    }
+    for (std::size_t i = 1; i < axis.ticks.size(); ++i) {
+      EXPECT_GE(axis.ticks[i].position - axis.ticks[i - 1].position, 70 - 1e-9);
+    }
+  }
+}
+
+TEST(AmplitudeAxis, RoundValuesFromTheTopDown) {
+  const Axis axis = AmplitudeAxis(-102.5, -65, 750, 30);
+  EXPECT_EQ(Labels(axis), (std::vector<std::string>{"-102", "-100", "-98", "-96", "-94", "-92", "-90", "-88",
+                                                    "-86", "-84", "-82", "-80", "-78", "-76", "-74", "-72",
+                                                    "-70", "-68", "-66"}));
+  EXPECT_DOUBLE_EQ(axis.ticks.back().position, 20);  // -66 is 1 below the top of 37.5 over 750 pixels
+  EXPECT_EQ(Labels(AmplitudeAxis(-0.25, 0.25, 100, 30)),
+            (std::vector<std::string>{"-0.2", "0.0", "0.2"}));  // 0.1 apart would be 20 pixels
+}
+
+TEST(TimeAxis, UtcTicksWithTheDateOnTheFirstAndWhereTheDayChanges) {
+  const auto rows = [](std::int64_t first, std::int64_t step, std::size_t n) {
+    std::vector<std::int64_t> times(n);
+    for (std::size_t i = 0; i < n; ++i) times[i] = first + static_cast<std::int64_t>(i) * step;
+    return times;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::int64_t> rowTimes;
+    std::int64_t lastTime;
+    std::uint64_t sweeps;
+    std::vector<std::string> labels;
+    std::vector<std::string> dates;  // per tick, empty where none is shown
+  } cases[] = {
+      {"a minute, one row a sweep", rows(k2010, kSecond / 10, 600), k2010 + 599 * kSecond / 10, 600,
+       {"00:00:00", "00:00:05", "00:00:10", "00:00:15", "00:00:20", "00:00:25", "00:00:30", "00:00:35",
+        "00:00:40", "00:00:45", "00:00:50", "00:00:55"},
+       {"2010-01-01", "", "", "", "", "", "", "", "", "", "", ""}},
+      {"across midnight, 10 sweeps a row", rows(k2010 - 60 * kSecond, kSecond / 4, 480),
+       k2010 + 60 * kSecond - kSecond / 40, 4800,
+       {"23:59:00", "23:59:15", "23:59:30", "23:59:45", "00:00:00", "00:00:15", "00:00:30", "00:00:45"},
+       {"2009-12-31", "", "", "", "2010-01-01", "", "", ""}},
+      {"milliseconds", rows(k2010 + 1000, 1000, 100), k2010 + 100000, 100, {"00:00:00.05", "00:00:00.10"},
+       {"2010-01-01", ""}},
+      {"two months, 6 hours a row", rows(k2010, 6 * 3600 * kSecond, 240),
+       k2010 + 239 * 6 * 3600 * kSecond, 240, {"2010-01-11", "2010-01-31", "2010-02-20"}, {"", "", ""}},
+      {"one sweep", {k2010 + 123456}, k2010 + 123456, 1, {"00:00:00.123456"}, {"2010-01-01"}},
+      {"time going backwards", {k2010, k2010 - kSecond}, k2010 + kSecond, 2, {"00:00:00"}, {"2010-01-01"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Axis axis = TimeAxis(c.rowTimes, c.lastTime, c.sweeps, 45);
+    EXPECT_EQ(Labels(axis), c.labels);
+    std::vector<std::string> dates;
+    for (const Tick& t : axis.ticks) dates.push_back(t.date);
+    EXPECT_EQ(dates, c.dates);
+    for (std::size_t i = 0; i < axis.ticks.size(); ++i) {
+      EXPECT_GE(axis.ticks[i].position, i == 0 ? 0.0 : axis.ticks[i - 1].position + 45);
+      EXPECT_LT(axis.ticks[i].position, static_cast<double>(c.rowTimes.size()));
+    }
+  }
+}
+
+TEST(TimeAxis, TicksSitWhereTheirTimeFallsBetweenRowStarts) {
+  // Rows of 10 sweeps, 0.1 s apart: 00:00:05 is the start of row 5.
+  std::vector<std::int64_t> rowTimes;
+  for (int i = 0; i < 60; ++i) rowTimes.push_back(k2010 + i * kSecond);
+  const Axis axis = TimeAxis(rowTimes, k2010 + 59 * kSecond + 9 * kSecond / 10, 600, 5);
+  ASSERT_GE(axis.ticks.size(), 2u);
+  EXPECT_EQ(axis.ticks[1].label, "00:00:05");
+  EXPECT_DOUBLE_EQ(axis.ticks[1].position, 5);
+}
+
+TEST(FormatTime, DatesAndTimesOfDayInUtc) {
+  EXPECT_EQ(FormatDate(0), "1970-01-01");
+  EXPECT_EQ(FormatDate(std::int64_t{4294967295} * kSecond), "2106-02-07");
+  EXPECT_EQ(FormatTimeOfDay(std::int64_t{4294967295} * kSecond + 999999, 6), "06:28:15.999999");
+  EXPECT_EQ(FormatTimeOfDay(k2010 + 1500000, 1), "00:00:01.5");
+  EXPECT_EQ(FormatTimeOfDay(k2010 - 1, 0), "23:59:59");
+}
+
+TEST(LabelText, CharactersOutsideAsciiShowAsOneQuestionMarkEach) {
+  EXPECT_EQ(TextWidth("?", FontStyle::Regular), TextWidth("\xC3\xA9", FontStyle::Regular));  // é
+  EXPECT_EQ(TextWidth("a?b", FontStyle::Bold), TextWidth("a\xE3\x83\x95" "b", FontStyle::Bold));  // フ
+  EXPECT_EQ(TextWidth("?", FontStyle::Regular), TextWidth("\t", FontStyle::Regular));
+  EXPECT_GT(TextWidth("2.40", FontStyle::Regular), 0);
+}
+
+TEST(LabelText, DrawingIsClippedToTheImage) {
+  IndexedImage image(20, 10, 240);
+  DrawText(image, -5, 3, "Waterfall", FontStyle::Bold);
+  DrawText(image, 15, 25, "x", FontStyle::Regular);
+  int inked = 0;
+  for (const auto p : image.pixels) inked += p > 240;
+  EXPECT_GT(inked, 0);
+}
+
+}  // namespace
+}  // namespace vlk::render

@@ -1,0 +1,10 @@
+# Redraws the label glyphs into WORK and compares them with the committed file.
+execute_process(COMMAND ${DRAW} ${FONTS} ${WORK} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "make_label_font failed: ${result}")
+endif()
+file(SHA256 ${WORK} drawn)
+file(SHA256 ${COMMITTED} committed)
+if(NOT drawn STREQUAL committed)
+  message(FATAL_ERROR "render/label_font.inc differs from what make_label_font draws; run the target 'label_font'")
+endif()

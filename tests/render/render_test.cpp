@@ -1,0 +1,419 @@
+// The renderer on recordings built in memory: what each pixel holds, the
+// colour range, the edge cases of the format, and refusals.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "conversion/amplitude_text.h"
+#include "conversion/memory_stream.h"
+#include "render/recording_scan.h"
+#include "render/waterfall.h"
+#include "tests/render/decoded_png.h"
+#include "tests/support/test_support.h"
+
+namespace vlk::render {
+namespace {
+
+using test::DecodedPng;
+using test::RecordingBuilder;
+
+constexpr std::uint32_t kStart = 1262304000;  // 2010-01-01T00:00:00Z
+
+RecordingHeader Header(std::uint32_t bins, std::int32_t ampOffset = -120000, std::int32_t ampRes = 500) {
+  RecordingHeader h = test::WorkedHeader();
+  h.binCount = bins;
+  h.ampOffset = static_cast<std::uint32_t>(ampOffset);
+  h.ampRes = static_cast<std::uint32_t>(ampRes);
+  return h;
+}
+
+// A recording of sweeps 0.1 s apart whose raw bytes are raw(bin, sweep).
+template <typename Raw>
+std::vector<unsigned char> Recording(const RecordingHeader& header, std::uint32_t sweeps, Raw raw) {
+  RecordingBuilder builder(header);
+  for (std::uint32_t s = 0; s < sweeps; ++s) {
+    std::vector<std::uint8_t> bytes(header.binCount);
+    for (std::uint32_t b = 0; b < header.binCount; ++b) bytes[b] = raw(b, s);
+    builder.Sweep(kStart + s / 10, s % 10 * 100000, bytes);
+  }
+  return builder.Bytes();
+}
+
+// A noisy floor (raw 40..79) the same for every run.
+std::uint8_t Floor(std::uint32_t bin, std::uint32_t sweep) {
+  std::uint32_t h = bin * 2654435761u ^ (sweep + 0x9E3779B9u) * 40503u;
+  h ^= h >> 15;
+  return static_cast<std::uint8_t>(40 + h % 40);
+}
+
+// The floor with one carrier bin and one burst sweep at raw 230.
+std::vector<unsigned char> CarrierAndBurst(std::uint32_t bins, std::uint32_t sweeps, std::uint32_t carrier,
+                                           std::uint32_t burst) {
+  return Recording(Header(bins), sweeps, [&](std::uint32_t b, std::uint32_t s) {
+    return b == carrier || s == burst ? std::uint8_t{230} : Floor(b, s);
+  });
+}
+
+struct Rendered {
+  RenderResult result;
+  std::vector<unsigned char> bytes;
+  DecodedPng png;
+};
+
+// Renders from memory; knownSize false reads as from a pipe, the length unknown.
+Rendered Render(const std::vector<unsigned char>& recording, RenderOptions options, bool knownSize = true) {
+  MemorySource source(recording);
+  if (knownSize) options.inputSize = recording.size();
+  Rendered r;
+  r.result = RenderWaterfall(source, options, r.bytes);
+  r.png = test::DecodePng(r.bytes);
+  return r;
+}
+
+RecordingScan Scan(const std::vector<unsigned char>& recording, ScanOptions options, bool knownSize = true) {
+  MemorySource source(recording);
+  if (knownSize) options.inputSize = recording.size();
+  return ScanRecording(source, options);
+}
+
+const Rgb kTop = MakePalette(Colormap::Viridis)[kLevels - 1];
+const Rgb kEmpty = MakePalette(Colormap::Viridis)[kNoData];
+
+TEST(RenderWaterfall, PeakHoldKeepsACarrierAndABurstThatAMeanDilutes) {
+  constexpr std::uint32_t kCarrier = 37, kBurst = 64;
+  const auto recording = CarrierAndBurst(100, 100, kCarrier, kBurst);
+  struct Case {
+    const char* name;
+    std::uint32_t size;  // plot area, square
+    Reduction reduction;
+    bool knownSize;
+    bool top;  // carrier column and burst row in the top colour
+  } cases[] = {
+      {"full size, max", 100, Reduction::Max, true, true},
+      {"full size, mean", 100, Reduction::Mean, true, true},
+      {"1/10, max", 10, Reduction::Max, true, true},
+      {"1/10, mean", 10, Reduction::Mean, true, false},
+      {"1/10, max, length unknown", 10, Reduction::Max, false, true},
+      {"1/10, mean, length unknown", 10, Reduction::Mean, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RenderOptions options;
+    options.width = options.height = c.size;
+    options.reduction = c.reduction;
+    options.labels = false;
+    const Rendered r = Render(recording, options, c.knownSize);
+    ASSERT_TRUE(r.result.Succeeded()) << r.result.error.message();
+    ASSERT_EQ(r.png.width, c.size);
+    ASSERT_EQ(r.png.height, c.size);
+    const std::uint32_t column = kCarrier * c.size / 100, row = kBurst * c.size / 100;
+    for (std::uint32_t i = 0; i < c.size; ++i) {
+      EXPECT_EQ(r.png.At(column, i) == kTop, c.top) << "carrier, row " << i;
+      EXPECT_EQ(r.png.At(i, row) == kTop, c.top) << "burst, column " << i;
+    }
+    // The floor never reaches the top.
+    EXPECT_NE(r.png.At(column + 1, row + 2), kTop);
+  }
+}
+
+// With --no-labels pixel (x, y) covers bins floor(x N / W) .. and sweeps floor(y S / H) ..:
+// raw bytes that grow (or shrink) with bin and sweep put the cell's last (or first) ones on top.
+TEST(ScanRecording, CellsCoverTheDocumentedBinsAndSweeps) {
+  struct Case {
+    std::uint32_t bins, sweeps, width, height;
+    bool knownSize;
+  } cases[] = {
+      {7, 11, 3, 4, true},       {7, 11, 7, 11, true},      {7, 11, 100, 100, true},
+      {1000, 37, 333, 5, true},  {7, 11, 3, 8, false},      {7, 11, 2, 11, false},
+      {300, 40, 299, 39, true},  {1, 1, 1, 1, true},
+  };
+  for (const Case& c : cases) {
+    for (const bool growing : {true, false}) {
+      SCOPED_TRACE(std::to_string(c.bins) + " bins x " + std::to_string(c.sweeps) + " sweeps into " +
+                   std::to_string(c.width) + "x" + std::to_string(c.height) + (c.knownSize ? "" : ", unknown length") +
+                   (growing ? ", growing" : ", shrinking"));
+      const auto raw = [&](std::uint32_t b, std::uint32_t s) {
+        // Distinct per cell corner in both directions (b < 1000, s < 40).
+        const std::uint32_t v = (b * 255 / std::max(c.bins - 1, 1u) + s * 255 / std::max(c.sweeps - 1, 1u)) / 2;
+        return static_cast<std::uint8_t>(growing ? v : 255 - v);
+      };
+      const auto recording = Recording(Header(c.bins), c.sweeps, raw);
+      const RecordingScan scan = Scan(recording, {Reduction::Max, c.width, c.height, {}}, c.knownSize);
+      ASSERT_FALSE(scan.error);
+      const Waterfall& w = scan.waterfall;
+      ASSERT_EQ(w.columns, std::min(c.width, c.bins));
+      ASSERT_EQ(w.rows, std::min(c.height, c.sweeps));
+      for (std::uint32_t y = 0; y < w.rows; ++y) {
+        for (std::uint32_t x = 0; x < w.columns; ++x) {
+          const std::uint32_t bin = growing ? (x + 1) * c.bins / w.columns - 1 : x * c.bins / w.columns;
+          const std::uint32_t sweep = growing ? (y + 1) * c.sweeps / w.rows - 1 : y * c.sweeps / w.rows;
+          ASSERT_EQ(w.At(y, x), AmplitudeValue(ScaledAmplitude(Header(1).ampOffset, 500, raw(bin, sweep))))
+              << "cell " << x << ", " << y;
+        }
+        EXPECT_EQ(w.rowTimes[y], std::int64_t{kStart} * 1000000 + std::int64_t{y * c.sweeps / w.rows} * 100000);
+      }
+    }
+  }
+}
+
+TEST(ScanRecording, MeanAveragesLinearPowerNotDecibels) {
+  // Raw 40 is -100, raw 80 is -80 in the amplitude unit.
+  const auto recording = Recording(Header(2), 2, [](std::uint32_t, std::uint32_t s) {
+    return std::uint8_t(s == 0 ? 40 : 80);
+  });
+  const double mean = 10 * std::log10((1e-10 + 1e-8) / 2);  // -82.967..., not -90
+  for (const bool knownSize : {true, false}) {
+    SCOPED_TRACE(knownSize ? "length known" : "length unknown");
+    const RecordingScan meanScan = Scan(recording, {Reduction::Mean, 1, 1, {}}, knownSize);
+    EXPECT_NEAR(meanScan.waterfall.At(0, 0), mean, 1e-3);
+    const RecordingScan maxScan = Scan(recording, {Reduction::Max, 1, 1, {}}, knownSize);
+    EXPECT_EQ(maxScan.waterfall.At(0, 0), -80.0f);
+  }
+}
+
+// Merging rows as a pipe's recording grows keeps the mean a mean of all sweeps.
+TEST(ScanRecording, MeanOfAnUnknownLengthWeighsEverySweepAlike) {
+  const std::uint32_t sweeps = 1000;
+  const auto recording = Recording(Header(1), sweeps, [](std::uint32_t, std::uint32_t s) {
+    return std::uint8_t(s % 3 == 0 ? 80 : 40);
+  });
+  double power = 0;
+  for (std::uint32_t s = 0; s < sweeps; ++s) power += s % 3 == 0 ? 1e-8 : 1e-10;
+  const RecordingScan scan = Scan(recording, {Reduction::Mean, 1, 1, {}}, false);
+  EXPECT_NEAR(scan.waterfall.At(0, 0), 10 * std::log10(power / sweeps), 1e-3);
+}
+
+// Nearest rank: the k-th smallest amplitude, k = ceil(p / 100 * n), at least 1.
+TEST(ScanRecording, PercentilesMatchASortedCopyOfTheAmplitudes) {
+  struct Scale {
+    std::int32_t offset, step;
+  } scales[] = {{-120000, 500}, {0, -700}, {5000, 0}, {2147483647, 1}, {-85300, 333}};
+  std::mt19937 random(7);
+  std::vector<std::uint8_t> raw(257 * 41 + 100);
+  // Skewed towards low bytes, with a long tail: the percentiles are not evenly spaced.
+  for (auto& r : raw) r = static_cast<std::uint8_t>(std::pow(std::uniform_real_distribution<>(0, 1)(random), 3) * 256);
+  for (const Scale& scale : scales) {
+    SCOPED_TRACE(std::to_string(scale.offset) + " + raw * " + std::to_string(scale.step));
+    // 41 whole sweeps of 257 bins and a last one cut after 100 bins: its bins count too.
+    RecordingBuilder builder(Header(257, scale.offset, scale.step));
+    for (std::size_t s = 0; s * 257 < raw.size(); ++s) {
+      builder.Field(kStart, 4).Field(0, 4);
+      for (std::size_t b = s * 257; b < std::min(raw.size(), (s + 1) * 257); ++b) builder.Field(raw[b], 1);
+    }
+    const RecordingScan scan = Scan(builder.Bytes(), {});
+    ASSERT_FALSE(scan.error);
+    ASSERT_EQ(scan.histogram.Total(), raw.size());
+    std::vector<float> sorted;
+    for (const auto r : raw) {
+      sorted.push_back(AmplitudeValue(ScaledAmplitude(static_cast<std::uint32_t>(scale.offset),
+                                                      static_cast<std::uint32_t>(scale.step), r)));
+    }
+    std::sort(sorted.begin(), sorted.end());
+    for (const double p : {0.0, 1.0, 10.0, 50.0, 99.0, 99.5, 99.999, 100.0}) {
+      SCOPED_TRACE(p);
+      const auto milli = static_cast<std::uint64_t>(std::llround(p * 1000));
+      const std::uint64_t k = std::max<std::uint64_t>(1, (milli * sorted.size() + 99999) / 100000);
+      EXPECT_EQ(scan.scale.Value(scan.histogram.Percentile(p)), sorted[k - 1]);
+    }
+  }
+}
+
+// The edges of the format, with and without labels: always a PNG, never a crash.
+TEST(RenderWaterfall, EdgeCasesOfTheRecording) {
+  const auto floor = [](std::uint32_t b, std::uint32_t s) { return Floor(b, s); };
+  const auto cutAfter = [&](std::uint32_t bins, std::uint32_t sweeps, std::size_t keep) {
+    auto bytes = Recording(Header(bins), sweeps, floor);
+    bytes.resize(bytes.size() - (kTimeStampSize + bins) + keep);
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> recording;
+    std::uint64_t sweeps;      // sweeps drawn
+    std::uint32_t columns;     // plot area, 0 when there is nothing to draw
+    std::uint32_t rows;
+  } cases[] = {
+      {"no bins", Recording(Header(0), 5, floor), 5, 0, 0},
+      {"no sweeps", Recording(Header(16), 0, floor), 0, 0, 0},
+      {"last record cut after 5 bins", cutAfter(16, 4, kTimeStampSize + 5), 4, 16, 4},
+      {"last record cut in its time stamp", cutAfter(16, 4, 5), 3, 16, 3},
+      {"last record cut after its time stamp", cutAfter(16, 4, kTimeStampSize), 3, 16, 3},
+      {"65535 bins", Recording(Header(65535), 3, floor), 3, 1200, 3},
+      {"one sweep", Recording(Header(300), 1, floor), 1, 300, 1},
+      {"ampRes 0", Recording(Header(16, -50000, 0), 9, floor), 9, 16, 9},
+      {"ampRes negative", Recording(Header(16, 0, -500), 9, floor), 9, 16, 9},
+      {"one bin, many sweeps", Recording(Header(1), 5000, floor), 5000, 1, 800},
+  };
+  for (const Case& c : cases) {
+    for (const bool labels : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (labels ? ", labels" : ", no labels"));
+      RenderOptions options;
+      options.labels = labels;
+      options.name = "edge.vlk";
+      const Rendered r = Render(c.recording, options);
+      ASSERT_TRUE(r.result.Succeeded()) << r.result.error.message();
+      EXPECT_EQ(r.result.sweeps, c.sweeps);
+      EXPECT_EQ(r.result.columns, c.columns);
+      EXPECT_EQ(r.result.rows, c.rows);
+      ASSERT_EQ(r.png.width, r.result.imageWidth);
+      ASSERT_EQ(r.png.height, r.result.imageHeight);
+      EXPECT_EQ(r.png.colorType, SPNG_COLOR_TYPE_INDEXED);
+      if (labels) {
+        // The plot area and its labels.
+        EXPECT_GT(r.png.width, c.columns + 100);
+        EXPECT_GT(r.png.height, c.rows + 60);
+      } else if (c.rows > 0) {
+        EXPECT_EQ(r.png.width, c.columns);
+        EXPECT_EQ(r.png.height, c.rows);
+      } else {
+        // Nothing to draw: one row of the no-data colour.
+        EXPECT_EQ(r.png.height, 1u);
+        EXPECT_EQ(r.png.At(0, 0), kEmpty);
+      }
+    }
+  }
+}
+
+TEST(RenderWaterfall, ACutLastSweepDrawsTheBinsItHolds) {
+  auto recording = Recording(Header(16), 4, [](std::uint32_t b, std::uint32_t s) { return Floor(b, s); });
+  recording.resize(recording.size() - 11);  // the last sweep keeps 5 of its 16 bins
+  RenderOptions options;
+  options.labels = false;
+  const Rendered r = Render(recording, options);
+  ASSERT_TRUE(r.result.Succeeded());
+  EXPECT_EQ(r.result.cutBytes, kTimeStampSize + 5);
+  for (std::uint32_t x = 0; x < 16; ++x) {
+    EXPECT_EQ(r.png.At(x, 3) == kEmpty, x >= 5) << x;
+    EXPECT_NE(r.png.At(x, 2), kEmpty) << x;
+  }
+}
+
+// The colour scale grows with the amplitude whatever the sign of ampRes.
+TEST(RenderWaterfall, TheTopColourIsTheHighestAmplitude) {
+  struct Case {
+    std::int32_t offset, step;
+    std::uint8_t carrier, floor;  // raw bytes of the carrier (the highest amplitude) and the floor
+  } cases[] = {{-120000, 500, 230, 60}, {0, -500, 0, 200}, {2147483647, 1, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.offset) + " + raw * " + std::to_string(c.step));
+    const auto recording = Recording(Header(8, c.offset, c.step), 4, [&](std::uint32_t b, std::uint32_t) {
+      return b == 3 ? c.carrier : c.floor;
+    });
+    RenderOptions options;
+    options.labels = false;
+    const Rendered r = Render(recording, options);
+    ASSERT_TRUE(r.result.Succeeded());
+    EXPECT_LT(r.result.range.low, r.result.range.high);
+    for (std::uint32_t y = 0; y < 4; ++y) {
+      EXPECT_EQ(r.png.At(3, y), kTop);
+      EXPECT_EQ(r.png.At(0, y), MakePalette(Colormap::Viridis)[0]);
+    }
+  }
+}
+
+TEST(RenderWaterfall, AFixedRangeAndEveryColourTable) {
+  const auto recording = Recording(Header(3), 2, [](std::uint32_t b, std::uint32_t) {
+    return std::uint8_t(20 + b * 60);  // -110, -80, -50
+  });
+  for (const Colormap map : {Colormap::Viridis, Colormap::Inferno, Colormap::Gray}) {
+    SCOPED_TRACE(std::string(ColormapName(map)));
+    RenderOptions options;
+    options.labels = false;
+    options.colormap = map;
+    options.range = AmplitudeRange{-100, -60};
+    const Rendered r = Render(recording, options);
+    ASSERT_TRUE(r.result.Succeeded());
+    const std::vector<Rgb> palette = MakePalette(map);
+    EXPECT_EQ(r.png.At(0, 0), palette[0]);                // below the range
+    EXPECT_EQ(r.png.At(1, 0), palette[kLevels * 1 / 2]);  // the middle
+    EXPECT_EQ(r.png.At(2, 0), palette[kLevels - 1]);      // above the range
+  }
+}
+
+// Whatever the header's fields and the bytes after it, a recording gives a PNG
+// of the size reported (or is refused), with any options.
+TEST(RenderWaterfall, AnyFieldsAndBytesGiveAnImage) {
+  std::mt19937_64 random(11);
+  const auto pick = [&](std::uint64_t n) { return static_cast<std::uint32_t>(random() % n); };
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    RecordingHeader h;
+    h.fileVersion = 3;
+    h.binCount = pick(4) == 0 ? pick(65536) : pick(40);
+    h.frequencyOffsetKHz = pick(3) == 0 ? 0 : static_cast<std::uint32_t>(random());
+    h.frequencyResHz = pick(3) == 0 ? 0 : static_cast<std::uint32_t>(random());
+    h.ampOffset = pick(3) == 0 ? 0x7FFFFFFFu + pick(3) : static_cast<std::uint32_t>(random());
+    h.ampRes = pick(3) == 0 ? pick(3) : static_cast<std::uint32_t>(random());
+    RecordingBuilder builder(h);
+    const std::uint32_t bytes = pick(3) == 0 ? pick(200000) : pick(2000);
+    for (std::uint32_t i = 0; i < bytes; ++i) builder.Field(pick(256), 1);
+    RenderOptions options;
+    options.width = 1 + pick(pick(2) ? 50 : 2000);
+    options.height = 1 + pick(pick(2) ? 50 : 2000);
+    options.reduction = pick(2) ? Reduction::Max : Reduction::Mean;
+    options.labels = pick(2) == 0;
+    options.name = "random.vlk";
+    if (pick(4) == 0) {
+      const double low = std::ldexp(static_cast<double>(random() % 2001) - 1000, static_cast<int>(pick(80)) - 40);
+      options.range = AmplitudeRange{low, low + std::ldexp(1 + pick(1000), static_cast<int>(pick(80)) - 40)};
+    }
+    const Rendered r = Render(builder.Bytes(), options, pick(2) == 0);
+    ASSERT_TRUE(r.result.Succeeded()) << r.result.error.message();
+    ASSERT_EQ(r.png.width, r.result.imageWidth);
+    ASSERT_EQ(r.png.height, r.result.imageHeight);
+    EXPECT_LE(r.result.columns, options.width);
+    EXPECT_LE(r.result.rows, options.height);
+  }
+}
+
+// A source that fails once it has served some bytes.
+class FailingSource final : public ByteSource {
+ public:
+  FailingSource(std::vector<unsigned char> bytes, std::size_t failAt) : m_bytes(std::move(bytes)), m_failAt(failAt) {}
+  std::size_t Read(void* data, std::size_t size, std::error_code& ec) override {
+    ec.clear();
+    const std::size_t n = std::min(size, std::min(m_failAt, m_bytes.size()) - m_at);
+    std::copy_n(m_bytes.begin() + static_cast<std::ptrdiff_t>(m_at), n, static_cast<unsigned char*>(data));
+    m_at += n;
+    if (n < size && m_at == m_failAt) ec = std::make_error_code(std::errc::io_error);
+    return n;
+  }
+
+ private:
+  std::vector<unsigned char> m_bytes;
+  std::size_t m_failAt;
+  std::size_t m_at = 0;
+};
+
+TEST(RenderWaterfall, RefusedOrUnreadableRecordingsMakeNoPng) {
+  auto badVersion = Recording(Header(4), 3, [](std::uint32_t, std::uint32_t) { return std::uint8_t{1}; });
+  badVersion[3] = 2;
+  const auto good = Recording(Header(4), 300, [](std::uint32_t, std::uint32_t) { return std::uint8_t{1}; });
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> bytes;
+    std::size_t failAt;  // a read error after this many bytes
+    std::error_code error;
+  } cases[] = {
+      {"version 2", badVersion, SIZE_MAX, ConversionErrc::BadVersion},
+      {"two bytes", {0, 0}, SIZE_MAX, ConversionErrc::ShortHeader},
+      {"header cut", std::vector<unsigned char>(good.begin(), good.begin() + 20), SIZE_MAX, ConversionErrc::ShortHeader},
+      {"read error in the header", good, 10, std::make_error_code(std::errc::io_error)},
+      {"read error among the sweeps", good, 1000, std::make_error_code(std::errc::io_error)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FailingSource source(c.bytes, std::min(c.failAt, c.bytes.size() + 1));
+    std::vector<unsigned char> png = {'o', 'l', 'd'};
+    const RenderResult result = RenderWaterfall(source, {}, png);
+    EXPECT_EQ(result.error, c.error);
+    EXPECT_EQ(png, (std::vector<unsigned char>{'o', 'l', 'd'}));
+  }
+}
+
+}  // namespace
+}  // namespace vlk::render

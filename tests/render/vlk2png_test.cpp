@@ -1,0 +1,211 @@
+// vlk2png as a user runs it: the real binary, its arguments, files, streams and exit status.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "tests/support/process.h"
+#include "tests/render/decoded_png.h"
+#include "tools/vlkgen/generator.h"
+
+namespace {
+
+using vlk::gen::GeneratorOptions;
+using vlk::test::DecodePng;
+using vlk::test::Exists;
+using vlk::test::Outcome;
+using vlk::test::ReadFile;
+using vlk::test::TempDir;
+using vlk::test::WriteFile;
+
+const std::string kVlk2png = VLK2PNG_PATH;
+
+GeneratorOptions Options(std::uint32_t bins, std::uint64_t sweeps) {
+  GeneratorOptions o;
+  o.bins = bins;
+  o.sweeps = sweeps;
+  return o;
+}
+
+class Vlk2png : public ::testing::Test {
+ protected:
+  Outcome Run(const std::vector<std::string>& args, const std::string& input = {}) {
+    return vlk::test::Run(kVlk2png, args, dir.Path(), input);
+  }
+  std::string Recording(const std::string& name, const GeneratorOptions& options) {
+    const auto bytes = vlk::gen::GenerateRecording(options);
+    const std::string text(bytes.begin(), bytes.end());
+    WriteFile(dir / name, text);
+    return text;
+  }
+  // The names in the folder, so a test sees that nothing was left behind.
+  std::vector<std::string> Files() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.Path())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  TempDir dir;
+};
+
+TEST_F(Vlk2png, OptionsAndExitStatuses) {
+  Recording("good.vlk", Options(40, 30));
+  Recording("other.vlk", Options(40, 30));
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // expected within standard output
+    std::string err;  // expected within standard error
+  } cases[] = {
+      {{}, 2, "", "INPUT is required"},
+      {{"--help"}, 0, "Usage: vlk2png", ""},
+      {{"-h"}, 0, "--colormap", ""},
+      {{"--version"}, 0, "vlk2png 1.0.0.1\n", ""},
+      {{"--bogus", "good.vlk"}, 2, "", "--bogus"},
+      {{"--size", "0x10", "good.vlk"}, 2, "", "vlk2png: --size 0x10: give WIDTHxHEIGHT, each 1 to 8192"},
+      {{"--size", "10x0", "good.vlk"}, 2, "", "--size 10x0: give WIDTHxHEIGHT"},
+      {{"--size", "8193x10", "good.vlk"}, 2, "", "--size 8193x10: give WIDTHxHEIGHT"},
+      {{"--size", "99999999999999999999x1", "good.vlk"}, 2, "", "give WIDTHxHEIGHT"},
+      {{"--size", "1200", "good.vlk"}, 2, "", "--size 1200: give WIDTHxHEIGHT"},
+      {{"--size", "-5x5", "good.vlk"}, 2, "", "--size"},
+      {{"--size", "12x8x", "good.vlk"}, 2, "", "give WIDTHxHEIGHT"},
+      {{"--range", "5:5", "good.vlk"}, 2, "", "--range 5:5: give LOW:HIGH"},
+      {{"--range", "a:b", "good.vlk"}, 2, "", "--range a:b: give LOW:HIGH"},
+      {{"--range", "-80", "good.vlk"}, 2, "", "--range"},
+      {{"--reduce", "median", "good.vlk"}, 2, "", "--reduce"},
+      {{"--colormap", "jet", "good.vlk"}, 2, "", "--colormap"},
+      {{"good.vlk", "other.vlk", "-o", "x.png"}, 2, "", "-o/--output takes a single INPUT"},
+      {{"good.vlk", "./good.dat"}, 2, "", "good.vlk and ./good.dat would both write ./good.png"},
+      {{"-"}, 2, "", "give -o PATH"},
+      {{"missing.vlk"}, 1, "", "vlk2png: missing.vlk: No such file or directory\n"},
+      {{"-q", "good.vlk", "--size=300x200", "--range=-110:-40", "--reduce", "mean", "--colormap", "inferno"}, 0, "", ""},
+      {{"-q", "--range", "-110:-40", "good.vlk"}, 0, "", ""},
+      {{"good.vlk", "--no-labels"}, 0, "", "good.vlk -> good.png: 40 bins x 30 sweeps, plot 40x30, image 40x30"},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += "[" + a + "] ";
+    SCOPED_TRACE(shown);
+    std::filesystem::remove(dir / "good.png");
+    const Outcome o = Run(c.args);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    EXPECT_NE(o.out.find(c.out), std::string::npos) << o.out;
+    EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+    if (!c.args.empty() && c.args[0] == "-q") {
+      EXPECT_EQ(o.err, "");
+    }
+    EXPECT_EQ(Exists(dir / "good.png"), c.status == 0 && c.args.size() > 1);
+  }
+}
+
+TEST_F(Vlk2png, EachImageBesideItsRecording) {
+  Recording("a.vlk", Options(64, 20));
+  Recording("b.dat", Options(3000, 50));
+  const Outcome o = Run({"-q", "--no-labels", "a.vlk", "b.dat"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  const auto a = DecodePng(ReadFile(dir / "a.png"));
+  EXPECT_EQ(a.width, 64u);  // fewer bins and sweeps than the plot area: one pixel each
+  EXPECT_EQ(a.height, 20u);
+  const auto b = DecodePng(ReadFile(dir / "b.png"));
+  EXPECT_EQ(b.width, 1200u);
+  EXPECT_EQ(b.height, 50u);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"a.png", "a.vlk", "b.dat", "b.png"}));
+}
+
+TEST_F(Vlk2png, StandardInputAndOutput) {
+  const std::string bytes = Recording("in.vlk", Options(100, 150));
+  ASSERT_EQ(Run({"-q", "--no-labels", "in.vlk", "-o", "file.png"}).status, 0);
+  const std::string fromFile = ReadFile(dir / "file.png");
+  ASSERT_FALSE(DecodePng(fromFile).pixels.empty());
+  // Standard input is read in one pass without knowing its length: the same image.
+  const Outcome piped = Run({"-q", "--no-labels", "-", "-o", "piped.png"}, bytes);
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(ReadFile(dir / "piped.png"), fromFile);
+  const Outcome out = Run({"-q", "--no-labels", "in.vlk", "-o", "-"});
+  EXPECT_EQ(out.status, 0) << out.err;
+  EXPECT_EQ(out.out, fromFile);
+  const Outcome both = Run({"-", "-o", "-"}, bytes);
+  EXPECT_EQ(both.status, 0) << both.err;
+  EXPECT_GT(DecodePng(both.out).width, 100u + 100u);  // the plot area and its labels
+  EXPECT_NE(both.err.find("- -> -: 100 bins x 150 sweeps"), std::string::npos) << both.err;
+}
+
+// A recording that is no version 3, or shorter than its header, is refused and
+// no image is written or touched.
+TEST_F(Vlk2png, RefusedRecordingLeavesTheExistingImageAlone) {
+  GeneratorOptions wrong = Options(4, 3);
+  wrong.versionField = 2;
+  Recording("wrong.vlk", wrong);
+  WriteFile(dir / "short.vlk", std::string("\0\0\0\3\0\1", 6));
+  WriteFile(dir / "wrong.png", "old image");
+  struct Case {
+    std::string input, output, reason;
+  } cases[] = {
+      {"wrong.vlk", "wrong.png", "vlk2png: wrong.vlk: The file version is 2, not 3\n"},
+      {"short.vlk", "short.png", "vlk2png: short.vlk: The file ends inside the header, after 6 of 34 bytes\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    const Outcome o = Run({c.input});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, c.reason);
+  }
+  EXPECT_EQ(ReadFile(dir / "wrong.png"), "old image");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"short.vlk", "wrong.png", "wrong.vlk"}));
+}
+
+TEST_F(Vlk2png, OutputsThatCannotBeWritten) {
+  Recording("in.vlk", Options(30, 20));
+  Recording("rec.png", Options(30, 20));
+  const std::string recording = ReadFile(dir / "rec.png");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"in.vlk", "-o", "missing/x.png"}, "vlk2png: missing/x.png: No such file or directory\n"},
+      {{"in.vlk", "-o", "in.vlk/x.png"}, "vlk2png: in.vlk/x.png: Not a directory\n"},
+      {{"in.vlk", "-o", "."}, "vlk2png: .: Is a directory\n"},
+      {{"in.vlk", "-o", "/dev/full"}, "vlk2png: /dev/full: No space left on device\n"},
+      {{"rec.png"}, "vlk2png: rec.png: The output is the same file as the input\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const Outcome o = Run(c.args);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, c.err);
+  }
+  EXPECT_EQ(ReadFile(dir / "rec.png"), recording);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"in.vlk", "rec.png"}));
+}
+
+TEST_F(Vlk2png, AFailedInputDoesNotStopTheOthers) {
+  Recording("a.vlk", Options(8, 5));
+  Recording("c.vlk", Options(9, 6));
+  const Outcome o = Run({"-q", "a.vlk", "b.vlk", "c.vlk"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "vlk2png: b.vlk: No such file or directory\n");
+  EXPECT_TRUE(Exists(dir / "a.png"));
+  EXPECT_TRUE(Exists(dir / "c.png"));
+  EXPECT_FALSE(Exists(dir / "b.png"));
+}
+
+// An existing image is replaced whole; through a link, the file it names is.
+TEST_F(Vlk2png, ReplacesAnImageAndKeepsALinkToIt) {
+  Recording("in.vlk", Options(30, 20));
+  WriteFile(dir / "target.png", "old image");
+  ::chmod((dir / "target.png").c_str(), 0640);
+  ASSERT_EQ(::symlink("target.png", (dir / "link.png").c_str()), 0);
+  const Outcome o = Run({"-q", "--no-labels", "in.vlk", "-o", "link.png"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.png"));
+  EXPECT_EQ(DecodePng(ReadFile(dir / "target.png")).width, 30u);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "target.png").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"in.vlk", "link.png", "target.png"}));
+}
+
+}  // namespace
