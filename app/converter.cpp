@@ -4,6 +4,8 @@
 #include <atomic>
 #include <utility>
 
+#include "app/split_output.h"
+#include "conversion/csv_table.h"
 #include "platform/file.h"
 #include "resources/string_table.h"
 
@@ -13,22 +15,42 @@ namespace {
 // A file system without locks is said once per process, not for every file of a batch.
 std::atomic<bool> g_saidNoLock{false};
 
-// The core's events as the host's log texts and alerts.
+// The core's events as the host's log texts, warnings and alerts.
 class TextReporter final : public ConversionEvents {
  public:
-  TextReporter(const ConversionNames& names, ConversionHost& host) : m_names(names), m_host(host) {}
+  TextReporter(const ConversionNames& names, ConversionHost& host, const CsvOptions& table = {},
+               const SplitFileOutput* split = nullptr)
+      : m_names(names), m_host(host), m_table(table), m_split(split) {}
   void HeaderAccepted(const RecordingHeader& header) override {
     for (const std::string& text : HeaderLogTexts(header, m_names.inputPath)) m_host.AppendLog(text);
   }
   void Finished(const ConversionResult& result) override {
     if (result.status == ConversionStatus::Converted) {
       m_host.AppendLog(SuccessLogText(m_names.outputPath));
+      std::string tableName = m_names.outputPath, first, last;
+      if (m_split) {
+        m_split->ForEachFile([&](const WrittenFile& file) {
+          m_host.AppendLog(WrittenFileLogText(file.path, file.lines));
+          if (first.empty()) first = file.path;
+          last = file.path;
+        });
+        tableName = first;
+      }
       if (result.lastRecordCut) {
         m_host.Warn(CutRecordLogText(m_names.inputPath, result.cutBytes, result.header.RecordSize()));
       }
       WarnOfSpreadsheetLimits(result);
+      for (const std::string& warning : TableWarnings(result, m_table, tableName)) m_host.Warn(warning);
+      if (m_split) {
+        for (const std::string& old : m_split->LeftOverFiles()) m_host.Warn(LeftOverFileWarning(old, first, last));
+      }
     } else if (result.status != ConversionStatus::Stopped) {
-      m_host.Alert(FailureAlertText(result, m_names));
+      ConversionNames names = m_names;
+      // A split table names the very file that failed.
+      if (m_split && result.FailedFile() == ConversionFile::Output && !m_split->FailedPath().empty()) {
+        names.outputPath = m_split->FailedPath();
+      }
+      m_host.Alert(FailureAlertText(result, names));
     }
   }
   bool Continue(std::uint64_t bytesRead) override { return m_host.Continue(bytesRead); }
@@ -36,7 +58,12 @@ class TextReporter final : public ConversionEvents {
  private:
   // Excel and LibreOffice Calc drop the lines and columns beyond their sheet without a word.
   void WarnOfSpreadsheetLimits(const ConversionResult& result) {
-    const CsvExtent extent = WrittenExtent(result);
+    CsvExtent extent = WrittenExtent(result);
+    // A split table is as long as its longest file.
+    if (m_split) {
+      extent.lines = 0;
+      m_split->ForEachFile([&](const WrittenFile& file) { extent.lines = std::max(extent.lines, file.lines); });
+    }
     if (ExceedsSpreadsheet(extent.lines, extent.columns)) {
       m_host.Warn(SpreadsheetLimitLogText(extent.lines, extent.columns));
     }
@@ -44,6 +71,8 @@ class TextReporter final : public ConversionEvents {
 
   const ConversionNames& m_names;
   ConversionHost& m_host;
+  CsvOptions m_table;
+  const SplitFileOutput* m_split;
 };
 
 class FileSource final : public ByteSource {
@@ -97,6 +126,15 @@ class FileSink final : public ByteSink {
   platform::FileWriter& m_file;
 };
 
+// Says when the input was shorter at its end than when it was opened. Standard
+// input may have been read from part way into its file: its size proves nothing.
+void WarnIfShrunk(ConversionHost& host, const ConversionResult& result, const ConversionNames& names,
+                  bool fromStandardInput, const std::optional<std::uint64_t>& inputSize) {
+  if (result.Succeeded() && !fromStandardInput && inputSize && result.bytesRead < *inputSize) {
+    host.Warn(ShrunkInputLogText(names.inputPath, result.bytesRead, *inputSize));
+  }
+}
+
 // Reports a run that failed before the core saw it.
 ConversionResult FailEarly(ConversionHost& host, const ConversionNames& names, ConversionStatus status,
                            std::error_code error) {
@@ -113,6 +151,12 @@ ConversionResult ConvertRecording(ByteSource& in, ByteSink& out, const Conversio
                                   ConversionHost& host) {
   TextReporter reporter(names, host);
   return ConvertStream(in, out, reporter);
+}
+
+ConversionResult ConvertRecording(ByteSource& in, ByteSink& out, const ConversionNames& names,
+                                  ConversionHost& host, const CsvOptions& table) {
+  TextReporter reporter(names, host, table);
+  return ConvertStream(in, out, reporter, table);
 }
 
 bool HoldsRecording(const std::string& path) {
@@ -144,6 +188,25 @@ ConversionResult RunConversion(const std::string& inputPath, const std::string& 
   if (StoppedWaiting(ec)) return StoppedEarly();
   if (ec) return FailEarly(host, names, ConversionStatus::InputFailed, ec);
 
+  if (options.rowsPerFile || options.table.binsPerPart) {
+    // Numbered files have a name each; standard output has none.
+    if (options.dashIsStandardStream && outputPath == "-") {
+      return FailEarly(host, names, ConversionStatus::OutputFailed, std::make_error_code(std::errc::invalid_argument));
+    }
+    NoteMissingLock(host, input.LockUnsupported(), inputPath);
+    const std::optional<std::uint64_t> inputSize = input.Size();
+    host.FilesOpened({.inputSize = inputSize, .outputOnErrorTerminal = false});
+    // The files are created once the header is accepted, each checked as a single output is.
+    SplitFileOutput split(outputPath, options.rowsPerFile, input, options.bufferSize,
+                          [&host](const std::string& path) { NoteMissingLock(host, true, path); });
+    FileSource source(input);
+    TextReporter reporter(names, host, options.table, &split);
+    const ConversionResult result = ConvertStream(source, split, reporter, options.table);
+    (void)input.Close();
+    WarnIfShrunk(host, result, names, fromStandardInput, inputSize);
+    return result;
+  }
+
   const bool toStandardOutput = options.dashIsStandardStream && outputPath == "-";
   // Checked before the output is opened: creating it must not touch the recording.
   if (!toStandardOutput && input.IsSameFile(outputPath)) {
@@ -167,26 +230,19 @@ ConversionResult RunConversion(const std::string& inputPath, const std::string& 
 
   FileSource source(input);
   FileSink sink(output);
-  const ConversionResult result = ConvertRecording(source, sink, names, host);
+  const ConversionResult result = options.table.IsPlain()
+                                      ? ConvertRecording(source, sink, names, host)
+                                      : ConvertRecording(source, sink, names, host, options.table);
   // A refused recording leaves no empty file behind that looks converted.
   if (!result.outputStarted) (void)output.Discard();
   (void)input.Close();  // nothing was written to it, so nothing can be lost here
-  // Standard input may have been read from part way into its file: its size proves nothing.
-  if (result.Succeeded() && !fromStandardInput && inputSize && result.bytesRead < *inputSize) {
-    host.Warn(ShrunkInputLogText(inputPath, result.bytesRead, *inputSize));
-  }
+  WarnIfShrunk(host, result, names, fromStandardInput, inputSize);
   return result;
 }
 
 CsvExtent WrittenExtent(const ConversionResult& result) {
-  const std::uint64_t cutBytes = result.lastRecordCut ? result.cutBytes : 0;
-  // A cut record keeps its whole fields: seconds, microseconds, then amplitudes.
-  const std::uint64_t cutFields = cutBytes < 4 ? 0 : cutBytes < 8 ? 1 : cutBytes - 6;
-  const std::uint64_t binCount = result.header.binCount;
-  if (binCount > 0) return {1 + result.sweeps + (cutFields > 0 ? 1 : 0), binCount + 2};
-  // Without bins no record ends its line: they all run together on the second line.
-  const std::uint64_t fields = 2 * result.sweeps + cutFields;
-  return {fields > 0 ? 2u : 1u, std::max<std::uint64_t>(2, fields)};
+  if (result.tableColumns > 0) return {1 + result.tableLines, result.tableColumns};
+  return PlainCsvExtent(result.header.binCount, result.sweeps, result.lastRecordCut ? result.cutBytes : 0);
 }
 
 std::error_code ReadRecordingInfo(platform::FileReader& file, RecordingInfo& info, ConversionHost* host) {

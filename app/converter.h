@@ -12,6 +12,7 @@
 #include "app/messages.h"
 #include "conversion/byte_stream.h"
 #include "conversion/conversion_run.h"
+#include "conversion/csv_options.h"
 #include "conversion/recording_info.h"
 
 namespace vlk {
@@ -35,9 +36,10 @@ class ConversionHost {
   // Shows a failure: one line naming the file and the reason.
   virtual void Alert(const std::string& text) = 0;
   // Adds a log text that warns of something in the data or the files (a cut
-  // record, a missing lock); a host that hides the log may still show these.
+  // record, a missing lock, a window that kept nothing); a host that hides the
+  // log may still show these.
   virtual void Warn(const std::string& text) { AppendLog(text); }
-  // A run on files has opened both files; the conversion follows.
+  // A run on files has opened both files (a split run: its input); the conversion follows.
   virtual void FilesOpened(const OpenedFiles& files) { (void)files; }
   // Called every kProgressStep input bytes with the bytes read so far; false stops the run.
   virtual bool Continue(std::uint64_t bytesRead) {
@@ -52,10 +54,19 @@ class ConversionHost {
 ConversionResult ConvertRecording(ByteSource& in, ByteSink& out, const ConversionNames& names,
                                   ConversionHost& host);
 
+// The same for the table the options describe; warns (host.Warn) when a
+// window kept nothing.
+ConversionResult ConvertRecording(ByteSource& in, ByteSink& out, const ConversionNames& names,
+                                  ConversionHost& host, const CsvOptions& table);
+
 // Options of a run on files.
 struct RunOptions {
   bool dashIsStandardStream = false;                // "-" names standard input or output
   std::size_t bufferSize = 256 * 1024;              // size of each file buffer
+  CsvOptions table{};                               // the table to write (the plain one by default)
+  // 0: one output file; else the table goes into NAME-001.csv, NAME-002.csv, ...
+  // of at most this many data lines each (see split_output.h), all named in the log.
+  std::uint64_t rowsPerFile = 0;
 };
 
 // True when the file at path exists, is a regular file and starts with the
@@ -67,17 +78,14 @@ bool HoldsRecording(const std::string& path);
 // emptied only once the header is accepted; taken back when the run made it
 // and never wrote it), converts, closes both. An empty path is refused before
 // anything is opened. After the success text the log warns when the CSV does
-// not fit a spreadsheet.
+// not fit a spreadsheet. A table cut into files (rowsPerFile, table.binsPerPart)
+// creates each of them, with the same checks, once the header is accepted; its
+// output path names the table and is never written.
 ConversionResult RunConversion(const std::string& inputPath, const std::string& outputPath,
                                ConversionHost& host, const RunOptions& options = {});
 
-// Lines and columns of a CSV as a spreadsheet counts them.
-struct CsvExtent {
-  std::uint64_t lines = 0;    // the heading and each line after it, ended or not
-  std::uint64_t columns = 0;  // fields of the widest line
-};
-
-// The extent of the CSV a run wrote.
+// The extent of the CSV a run wrote (CsvExtent: recording_info.h): of the
+// plain table, or of the chosen table's widest part.
 CsvExtent WrittenExtent(const ConversionResult& result);
 
 // What a recording file holds, without converting it: by position for a

@@ -1,5 +1,6 @@
 #include "app/messages.h"
 
+#include "conversion/utc_time.h"
 #include "platform/file.h"
 #include "resources/string_table.h"
 
@@ -74,6 +75,44 @@ std::string ShrunkInputLogText(std::string_view inputPath, std::uint64_t read, s
 std::string NoLockLogText(std::string_view path) {
   return "注意: " + DisplayPath(path) +
          " のファイルシステムはロックに対応していません。ロックせずに続けます。\r\n";
+}
+
+std::string WrittenFileLogText(std::string_view path, std::uint64_t lines) {
+  return "分割ファイル: " + DisplayPath(path) + "(" + std::to_string(lines) + "行)\r\n";
+}
+
+std::vector<std::string> TableWarnings(const ConversionResult& result, const CsvOptions& options,
+                                       std::string_view tableName) {
+  const std::string headingOnly = DisplayPath(tableName) + " は見出し行だけです。\r\n";
+  const RecordingHeader& h = result.header;
+  const CsvOptions all;
+  if (result.binsKept == 0 && options.HasFrequencyWindow()) {
+    std::string band;
+    if (options.minHz != all.minHz) band += std::to_string(options.minHz) + " Hz以上";
+    if (options.minHz != all.minHz && options.maxHz != all.maxHz) band += "、";
+    if (options.maxHz != all.maxHz) band += std::to_string(options.maxHz) + " Hz以下";
+    const std::string bins =
+        h.binCount > 0 ? "ビンは " + std::to_string(h.ColumnFrequency(0)) + " Hz から " +
+                             std::to_string(h.ColumnFrequency(h.binCount - 1)) + " Hz まで"
+                       : "記録にビンがありません";
+    return {"注意: " + band + "のビンがありません(" + bins + ")。" + headingOnly};
+  }
+  if (result.binsKept == 0 && options.layout == TableLayout::Long) {
+    return {"注意: 記録にビンがないため、縦長の表(--layout long)に行がありません。" + headingOnly};
+  }
+  if (result.sweepsKept == 0 && options.HasTimeWindow()) {
+    std::string span;
+    if (options.fromUs != all.fromUs) span += UtcText(options.fromUs) + "以降";
+    if (options.fromUs != all.fromUs && options.toUs != all.toUs) span += "、";
+    if (options.toUs != all.toUs) span += UtcText(options.toUs) + "より前";
+    return {"注意: " + span + "の掃引がありません。" + headingOnly};
+  }
+  return {};
+}
+
+std::string LeftOverFileWarning(std::string_view leftOver, std::string_view first, std::string_view last) {
+  const std::string written = first == last ? DisplayPath(first) : DisplayPath(first) + " から " + DisplayPath(last) + " まで";
+  return "注意: " + DisplayPath(leftOver) + " は以前の変換で書かれたファイルです(今回の出力は " + written + ")。\r\n";
 }
 
 std::string CancelledLogText(std::string_view outputPath) {

@@ -10,6 +10,7 @@
 
 #include "conversion/conversion_error.h"
 #include "conversion/conversion_run.h"
+#include "conversion/csv_options.h"
 #include "conversion/recording_format.h"
 
 namespace vlk {
@@ -27,6 +28,19 @@ std::vector<std::string> HeaderLogTexts(const RecordingHeader& header, std::stri
 // The log text of a successful run.
 std::string SuccessLogText(std::string_view outputPath);
 
+// The log text naming one file a split run wrote and its number of lines.
+std::string WrittenFileLogText(std::string_view path, std::uint64_t lines);
+
+// Warnings (log texts after the success text) about a converted table that
+// holds less than the user may expect: a window that kept nothing. tableName
+// names the (first) file of the table.
+std::vector<std::string> TableWarnings(const ConversionResult& result, const CsvOptions& options,
+                                       std::string_view tableName);
+
+// The warning (a log text) about a file an earlier split run left behind,
+// with the name this run would have given its next file.
+std::string LeftOverFileWarning(std::string_view leftOver, std::string_view first, std::string_view last);
+
 // The log text after the success text when the input ended inside a record:
 // which input, and how many of the record's bytes were there.
 std::string CutRecordLogText(std::string_view inputPath, std::uint64_t present, std::uint64_t recordSize);
@@ -40,15 +54,6 @@ std::string NoLockLogText(std::string_view path);
 
 // The log text of a run the user cancelled: the output holds only part of the CSV.
 std::string CancelledLogText(std::string_view outputPath);
-
-// Rows and columns of a sheet in Excel and LibreOffice Calc, which drop what lies beyond.
-inline constexpr std::uint64_t kSpreadsheetRows = 1048576;
-inline constexpr std::uint64_t kSpreadsheetColumns = 16384;
-
-// True when a CSV of this many lines and columns does not fit a spreadsheet.
-constexpr bool ExceedsSpreadsheet(std::uint64_t lines, std::uint64_t columns) noexcept {
-  return lines > kSpreadsheetRows || columns > kSpreadsheetColumns;
-}
 
 // The log text after the success text of a CSV that does not fit a spreadsheet:
 // how many lines and columns were written, and how much a spreadsheet keeps.

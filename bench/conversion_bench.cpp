@@ -7,8 +7,9 @@
 #include <span>
 #include <vector>
 
-#include "conversion/amplitude_text.h"
 #include "app/converter.h"
+#include "conversion/amplitude_text.h"
+#include "conversion/csv_table.h"
 #include "conversion/memory_stream.h"
 #include "conversion/recording_format.h"
 #include "tools/vlkgen/samples.h"
@@ -71,6 +72,35 @@ void BM_ConvertInMemory(benchmark::State& state) {
   state.SetLabel("bytes = CSV written");
 }
 BENCHMARK(BM_ConvertInMemory)->Arg(16)->Arg(1024)->Arg(65535)->Unit(benchmark::kMillisecond);
+
+// The table options in memory, 1024 bins: 0 plain through the table entry,
+// 1 ISO time, 2 a band of all bins but the first, 3 a time window of every
+// sweep, 4 groups of 10 by max, 5 groups of 10 by mean, 6 the long layout.
+void BM_ConvertTableInMemory(benchmark::State& state) {
+  const std::vector<unsigned char> recording = Recording(1024, 2000);
+  vlk::CsvOptions options;
+  const char* const labels[] = {"plain", "iso time", "band", "time window", "every 10 max", "every 10 mean", "long"};
+  switch (state.range(0)) {
+    case 1: options.time = vlk::TimeFormat::Iso; break;
+    case 2: options.minHz = 2400100000; break;
+    case 3: options.fromUs = 0; break;
+    case 4: options.every = 10; break;
+    case 5: options.every = 10, options.reduce = vlk::Reduction::Mean; break;
+    case 6: options.layout = vlk::TableLayout::Long; break;
+    default: break;
+  }
+  QuietHost host;
+  std::uint64_t inputBytes = 0;
+  for (auto _ : state) {
+    vlk::MemorySource source(recording);
+    CountingSink sink;
+    vlk::ConvertRecording(source, sink, {"in.vlk", "out.csv"}, host, options);
+    inputBytes += recording.size();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(inputBytes));
+  state.SetLabel(std::string(labels[state.range(0)]) + "; bytes = recording read");
+}
+BENCHMARK(BM_ConvertTableInMemory)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -12,6 +12,8 @@
 #include "app/batch.h"
 #include "app/converter.h"
 #include "app/messages.h"
+#include "cli/csv_options_cli.h"
+#include "cli/info_json.h"
 #include "cli/progress.h"
 #include "conversion/output_path.h"
 #include "platform/file.h"
@@ -99,7 +101,7 @@ std::string InterruptedText(const OutputJob& job, const ConversionResult& result
   return DisplayPath(job.output) + ": interrupted, the output is incomplete";
 }
 
-int Convert(const std::vector<OutputJob>& jobs, bool quiet) {
+int Convert(const std::vector<OutputJob>& jobs, bool quiet, const RunOptions& options) {
   int status = kExitConverted;
   const bool errorIsTerminal = platform::IsTerminal(platform::StandardStream::Error);
   bool wroteStandardOutput = false;
@@ -109,7 +111,7 @@ int Convert(const std::vector<OutputJob>& jobs, bool quiet) {
     bool inputSized = false;
     {
       CliHost host(quiet, errorIsTerminal);
-      result = RunConversion(job.input, job.output, host, {.dashIsStandardStream = true});
+      result = RunConversion(job.input, job.output, host, options);
       inputSized = host.InputSize().has_value();
     }
     wroteStandardOutput = wroteStandardOutput || job.output == "-";
@@ -159,9 +161,13 @@ void PrintInfo(const std::string& input, const RecordingInfo& info) {
   } else {
     std::printf("lastRecordCut: no\n");
   }
+  const CsvExtent extent = PlainCsvExtent(info);
+  std::printf("csvLines: %llu\ncsvColumns: %llu\nfitsSpreadsheet: %s\n",
+              static_cast<unsigned long long>(extent.lines), static_cast<unsigned long long>(extent.columns),
+              ExceedsSpreadsheet(extent.lines, extent.columns) ? "no" : "yes");
 }
 
-int Info(const std::vector<std::string>& inputs) {
+int Info(const std::vector<std::string>& inputs, bool json) {
   int status = kExitConverted;
   bool first = true;
   for (const std::string& input : inputs) {
@@ -181,6 +187,8 @@ int Info(const std::vector<std::string>& inputs) {
     if (ec) {
       PrintLine(InfoFailureText(input, ec, info));
       status = kExitFailed;
+    } else if (json) {
+      std::fputs(InfoJsonLine(input, info).c_str(), stdout);
     } else {
       if (!first) std::printf("\n");
       first = false;
@@ -214,6 +222,8 @@ int Run(int argc, char** argv) {
       ->type_name("PATH");
   app.add_flag("-q,--quiet", quiet, "Do not print the log texts (errors are still printed)");
   app.add_flag("--info", info, "Print the header, sweep count and time span of each recording; convert nothing");
+  TableArguments tableArguments;
+  AddTableOptions(app, tableArguments);
   app.set_version_flag("--version", std::string("vlk2csv ") + resources::kFileVersion);
   // "/o" is a path here, whatever the platform; "--" ends the options (for names like "-o.vlk").
   app.allow_windows_style_options(false);
@@ -226,12 +236,18 @@ int Run(int argc, char** argv) {
     return kExitUsage;
   }
 
+  const auto table = ParseTableArguments(tableArguments, info, output == "-");
+  if (const auto* refusal = std::get_if<std::string>(&table)) {
+    PrintLine(*refusal);
+    return kExitUsage;
+  }
+  const TableChoice& choice = std::get<TableChoice>(table);
   if (info) {
     if (output) {
       PrintLine("--info converts nothing and takes no -o/--output");
       return kExitUsage;
     }
-    return Info(inputs);
+    return Info(inputs, choice.json);
   }
   std::string problem;
   const auto jobs = PlanOutputs(inputs, output, "csv", problem);
@@ -239,7 +255,16 @@ int Run(int argc, char** argv) {
     PrintLine(problem);
     return kExitUsage;
   }
-  return Convert(*jobs, quiet);
+  if (choice.Splits()) {
+    std::vector<std::string> outputs;
+    for (const OutputJob& job : *jobs) outputs.push_back(job.output);
+    if (std::string refusal = SplitOverInputs(inputs, outputs); !refusal.empty()) {
+      PrintLine(refusal);
+      return kExitUsage;
+    }
+  }
+  return Convert(*jobs, quiet,
+                 {.dashIsStandardStream = true, .table = choice.table, .rowsPerFile = choice.rowsPerFile});
 }
 
 }  // namespace

@@ -8,57 +8,19 @@
 #include <vector>
 
 #include "conversion/amplitude_text.h"
+#include "conversion/csv_writer.h"
 #include "conversion/recording_format.h"
 
 namespace vlk {
 namespace {
 
+using detail::CsvWriter;
+using detail::IsStop;
+
 constexpr std::string_view kHeadingStart = "Secnds since EPOCH,Microseconds,";
-
-// Gathers CSV text into large chunks, so the sink sees few, big writes.
-class CsvWriter {
- public:
-  CsvWriter(ByteSink& sink, std::size_t longestPiece)
-      : m_sink(sink),
-        m_reserve(longestPiece),
-        m_size(std::max<std::size_t>(1u << 20, 2 * longestPiece)),
-        // Not zeroed: a small conversion touches only the pages it fills.
-        m_buffer(std::make_unique_for_overwrite<char[]>(m_size)) {}
-
-  // Room for one piece of at most longestPiece bytes.
-  char* Reserve() {
-    if (m_size - m_used < m_reserve) Flush();
-    return m_buffer.get() + m_used;
-  }
-  // The piece ends at end.
-  void Commit(char* end) { m_used = static_cast<std::size_t>(end - m_buffer.get()); }
-
-  std::error_code Flush() {
-    if (m_used && !m_error) {
-      m_error = m_sink.Write(m_buffer.get(), m_used);
-      if (!m_error) m_written += m_used;
-    }
-    m_used = 0;
-    return m_error;
-  }
-  const std::error_code& Error() const noexcept { return m_error; }
-  std::uint64_t Written() const noexcept { return m_written; }
-
- private:
-  ByteSink& m_sink;
-  std::size_t m_reserve;
-  std::size_t m_size;
-  std::unique_ptr<char[]> m_buffer;
-  std::size_t m_used = 0;
-  std::error_code m_error;
-  std::uint64_t m_written = 0;
-};
 
 char* PutUnsigned(char* p, std::uint32_t value) { return std::to_chars(p, p + 10, value).ptr; }
 char* PutUnsigned(char* p, std::uint64_t value) { return std::to_chars(p, p + 20, value).ptr; }
-
-// A read or write that gave up because a stop was requested.
-bool IsStop(const std::error_code& ec) noexcept { return ec == std::errc::operation_canceled; }
 
 // Writes what a record cut short by the end of the input holds: each whole
 // field, each followed by ",", and no line end.
@@ -75,15 +37,6 @@ char* PutCutRecord(char* p, const unsigned char* record, std::size_t got, const 
     *p++ = ',';
   }
   return p;
-}
-
-// Ends a run that failed or was stopped early: one event, then the result.
-ConversionResult Fail(ConversionEvents& events, ConversionResult result, ConversionStatus status,
-                      std::error_code error) {
-  result.status = status;
-  result.error = error;
-  events.Finished(result);
-  return result;
 }
 
 }  // namespace
@@ -104,28 +57,44 @@ ConversionFile ConversionResult::FailedFile() const noexcept {
   return ConversionFile::None;
 }
 
-ConversionResult ConvertStream(ByteSource& in, ByteSink& out, ConversionEvents& events) {
-  ConversionResult result;
-  std::error_code ec;
+namespace detail {
 
+bool ReadAcceptedHeader(ByteSource& in, ConversionEvents& events, ConversionResult& result) {
   const HeaderRead read = ReadHeader(in);
   result.bytesRead = read.bytes;
   result.header = read.header;
-  if (IsStop(read.error)) return Fail(events, result, ConversionStatus::Stopped, read.error);
-  if (read.error) {
-    const bool refused = read.error.category() == ConversionCategory();
-    return Fail(events, result, refused ? ConversionStatus::BadVersion : ConversionStatus::ReadFailed,
-                read.error);
-  }
-  const RecordingHeader& header = read.header;
+  if (!read.error) return true;
+  const bool refused = read.error.category() == ConversionCategory();
+  const ConversionStatus status = IsStop(read.error) ? ConversionStatus::Stopped
+                                  : refused          ? ConversionStatus::BadVersion
+                                                     : ConversionStatus::ReadFailed;
+  result = Fail(events, result, status, read.error);
+  return false;
+}
 
-  // Only now may the output lose what it held.
-  if (auto startError = out.Start()) {
-    return Fail(events, result, ConversionStatus::WriteFailed, startError);
-  }
-  result.outputStarted = true;
-  events.HeaderAccepted(header);
+ConversionResult Fail(ConversionEvents& events, ConversionResult result, ConversionStatus status,
+                      std::error_code error) {
+  result.status = status;
+  result.error = error;
+  events.Finished(result);
+  return result;
+}
 
+ConversionResult EndRun(ConversionEvents& events, ConversionResult result, std::error_code readError,
+                        std::error_code writeError, bool stopped) {
+  // A read or write that gave up for a stop request is a stop, not a failure.
+  if (readError && !IsStop(readError)) return Fail(events, result, ConversionStatus::ReadFailed, readError);
+  if (writeError && !IsStop(writeError)) return Fail(events, result, ConversionStatus::WriteFailed, writeError);
+  stopped = stopped || IsStop(readError) || IsStop(writeError);
+  result.status = stopped ? ConversionStatus::Stopped : ConversionStatus::Converted;
+  events.Finished(result);
+  return result;
+}
+
+ConversionResult WritePlainTable(ByteSource& in, ByteSink& out, ConversionEvents& events,
+                                 ConversionResult result) {
+  std::error_code ec;
+  const RecordingHeader& header = result.header;
   const std::uint32_t binCount = header.binCount;
   const AmplitudeTable table(header.ampOffset, header.ampRes);
   // Longest line: two 10-digit time fields, N cells of at most 13 chars, each
@@ -166,17 +135,14 @@ ConversionResult ConvertStream(ByteSource& in, ByteSink& out, ConversionEvents& 
       writer.Commit(PutCutRecord(p, record.data(), got, table));
       result.lastRecordCut = got > 0;
       result.cutBytes = got;
+      if (got >= kTimeStampSize) ++result.sweepsKept;
       break;
     }
     p = PutUnsigned(p, ReadBigEndian(record.data(), 4));
     *p++ = ',';
     p = PutUnsigned(p, ReadBigEndian(record.data() + 4, 4));
     *p++ = ',';
-    for (std::size_t i = kTimeStampSize; i < recordSize; ++i) {
-      // One fixed-size copy of the slot (text and ",") beats copying exactly the text.
-      std::memcpy(p, table.Slot(record[i]), AmplitudeTable::kSlot);
-      p += table.Length(record[i]) + 1;
-    }
+    p = detail::PutCells(p, record.data() + kTimeStampSize, binCount, table);
     if (binCount > 0) {
       p[-1] = '\r';
       *p++ = '\n';
@@ -191,17 +157,28 @@ ConversionResult ConvertStream(ByteSource& in, ByteSink& out, ConversionEvents& 
       }
     }
   }
+  result.sweepsKept += result.sweeps;
+  result.binsKept = binCount;
 
   std::error_code writeError = writer.Flush();
   const std::error_code finishError = out.Finish();
   if (!writeError) writeError = finishError;
   result.bytesWritten = writer.Written();
-  if (ec && !IsStop(ec)) return Fail(events, result, ConversionStatus::ReadFailed, ec);
-  if (writeError && !IsStop(writeError)) return Fail(events, result, ConversionStatus::WriteFailed, writeError);
-  stopped = stopped || IsStop(ec) || IsStop(writeError);
-  result.status = stopped ? ConversionStatus::Stopped : ConversionStatus::Converted;
-  events.Finished(result);
-  return result;
+  return EndRun(events, result, ec, writeError, stopped);
+}
+
+}  // namespace detail
+
+ConversionResult ConvertStream(ByteSource& in, ByteSink& out, ConversionEvents& events) {
+  ConversionResult result;
+  if (!detail::ReadAcceptedHeader(in, events, result)) return result;
+  // Only now may the output lose what it held.
+  if (auto startError = out.Start()) {
+    return detail::Fail(events, result, ConversionStatus::WriteFailed, startError);
+  }
+  result.outputStarted = true;
+  events.HeaderAccepted(result.header);
+  return detail::WritePlainTable(in, out, events, result);
 }
 
 }  // namespace vlk

@@ -41,6 +41,12 @@ struct ConversionResult {
   bool lastRecordCut = false;       // the input ended inside a record
   std::uint64_t cutBytes = 0;       // bytes of that last record that were there
   bool outputStarted = false;       // the header was accepted and the output emptied for the CSV
+  std::uint64_t sweepsKept = 0;     // sweeps in the table (a cut one counts once its time stamp is whole)
+  std::uint32_t binsKept = 0;       // bins in the table
+  // A chosen table (CsvOptions) other than the plain one: the lines after the
+  // heading and the columns of its widest part; both 0 for the plain table.
+  std::uint64_t tableLines = 0;
+  std::uint64_t tableColumns = 0;
   RecordingHeader header;           // as read (only fileVersion when the version was refused)
 
   // The file a failed run names: the input for InputFailed, ReadFailed and

@@ -4,8 +4,10 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "conversion/byte_stream.h"
+#include "conversion/csv_table.h"
 
 namespace vlk {
 
@@ -59,6 +61,34 @@ class MemorySink final : public ByteSink {
  private:
   std::string m_text;
   bool m_started = false;
+  bool m_finished = false;
+};
+
+// Collects each column part of a table in a string of its own.
+class MemoryTableSink final : public TableSink {
+ public:
+  // Starts with one empty part per column part.
+  std::error_code Start(std::size_t parts) override {
+    m_parts.assign(parts, std::string());
+    return {};
+  }
+  // Appends the bytes to the part.
+  std::error_code Write(std::size_t part, const char* data, std::size_t size) override {
+    m_parts.at(part).append(data, size);
+    return {};
+  }
+  // Marks the table finished.
+  std::error_code Finish() override {
+    m_finished = true;
+    return {};
+  }
+  // The text of each part.
+  const std::vector<std::string>& Parts() const noexcept { return m_parts; }
+  // True once the run finished the table.
+  bool Finished() const noexcept { return m_finished; }
+
+ private:
+  std::vector<std::string> m_parts;
   bool m_finished = false;
 };
 

@@ -1,11 +1,12 @@
 #include "conversion/recording_info.h"
 
+#include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "conversion/conversion_run.h"
+#include "conversion/utc_time.h"
 
 namespace vlk {
 namespace {
@@ -107,19 +108,6 @@ std::error_code ReadThrough(ByteSource& file, RecordingInfo& info, const KeepGoi
   return {};
 }
 
-// Days since 1970-01-01 to a civil date (proleptic Gregorian calendar).
-void CivilFromDays(std::int64_t days, std::int64_t& year, unsigned& month, unsigned& day) noexcept {
-  days += 719468;
-  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(days - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  day = doy - (153 * mp + 2) / 5 + 1;
-  month = mp < 10 ? mp + 3 : mp - 9;
-  year = static_cast<std::int64_t>(yoe) + era * 400 + (month <= 2 ? 1 : 0);
-}
-
 }  // namespace
 
 std::error_code ReadRecordingInfo(ByteSource& source, RecordingInfo& info, const KeepGoing& keepGoing) {
@@ -132,19 +120,23 @@ std::error_code ReadRecordingInfoAt(RandomAccessSource& source, RecordingInfo& i
   return ReadByPosition(source, info);
 }
 
+CsvExtent PlainCsvExtent(std::uint32_t binCount, std::uint64_t sweeps, std::uint64_t cutBytes) noexcept {
+  // A cut record keeps its whole fields: seconds, microseconds, then amplitudes.
+  const std::uint64_t cutFields = cutBytes < 4 ? 0 : cutBytes < 8 ? 1 : cutBytes - 6;
+  if (binCount > 0) return {1 + sweeps + (cutFields > 0 ? 1 : 0), std::uint64_t{binCount} + 2};
+  // Without bins no record ends its line: they all run together on the second line.
+  const std::uint64_t fields = 2 * sweeps + cutFields;
+  return {fields > 0 ? 2u : 1u, std::max<std::uint64_t>(2, fields)};
+}
+
+CsvExtent PlainCsvExtent(const RecordingInfo& info) noexcept {
+  return PlainCsvExtent(info.header.binCount, info.sweeps, info.lastRecordCut ? info.cutBytes : 0);
+}
+
 std::string FormatUtcTime(const SweepTime& time) {
-  const std::uint64_t total = std::uint64_t{time.seconds} + time.microseconds / 1000000u;
-  const auto micros = static_cast<unsigned>(time.microseconds % 1000000u);
-  const auto days = static_cast<std::int64_t>(total / 86400u);
-  const auto secondOfDay = static_cast<unsigned>(total % 86400u);
-  std::int64_t year = 0;
-  unsigned month = 0, day = 0;
-  CivilFromDays(days, year, month, day);
-  char text[48];
-  std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02u:%02u:%02u.%06uZ",
-                static_cast<long long>(year), month, day, secondOfDay / 3600,
-                secondOfDay / 60 % 60, secondOfDay % 60, micros);
-  return text;
+  char text[UtcTimeText::kMaxLength];
+  UtcTimeText writer('T', true);
+  return {text, writer.Put(text, time.seconds, time.microseconds)};
 }
 
 }  // namespace vlk

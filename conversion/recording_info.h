@@ -45,6 +45,19 @@ std::error_code ReadRecordingInfo(ByteSource& source, RecordingInfo& info,
 // time stamps, a few reads whatever the size.
 std::error_code ReadRecordingInfoAt(RandomAccessSource& source, RecordingInfo& info);
 
+// Lines and columns of a CSV as a spreadsheet counts them.
+struct CsvExtent {
+  std::uint64_t lines = 0;    // the heading and each line after it, ended or not
+  std::uint64_t columns = 0;  // fields of the widest line
+};
+
+// The extent of the plain CSV of binCount bins, so many whole sweeps and the
+// bytes of a cut last record (0 when there is none).
+CsvExtent PlainCsvExtent(std::uint32_t binCount, std::uint64_t sweeps, std::uint64_t cutBytes) noexcept;
+
+// The extent of the plain CSV of a recording.
+CsvExtent PlainCsvExtent(const RecordingInfo& info) noexcept;
+
 // A time stamp as ISO 8601 UTC with microseconds, e.g. 2010-01-01T00:00:00.123456Z;
 // microseconds of a million or more carry into the seconds.
 std::string FormatUtcTime(const SweepTime& time);

@@ -67,6 +67,44 @@ awk -v vb="$vlk_bytes" -v cb="$csv_bytes" -v c="$convert_s" -v k="$cat_s" \
 }' || status=1
 rm -f "$csv"
 
+# The table options: each against the plain conversion of the same recording
+# (time per run, best of $runs; recording bytes per second), and each one's peak
+# memory for the recording and one ten times shorter (flat: equal within 1 MiB).
+first_khz=2400000
+fmin=$(( first_khz * 1000 + 100000 ))     # all bins but the first: the table path, nearly all the text
+plain_s=$(best_of "$csv" "$bin/vlk2csv" -q "$big" -o "$csv")
+printf '%-34s %8s %10s %8s %12s %12s\n' "vlk2csv options" "seconds" "MB/s in" "x plain" "peak MB" "peak 1/10"
+for spec in "--time iso" "--time sheet" "--fmin $fmin" "--from 2010-01-01T00:00:00Z" \
+            "--fmin $fmin --to 2010-01-01T02:00:00Z --time iso" "--every 10" "--every 10 --reduce mean" \
+            "--layout long" "--layout long --time iso"; do
+  # shellcheck disable=SC2086  # the spec is a list of arguments
+  option_s=$(best_of "$csv" "$bin/vlk2csv" -q $spec "$big" -o "$csv")
+  # shellcheck disable=SC2086
+  peak_o=$(peak_kib "$bin/vlk2csv" -q $spec "$big" -o /dev/null)
+  # shellcheck disable=SC2086
+  peak_os=$(peak_kib "$bin/vlk2csv" -q $spec "$small" -o /dev/null)
+  awk -v spec="$spec" -v s="$option_s" -v p="$plain_s" -v vb="$vlk_bytes" -v pb="$peak_o" -v ps="$peak_os" 'BEGIN {
+    note = ""
+    if ((spec ~ /^--time/ || spec ~ /^--fmin/ || spec ~ /^--from/) && s > 2 * p) note = "  (target: at most 2 x plain; missed in this run)"
+    printf "%-34s %8.3f %10.0f %8.2f %12.1f %12.1f%s\n", spec, s, vb / 1e6 / s, s / p, pb / 1024, ps / 1024, note
+    if (pb > ps + 1024) { printf "bench: %s: peak memory grows with the recording (%d KiB against %d KiB)\n", spec, pb, ps > "/dev/stderr"; exit 1 }
+  }' || status=1
+done
+rm -f "$csv"
+split_dir=$work/split
+rm -rf "$split_dir"
+mkdir -p "$split_dir"
+split_s=$(best_of "$split_dir/t-001.csv" "$bin/vlk2csv" -q --spreadsheet --layout long "$big" -o "$split_dir/t.csv")
+printf '%-34s %8.3f s, %d files\n' "--spreadsheet --layout long" "$split_s" "$(find "$split_dir" -name 't-*.csv' | wc -l)"
+peak_split=$(peak_kib "$bin/vlk2csv" -q --spreadsheet --layout long "$big" -o "$split_dir/t.csv")
+peak_split_small=$(peak_kib "$bin/vlk2csv" -q --spreadsheet --layout long "$small" -o "$split_dir/s.csv")
+printf '%-34s peak %.1f MB, %.1f MB for 1/10\n' "--spreadsheet --layout long" "$(awk -v k="$peak_split" 'BEGIN{print k/1024}')" \
+  "$(awk -v k="$peak_split_small" 'BEGIN{print k/1024}')"
+if [ "$peak_split" -gt $((peak_split_small + 1024)) ]; then
+  echo "bench: --spreadsheet: peak memory grows with the recording" >&2; status=1
+fi
+rm -rf "$split_dir"
+
 # Waterfall images: vlk2png to a 1200x800 PNG against vlk2csv -o /dev/null on the
 # same recording, in turns so both meet the same machine, then vlk2png's peak
 # memory for the recording and for one ten times longer (through a pipe, where

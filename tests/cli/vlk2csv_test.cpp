@@ -309,16 +309,17 @@ TEST_F(Vlk2csv, InfoDescribesWithoutConverting) {
        "fileVersion: 3\ndeviceVersion: 1\nfrequencyOffsetKHz: 2400000\nfrequencyResHz: 100000\n"
        "binCount: 1024\nampOffset: -120000\nampRes: 500\nfileSize: 1032034\nsweeps: 1000\n"
        "firstSweep: 2010-01-01T00:00:00.000000Z\nlastSweep: 2010-01-01T00:02:03.333543Z\n"
-       "lastRecordCut: no\n"},
+       "lastRecordCut: no\ncsvLines: 1001\ncsvColumns: 1026\nfitsSpreadsheet: yes\n"},
       {"cut.vlk",
        "fileVersion: 3\ndeviceVersion: 258\nfrequencyOffsetKHz: 4294968\nfrequencyResHz: 100000\n"
        "binCount: 16\nampOffset: -192000\nampRes: 125\nfileSize: 101\nsweeps: 2\n"
        "firstSweep: 2010-01-01T00:00:00.000000Z\nlastSweep: 2010-01-01T00:00:00.100000Z\n"
-       "lastRecordCut: yes, 19 of 24 bytes\n"},
+       "lastRecordCut: yes, 19 of 24 bytes\ncsvLines: 4\ncsvColumns: 18\nfitsSpreadsheet: yes\n"},
       {"none.vlk",
        "fileVersion: 3\ndeviceVersion: 1\nfrequencyOffsetKHz: 2400000\nfrequencyResHz: 100000\n"
        "binCount: 16\nampOffset: -120000\nampRes: 500\nfileSize: 34\nsweeps: 0\n"
-       "firstSweep: none\nlastSweep: none\nlastRecordCut: no\n"},
+       "firstSweep: none\nlastSweep: none\nlastRecordCut: no\ncsvLines: 1\ncsvColumns: 18\n"
+       "fitsSpreadsheet: yes\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
@@ -337,7 +338,7 @@ TEST_F(Vlk2csv, InfoDescribesWithoutConverting) {
   const Outcome o = Run({"--info", "cut.vlk", "bad.vlk", "none.vlk"});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, "vlk2csv: VLKのファイルバージョンが間違っております。 bad.vlk: The file version is 50331648, not 3\n");
-  EXPECT_NE(o.out.find("lastRecordCut: yes, 19 of 24 bytes\n\nfile: none.vlk\n"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("fitsSpreadsheet: yes\n\nfile: none.vlk\n"), std::string::npos) << o.out;
 }
 
 // Waits at most 10 s for a program that should end by itself; one that is

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/reliability/conversion_check.h"
+#include "tests/reliability/table_check.h"
 
 namespace fs = std::filesystem;
 
@@ -41,7 +42,8 @@ int main(int argc, char** argv) {
     }
     const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in),
                                            std::istreambuf_iterator<char>()};
-    const std::string fault = vlk::test::CheckConversion(bytes);
+    std::string fault = vlk::test::CheckConversion(bytes);
+    if (fault.empty()) fault = vlk::test::CheckTables(bytes);
     if (!fault.empty()) {
       std::fprintf(stderr, "%s: %s\n", file.c_str(), fault.c_str());
       ++failed;

@@ -4,9 +4,11 @@
 #include <cstdlib>
 
 #include "tests/reliability/conversion_check.h"
+#include "tests/reliability/table_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string fault = vlk::test::CheckConversion({data, size});
+  std::string fault = vlk::test::CheckConversion({data, size});
+  if (fault.empty()) fault = vlk::test::CheckTables({data, size});
   if (!fault.empty()) {
     std::fprintf(stderr, "conversion check failed: %s\n", fault.c_str());
     std::abort();

@@ -1,0 +1,41 @@
+// The conversion into a chosen table (CsvOptions): one pass over the
+// recording, memory independent of its length, standard input as good as a file.
+#pragma once
+
+#include <cstddef>
+#include <system_error>
+
+#include "conversion/byte_stream.h"
+#include "conversion/conversion_run.h"
+#include "conversion/csv_options.h"
+
+namespace vlk {
+
+// Where a table goes that may be cut into column parts: one byte stream per part.
+class TableSink {
+ public:
+  virtual ~TableSink() = default;
+  // The header has been accepted and the table has `parts` column parts (1
+  // when it is not cut): the outputs may now lose their old content.
+  virtual std::error_code Start(std::size_t parts) = 0;
+  // Writes all size bytes to one part; each part receives a whole table
+  // (its heading, then its lines).
+  virtual std::error_code Write(std::size_t part, const char* data, std::size_t size) = 0;
+  // Everything is written: flush and close every part, reporting any failure.
+  virtual std::error_code Finish() = 0;
+};
+
+// Converts a recording into the table the options describe, one output per
+// column part; the plain options give exactly the plain conversion.
+ConversionResult ConvertStream(ByteSource& in, TableSink& out, ConversionEvents& events,
+                               const CsvOptions& options);
+
+// The same into a single output: the table is never cut into column parts here.
+ConversionResult ConvertStream(ByteSource& in, ByteSink& out, ConversionEvents& events,
+                               const CsvOptions& options);
+
+// Writes a mean level with at most 4 decimals (rounded half away from zero,
+// trailing zeros dropped, no "-" for zero); out needs 24 chars. Returns the length.
+std::size_t FormatLevel(char* out, double level) noexcept;
+
+}  // namespace vlk

@@ -1,0 +1,219 @@
+// vlk2csv's table options as a user runs them: the real binary, files, pipes, names.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/converter.h"
+#include "app/split_output.h"
+#include "conversion/memory_stream.h"
+#include "tests/support/process.h"
+#include "tools/vlkgen/generator.h"
+
+namespace {
+
+using vlk::gen::GeneratorOptions;
+using vlk::test::Exists;
+using vlk::test::Outcome;
+using vlk::test::ReadFile;
+using vlk::test::TempDir;
+using vlk::test::WriteFile;
+
+const std::string kVlk2csv = VLK2CSV_PATH;
+
+GeneratorOptions Options(std::uint32_t bins, std::uint64_t sweeps, std::uint64_t cut = 0) {
+  GeneratorOptions o;
+  o.bins = bins;
+  o.sweeps = sweeps;
+  o.cut = cut;
+  o.intervalUs = 250000;
+  return o;
+}
+
+// The table the core makes of these bytes in memory.
+std::string TableInMemory(const std::string& bytes, const vlk::CsvOptions& options) {
+  vlk::MemorySource source({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
+  vlk::MemorySink sink;
+  vlk::test::RecordingHost host;
+  vlk::ConvertRecording(source, sink, {"in", "out"}, host, options);
+  return sink.Text();
+}
+
+std::size_t Count(const std::string& text, std::string_view what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+class Vlk2csvTable : public ::testing::Test {
+ protected:
+  Outcome Run(const std::vector<std::string>& args, const std::string& input = {}) {
+    return vlk::test::Run(kVlk2csv, args, dir.Path(), input);
+  }
+  std::string Recording(const std::string& name, const GeneratorOptions& options) {
+    const auto bytes = vlk::gen::GenerateRecording(options);
+    std::string text(bytes.begin(), bytes.end());
+    WriteFile(dir / name, text);
+    return text;
+  }
+  TempDir dir;
+};
+
+// Each option on disk and through pipes gives what the core gives in memory.
+TEST_F(Vlk2csvTable, OptionsGiveTheCoresTable) {
+  const std::string bytes = Recording("in.vlk", Options(64, 200, 30));
+  const auto table = [](void (*change)(vlk::CsvOptions&)) {
+    vlk::CsvOptions o;
+    change(o);
+    return o;
+  };
+  const struct {
+    std::vector<std::string> args;
+    vlk::CsvOptions options;
+  } cases[] = {
+      {{"--time", "iso"}, table([](vlk::CsvOptions& o) { o.time = vlk::TimeFormat::Iso; })},
+      {{"--time", "sheet", "--layout", "long"},
+       table([](vlk::CsvOptions& o) { o.time = vlk::TimeFormat::Sheet, o.layout = vlk::TableLayout::Long; })},
+      {{"--fmin", "2400.5M", "--fmax", "2.401G"}, table([](vlk::CsvOptions& o) { o.minHz = 2400500000, o.maxHz = 2401000000; })},
+      {{"--from", "2010-01-01T00:00:10Z", "--to", "1262304030.5"},
+       table([](vlk::CsvOptions& o) { o.fromUs = 1262304010000000, o.toUs = 1262304030500000; })},
+      {{"--every", "7", "--reduce", "mean"}, table([](vlk::CsvOptions& o) { o.every = 7, o.reduce = vlk::Reduction::Mean; })},
+      {{"--every", "7"}, table([](vlk::CsvOptions& o) { o.every = 7; })},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    const std::string expected = TableInMemory(bytes, c.options);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-q", "in.vlk", "-o", "out.csv"});
+    Outcome o = Run(args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(ReadFile(dir / "out.csv"), expected);
+    args = c.args;
+    args.insert(args.end(), {"-q", "-", "-o", "-"});
+    o = Run(args, bytes);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, expected);
+  }
+}
+
+// Numbered files, each with the heading, whose lines together are the whole table.
+TEST_F(Vlk2csvTable, SplitRowsNamesEveryFile) {
+  const std::string bytes = Recording("run.vlk", Options(16, 1000));
+  const Outcome o = Run({"run.vlk", "--split-rows", "300", "--time", "iso"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  vlk::CsvOptions iso;
+  iso.time = vlk::TimeFormat::Iso;
+  const std::string whole = TableInMemory(bytes, iso);
+  const std::string heading = whole.substr(0, whole.find("\r\n") + 2);
+  std::string joined = heading;
+  const char* const names[] = {"run-001.csv", "run-002.csv", "run-003.csv", "run-004.csv"};
+  const std::size_t lines[] = {301, 301, 301, 101};
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(names[i]);
+    const std::string part = ReadFile(dir / names[i]);
+    EXPECT_EQ(part.rfind(heading, 0), 0u);
+    EXPECT_EQ(Count(part, "\r\n"), lines[i]);
+    joined += part.substr(heading.size());
+    EXPECT_NE(o.err.find("分割ファイル: " + std::string(names[i]) + "(" + std::to_string(lines[i]) + "行)\r\n"),
+              std::string::npos)
+        << o.err;
+  }
+  EXPECT_EQ(joined, whole);
+  EXPECT_FALSE(Exists(dir / "run-005.csv"));
+  EXPECT_FALSE(Exists(dir / "run.csv"));
+  // The written lines follow the success text.
+  EXPECT_LT(o.err.find("変換成功しました。"), o.err.find("分割ファイル: run-001.csv"));
+}
+
+// A table wider than a sheet is cut into parts that each fit one.
+TEST_F(Vlk2csvTable, SpreadsheetCutsColumnsAndRows) {
+  Recording("wide.vlk", Options(20000, 3));
+  const Outcome o = Run({"-q", "wide.vlk", "--spreadsheet", "-o", "out/table.csv"}, {});
+  EXPECT_EQ(o.status, 1) << "no folder out/";
+  ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+  const Outcome ok = Run({"wide.vlk", "--spreadsheet", "-o", "out/table.csv"});
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  const struct {
+    const char* name;
+    std::size_t columns;
+    const char* firstBin;
+  } parts[] = {{"out/table-b1-001.csv", 16384, "2400000000"}, {"out/table-b2-001.csv", 3620, "4038200000"}};
+  for (const auto& p : parts) {
+    SCOPED_TRACE(p.name);
+    const std::string text = ReadFile(dir / p.name);
+    const std::string heading = text.substr(0, text.find("\r\n"));
+    EXPECT_EQ(Count(heading, ",") + 1, p.columns);
+    EXPECT_EQ(heading.rfind(std::string("Secnds since EPOCH,Microseconds,") + p.firstBin + ",", 0), 0u);
+    EXPECT_EQ(Count(text, "\r\n"), 4u);
+    EXPECT_NE(ok.err.find(std::string("分割ファイル: ") + p.name + "(4行)"), std::string::npos);
+  }
+}
+
+// Bad values and combinations are usage errors that touch nothing.
+TEST_F(Vlk2csvTable, RefusedOptionsTouchNothing) {
+  Recording("a.vlk", Options(4, 3));
+  WriteFile(dir / "a.csv", "precious");
+  WriteFile(dir / "a-001.csv", "precious too");
+  const struct {
+    std::vector<std::string> args;
+    const char* err;
+  } cases[] = {
+      {{"a.vlk", "--every", "0"}, "vlk2csv: --every 0: give a number of sweeps of 1 or more\n"},
+      {{"a.vlk", "--fmin", "5X"}, "vlk2csv: --fmin 5X: give a frequency in hertz"},
+      {{"a.vlk", "--from", "yesterday"}, "vlk2csv: --from yesterday: give a UTC time"},
+      {{"a.vlk", "--fmin", "2.5G", "--fmax", "2.4G"}, "vlk2csv: --fmin 2.5G is above --fmax 2.4G\n"},
+      {{"a.vlk", "--split-rows", "2", "-o", "-"}, "vlk2csv: --split-rows writes numbered files"},
+      {{"--info", "a.vlk", "--layout", "long"}, "vlk2csv: --info converts nothing and takes no --layout\n"},
+      {{"a.vlk", "--every", "2", "--every", "3"}, "--every"},
+      {{"a.vlk", "a-001.csv", "--split-rows", "2"}, "vlk2csv: a-001.csv could be overwritten by the files of a.csv"},
+      {{"a.vlk", "./a-001.csv", "--spreadsheet"}, "vlk2csv: ./a-001.csv could be overwritten by the files of a.csv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.err);
+    const Outcome o = Run(c.args);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(ReadFile(dir / "a.csv"), "precious");
+    EXPECT_EQ(ReadFile(dir / "a-001.csv"), "precious too");
+    EXPECT_FALSE(Exists(dir / "a-002.csv"));
+  }
+}
+
+// A window that keeps nothing gives the heading and a warning, --quiet or not.
+TEST_F(Vlk2csvTable, EmptyWindowsWarn) {
+  Recording("a.vlk", Options(4, 3));
+  const Outcome o = Run({"-q", "a.vlk", "--from", "2020-01-01"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "注意: 2020-01-01T00:00:00.000000Z以降の掃引がありません。a.csv は見出し行だけです。\r\n");
+  EXPECT_EQ(ReadFile(dir / "a.csv"), "Secnds since EPOCH,Microseconds,2400000000,2400100000,2400200000,2400300000\r\n");
+}
+
+TEST_F(Vlk2csvTable, InfoAsJsonLines) {
+  Recording("whole.vlk", Options(20000, 2));
+  Recording("cut.vlk", Options(4, 3, 5));
+  WriteFile(dir / "odd \"name\".vlk", ReadFile(dir / "cut.vlk"));
+  const Outcome o = Run({"--info", "--json", "whole.vlk", "cut.vlk", "missing.vlk", "odd \"name\".vlk"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "vlk2csv: ファイルをオープン出来ませんでした。 missing.vlk: No such file or directory\n");
+  const std::string cut =
+      "\"fileVersion\":3,\"deviceVersion\":1,\"frequencyOffsetKHz\":2400000,\"frequencyResHz\":100000,"
+      "\"binCount\":4,\"ampOffset\":-120000,\"ampRes\":500,\"fileSize\":65,\"sweeps\":2,"
+      "\"firstSweep\":\"2010-01-01T00:00:00.000000Z\",\"lastSweep\":\"2010-01-01T00:00:00.250000Z\","
+      "\"lastRecordCut\":true,\"cutBytes\":7,\"recordSize\":12,\"csvLines\":4,\"csvColumns\":6,"
+      "\"fitsSpreadsheet\":true}\n";
+  EXPECT_EQ(o.out,
+            "{\"file\":\"whole.vlk\",\"fileVersion\":3,\"deviceVersion\":1,\"frequencyOffsetKHz\":2400000,"
+            "\"frequencyResHz\":100000,\"binCount\":20000,\"ampOffset\":-120000,\"ampRes\":500,\"fileSize\":40050,"
+            "\"sweeps\":2,\"firstSweep\":\"2010-01-01T00:00:00.000000Z\",\"lastSweep\":\"2010-01-01T00:00:00.250000Z\","
+            "\"lastRecordCut\":false,\"cutBytes\":0,\"recordSize\":20008,\"csvLines\":3,\"csvColumns\":20002,"
+            "\"fitsSpreadsheet\":false}\n"
+            "{\"file\":\"cut.vlk\"," + cut +
+            "{\"file\":\"odd \\\"name\\\".vlk\"," + cut);
+}
+
+}  // namespace
