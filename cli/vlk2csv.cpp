@@ -220,6 +220,7 @@ int Main(int argc, char** argv) {
   platform::InstallStopHandlers();
 
   CLI::App app{"Converts VLK spectrum recordings into CSV tables.", "vlk2csv"};
+  app.allow_windows_style_options(false);  // "/data/x.vlk" is a path, never an option
   app.footer(
       "Without -o each output goes beside its input, with the extension replaced by \"csv\".\n"
       "An INPUT of - reads standard input (it needs -o); -o - writes standard output.\n"

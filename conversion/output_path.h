@@ -7,7 +7,7 @@
 namespace vlk {
 
 // Replaces the last extension of the file name with "csv" ("a.b.vlk" -> "a.b.csv",
-// "run1." -> "run1.csv"); a name without one gets ".csv". Only '/' separates folders.
+// "run1." -> "run1.csv"); a name without one gets ".csv". Both '/' and '\\' separate folders.
 std::string ProposeOutputPath(std::string_view inputPath);
 
 }  // namespace vlk

@@ -268,11 +268,16 @@ std::optional<std::uint64_t> StandardInputSize() noexcept {
 }
 
 std::string FileIdentity(const std::string& path) {
+  // Through char8_t: a plain string would be read in the system's code page on Windows.
+  const auto utf8 = [](const std::filesystem::path& p) {
+    const std::u8string text = p.u8string();
+    return std::string(text.begin(), text.end());
+  };
   std::error_code ec;
-  const auto absolute = std::filesystem::absolute(path, ec);
-  if (ec) return path;
+  const auto absolute = std::filesystem::absolute(std::u8string(path.begin(), path.end()), ec);
+  if (ec) return detail::IdentityKey(path);
   const auto canonical = std::filesystem::weakly_canonical(absolute, ec);
-  return ec ? absolute.lexically_normal().string() : canonical.string();
+  return detail::IdentityKey(ec ? utf8(absolute.lexically_normal()) : utf8(canonical));
 }
 
 }  // namespace vlk::platform

@@ -1,7 +1,7 @@
 // The run on real files: opening, locking, replacing, refusing.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "app/converter.h"
@@ -12,6 +12,7 @@
 namespace vlk {
 namespace {
 
+using test::Exists;
 using test::ReadFile;
 using test::RecordingHost;
 using test::TempDir;
@@ -64,22 +65,33 @@ TEST(RunConversion, ReportsFilesThatCannotBeUsed) {
        Alert(IDS_CREATE_FAILED, dir / "nowhere/out.csv", "No such file or directory")},
       {"output is the input", in, in, ConversionStatus::OutputFailed,
        Alert(IDS_CREATE_FAILED, in, "The output is the same file as the input")},
+#if defined(_WIN32)  // file names ignore case there
+      {"output is the input in capitals", in, dir / "IN.VLK", ConversionStatus::OutputFailed,
+       Alert(IDS_CREATE_FAILED, dir / "IN.VLK", "The output is the same file as the input")},
+#else  // symbolic links (on Windows they need a privilege)
       {"output is a symbolic link to the input", in, dir / "symlink.csv",
        ConversionStatus::OutputFailed,
        Alert(IDS_CREATE_FAILED, dir / "symlink.csv", "The output is the same file as the input")},
+#endif
+      {"output is the input spelt otherwise", in, dir / "./other/../in.vlk", ConversionStatus::OutputFailed,
+       Alert(IDS_CREATE_FAILED, dir / "./other/../in.vlk", "The output is the same file as the input")},
       {"output is a hard link to the input", in, dir / "hardlink.csv",
        ConversionStatus::OutputFailed,
        Alert(IDS_CREATE_FAILED, dir / "hardlink.csv", "The output is the same file as the input")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0755) == 0 || errno == EEXIST, true);
+    namespace fs = std::filesystem;
+    fs::create_directories(test::Utf8Path(dir / "folder"));
+    fs::create_directories(test::Utf8Path(dir / "other"));
     WriteFile(in, kWorked);
-    ::unlink((dir / "symlink.csv").c_str());
-    ::unlink((dir / "hardlink.csv").c_str());
-    ASSERT_EQ(::symlink(in.c_str(), (dir / "symlink.csv").c_str()), 0);
-    ASSERT_EQ(::link(in.c_str(), (dir / "hardlink.csv").c_str()), 0);
-    ::unlink(out.c_str());
+    fs::remove(test::Utf8Path(dir / "hardlink.csv"));
+    fs::create_hard_link(test::Utf8Path(in), test::Utf8Path(dir / "hardlink.csv"));
+#if !defined(_WIN32)
+    fs::remove(test::Utf8Path(dir / "symlink.csv"));
+    fs::create_symlink(test::Utf8Path(in), test::Utf8Path(dir / "symlink.csv"));
+#endif
+    fs::remove(test::Utf8Path(out));
 
     RecordingHost host;
     const ConversionResult r = RunConversion(c.input, c.output, host);
@@ -88,7 +100,7 @@ TEST(RunConversion, ReportsFilesThatCannotBeUsed) {
     EXPECT_TRUE(host.log.empty());
     EXPECT_EQ(ReadFile(in), kWorked) << "the recording must stay untouched";
     if (c.status == ConversionStatus::InputFailed) {
-      EXPECT_NE(::access(out.c_str(), F_OK), 0) << "nothing is created when the input fails";
+      EXPECT_FALSE(Exists(out)) << "nothing is created when the input fails";
     }
   }
 }
@@ -111,7 +123,7 @@ TEST(RunConversion, WrongVersionLeavesAnExistingOutputUntouched) {
   // A new output file is created before the header is read, and stays empty.
   const ConversionResult fresh = RunConversion(dir / "in.vlk", dir / "new.csv", host);
   EXPECT_EQ(fresh.status, ConversionStatus::BadVersion);
-  EXPECT_EQ(::access((dir / "new.csv").c_str(), F_OK), 0);
+  EXPECT_TRUE(Exists(dir / "new.csv"));
   EXPECT_EQ(ReadFile(dir / "new.csv"), "");
 }
 
@@ -151,14 +163,16 @@ TEST(RunConversion, WritesToDevicesAndReportsAFullOne) {
   WriteFile(dir / "in.vlk", kWorked);
   {
     RecordingHost host;
-    EXPECT_EQ(RunConversion(dir / "in.vlk", "/dev/null", host).status,
+    EXPECT_EQ(RunConversion(dir / "in.vlk", test::kNullDevice, host).status,
               ConversionStatus::Converted);
   }
+  const std::optional<std::string> full = test::FullDiskFile();
+  if (!full) GTEST_SKIP() << "no full disk to write to here (tools/test-windows.sh lends Wine one)";
   RecordingHost host;
-  const ConversionResult r = RunConversion(dir / "in.vlk", "/dev/full", host);
+  const ConversionResult r = RunConversion(dir / "in.vlk", *full, host);
   EXPECT_EQ(r.status, ConversionStatus::WriteFailed);
   EXPECT_EQ(host.alerts,
-            std::vector<std::string>{Alert(IDS_CREATE_FAILED, "/dev/full", "No space left on device")});
+            std::vector<std::string>{Alert(IDS_CREATE_FAILED, *full, "No space left on device")});
   EXPECT_EQ(host.log.size(), 7u) << "no success text after a failed write";
 }
 

@@ -1,14 +1,18 @@
 // vlk2csv as a user runs it: the real binary, its arguments, streams and exit status.
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "conversion/memory_stream.h"
@@ -99,7 +103,11 @@ TEST_F(Vlk2csv, OptionsAndExitStatuses) {
       {{"--info", "-o", "out.csv", "good.vlk"}, 2, "", "--info converts nothing"},
       {{"-o"}, 2, "", "-o"},
       {{"missing.vlk"}, 1, "", "missing.vlk: No such file or directory\n"},
+      {{"/q", "good.vlk"}, 1, "", "オープン出来ませんでした。 /q: No such file or directory\n"},  // a path, not an option
       {{"x.csv"}, 1, "", "x.csv: The output is the same file as the input\n"},
+#if defined(_WIN32)  // file names ignore case: both outputs are one file
+      {{"good.vlk", "GOOD.dat"}, 2, "", "good.vlk and GOOD.dat would both write GOOD.csv"},
+#endif
       {{"-q", "good.vlk"}, 0, "", ""},
       {{"--quiet", "good.vlk", "other.vlk"}, 0, "", ""},
       {{"--", "good.vlk"}, 0, "", "変換成功しました。"},
@@ -136,6 +144,7 @@ TEST_F(Vlk2csv, ConvertsByteForByteAsTheCore) {
       {"cut-in-stamp.vlk", Options(50, 10, 55)},
       {"header-only.vlk", Options(50, 0)},
       {"RUN.VLK", Options(3, 3)},
+      {"記録 ファイル.vlk", Options(5, 4)},  // a Japanese name with a space, through the wide command line
   };
   cases[2].options.ampOffset = 2147483647;
   cases[2].options.ampStep = 1;
@@ -175,12 +184,14 @@ TEST_F(Vlk2csv, StandardStreams) {
 }
 
 TEST_F(Vlk2csv, FullDiskIsAFailureNamingTheFileAndTheReason) {
+  const std::optional<std::string> full = vlk::test::FullDiskFile();
+  if (!full) GTEST_SKIP() << "no full disk to write to here (tools/test-windows.sh lends Wine one)";
   Recording("in.vlk", Options(1024, 2000));
-  const Outcome o = Run({"-q", "in.vlk", "-o", "/dev/full"});
+  const Outcome o = Run({"-q", "in.vlk", "-o", *full});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(Lines(o.err), 1u) << o.err;
   EXPECT_EQ(o.err.rfind("vlk2csv: ", 0), 0u) << o.err;
-  EXPECT_NE(o.err.find("/dev/full: No space left on device\n"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find(*full + ": No space left on device\n"), std::string::npos) << o.err;
   EXPECT_EQ(o.err.find("変換成功しました。"), std::string::npos);
 }
 
@@ -193,6 +204,47 @@ TEST_F(Vlk2csv, AFailedInputDoesNotStopTheOthers) {
   EXPECT_EQ(ReadFile(dir / "a.csv"), ConvertInMemory(a, "a.vlk", "a.csv").first);
   EXPECT_EQ(ReadFile(dir / "c.csv"), ConvertInMemory(c, "c.vlk", "c.csv").first);
   EXPECT_FALSE(Exists(dir / "b.csv"));
+}
+
+// Files that cannot be used: one alert line naming the file and the reason,
+// and nothing on disk changes.
+TEST_F(Vlk2csv, FilesThatCannotBeUsedAreNamedWithTheReason) {
+  const std::string recording = Recording("in.vlk", Options(4, 3));
+  std::filesystem::create_directory(vlk::test::Utf8Path(dir / "folder"));
+  const std::string open = "vlk2csv: ファイルをオープン出来ませんでした。 ";
+  const std::string create = "vlk2csv: ファイルを作成出来ませんでした。 ";
+  const std::string inUse = ": The file is in use by another program\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    const char* held;  // a file this test holds open while vlk2csv runs
+    std::string err;
+  } cases[] = {
+      {"folder as input", {"folder", "-o", "out.csv"}, nullptr, open + "folder: Is a directory\n"},
+      {"folder as output", {"in.vlk", "-o", "folder"}, nullptr, create + "folder: Is a directory\n"},
+      {"input in use", {"in.vlk", "-o", "out.csv"}, "in.vlk", open + "in.vlk" + inUse},
+      {"output in use", {"in.vlk", "-o", "out.csv"}, "out.csv", create + "out.csv" + inUse},
+      {"output is the input", {"in.vlk", "-o", "./in.vlk"}, nullptr,
+       create + "./in.vlk: The output is the same file as the input\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir / "out.csv", "precious\r\n");
+    std::error_code ec;
+    vlk::platform::FileReader held;
+    if (c.held) {
+      held = vlk::platform::FileReader::Open(dir / c.held, ec);
+      ASSERT_FALSE(ec) << ec.message();
+    }
+    auto args = c.args;
+    args.insert(args.begin(), "-q");
+    const Outcome o = Run(args);
+    (void)held.Close();  // on Windows even this test could not read it otherwise
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(ReadFile(dir / "in.vlk"), recording);
+    EXPECT_EQ(ReadFile(dir / "out.csv"), "precious\r\n");
+  }
 }
 
 // A file that is no version 3 recording is refused before its output loses anything.
@@ -277,6 +329,14 @@ TEST_F(Vlk2csv, InfoDescribesWithoutConverting) {
   EXPECT_NE(o.out.find("lastRecordCut: yes, 19 of 24 bytes\n\nfile: none.vlk\n"), std::string::npos) << o.out;
 }
 
+#if defined(_WIN32)
+// Stopping through a FIFO and signals, and the progress line on a pseudo-terminal,
+// need POSIX; the Windows console's stop events and consoles are not driven here.
+TEST_F(Vlk2csv, StopsCleanlyAndSaysTheOutputIsIncomplete) {
+  GTEST_SKIP() << "needs a FIFO and POSIX signals";
+}
+TEST_F(Vlk2csv, ProgressLineOnATerminal) { GTEST_SKIP() << "needs a pseudo-terminal"; }
+#else
 // The pieces of one stop test: the recording streams through a FIFO the test
 // holds open, so the run is surely under way when the signal comes.
 struct StopCase {
@@ -393,5 +453,7 @@ TEST_F(Vlk2csv, ProgressLineOnATerminal) {
   // The line is cleared before the success text, which starts a line of its own.
   EXPECT_NE(err.find("\r\x1b[K出力ファイル: out.csv"), std::string::npos) << err;
 }
+
+#endif
 
 }  // namespace

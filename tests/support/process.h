@@ -2,7 +2,9 @@
 // standard input, and what comes back on standard output and error.
 #pragma once
 
+#if !defined(_WIN32)
 #include <sys/types.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -18,6 +20,13 @@ struct Outcome {
   std::string err;  // standard error
 };
 
+// Runs program to its end, feeding input on standard input and collecting both
+// outputs. On Windows a program named without a folder is the one beside the
+// running test program (the build puts them all in bin/).
+Outcome Run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+            const std::string& input = {});
+
+#if !defined(_WIN32)
 // Starts program with args in cwd on the given descriptors (-1: /dev/null).
 pid_t Spawn(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
             int in, int out, int err);
@@ -25,14 +34,11 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args, co
 // Waits for the program; its exit status, or 128 + the signal that ended it.
 int Wait(pid_t pid);
 
-// Runs program to its end, feeding input on standard input and collecting both outputs.
-Outcome Run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-            const std::string& input = {});
-
 // Writes all of data to fd; false once the reader is gone (or on another error).
 bool WriteAll(int fd, const void* data, std::size_t size);
 
 // Reads fd to its end (or until it fails, as a pty master does when the child goes).
 std::string ReadAll(int fd);
+#endif
 
 }  // namespace vlk::test

@@ -32,9 +32,11 @@ TEST(Vlkgen, WritesWhatTheLibraryGenerates) {
   const auto bad = vlk::test::Run(VLKGEN_PATH, {"--bins", "70000", "x.vlk"}, dir.Path());
   EXPECT_NE(bad.status, 0);
   EXPECT_FALSE(vlk::test::Exists(dir / "x.vlk"));
-  const auto full = vlk::test::Run(VLKGEN_PATH, {"/dev/full"}, dir.Path());
-  EXPECT_EQ(full.status, 1);
-  EXPECT_EQ(full.err, "vlkgen: /dev/full: No space left on device\n");
+  if (const auto fullDisk = vlk::test::FullDiskFile()) {
+    const auto full = vlk::test::Run(VLKGEN_PATH, {*fullDisk}, dir.Path());
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "vlkgen: " + *fullDisk + ": No space left on device\n");
+  }
 }
 
 }  // namespace
