@@ -41,8 +41,10 @@ cleanup() {
   if mountpoint -q "$full" 2>/dev/null; then umount "$full" || true; fi
 }
 trap cleanup EXIT
-# One server for the many short Wine processes, not one each.
-wineserver -p
+# One server for the many short Wine processes, not one each; the first
+# program after its start waits for Wine's own services, so start one now.
+wineserver -p 2>/dev/null || true  # (one may already be running)
+"$build/wine-run" "$build/bin/vlk2csv.exe" --version >/dev/null
 
 mkdir -p "$full"
 if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=256k tmpfs "$full" 2>/dev/null; then

@@ -150,6 +150,7 @@ TEST(RunConversion, RefusesFilesAnotherOpenerHolds) {
               ConversionStatus::OutputFailed);
     EXPECT_EQ(host.alerts,
               std::vector<std::string>{Alert(IDS_CREATE_FAILED, dir / "out.csv", inUse)});
+    ASSERT_FALSE(held.Close());  // on Windows not even this test can read it before
     EXPECT_EQ(ReadFile(dir / "out.csv"), "held\r\n") << "the lock comes before the truncation";
   }
   // Once released, both files can be used again.

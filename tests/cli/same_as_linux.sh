@@ -7,7 +7,7 @@
 # Usage: same_as_linux.sh LINUX_BIN WINDOWS_BIN WINE_RUN WORK_DIR
 set -uo pipefail
 linux=$1 windows=$2 wine_run=$3 work=$4
-rm -rf "$work" && mkdir -p "$work/linux" "$work/windows" && cd "$work" || exit 1
+rm -rf "$work" && mkdir -p "$work/linux" "$work/windows" && cd "$work" && work=$(pwd) || exit 1
 failures=0
 
 fail() {
@@ -51,7 +51,7 @@ for entry in "${recordings[@]}"; do
   both "$name-convert" vlk2csv "$name.vlk"
   same_file "$name.csv"
   both "$name-stdout" vlk2csv -q "$name.vlk" -o -
-  INPUT=linux/$name.vlk both "$name-pipe" vlk2csv - -o -
+  INPUT=$work/linux/$name.vlk both "$name-pipe" vlk2csv - -o -
   both "$name-info" vlk2csv --info "$name.vlk"
 done
 

@@ -98,6 +98,9 @@ TEST_F(Vlk2csv, OptionsAndExitStatuses) {
       {{"good.vlk", "other.vlk", "-o", "out.csv"}, 2, "", "-o/--output takes a single INPUT"},
       {{"good.vlk", "./good.dat"}, 2, "", "good.vlk and ./good.dat would both write ./good.csv"},
       {{"good.vlk", "good.vlk"}, 2, "", "would both write good.csv"},
+#if defined(_WIN32)  // file names ignore case: both outputs are one file
+      {{"good.vlk", "GOOD.dat"}, 2, "", "good.vlk and GOOD.dat would both write GOOD.csv"},
+#endif
       {{"other.vlk", "other.csv"}, 2, "", "other.vlk would write other.csv, which is also an input"},
       {{"-"}, 2, "", "give -o PATH"},
       {{"--info", "-o", "out.csv", "good.vlk"}, 2, "", "--info converts nothing"},
@@ -105,9 +108,6 @@ TEST_F(Vlk2csv, OptionsAndExitStatuses) {
       {{"missing.vlk"}, 1, "", "missing.vlk: No such file or directory\n"},
       {{"/q", "good.vlk"}, 1, "", "オープン出来ませんでした。 /q: No such file or directory\n"},  // a path, not an option
       {{"x.csv"}, 1, "", "x.csv: The output is the same file as the input\n"},
-#if defined(_WIN32)  // file names ignore case: both outputs are one file
-      {{"good.vlk", "GOOD.dat"}, 2, "", "good.vlk and GOOD.dat would both write GOOD.csv"},
-#endif
       {{"-q", "good.vlk"}, 0, "", ""},
       {{"--quiet", "good.vlk", "other.vlk"}, 0, "", ""},
       {{"--", "good.vlk"}, 0, "", "変換成功しました。"},

@@ -61,9 +61,14 @@ TEST(File, CreatingDoesNotEmptyUntilTruncated) {
   TempDir dir;
   WriteFile(dir / "f", "keep");
   std::error_code ec;
+  {
+    FileWriter out = FileWriter::Create(dir / "f", ec);
+    ASSERT_FALSE(ec);
+    ASSERT_FALSE(out.Close());  // held without sharing: on Windows nobody else can look until then
+  }
+  EXPECT_EQ(ReadFile(dir / "f"), "keep");
   FileWriter out = FileWriter::Create(dir / "f", ec);
   ASSERT_FALSE(ec);
-  EXPECT_EQ(ReadFile(dir / "f"), "keep");
   ASSERT_FALSE(out.Truncate());
   ASSERT_FALSE(out.Write("new", 3));
   ASSERT_FALSE(out.Close());

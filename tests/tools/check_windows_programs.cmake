@@ -2,6 +2,7 @@
 # C++ runtime and the threads library are linked in), and their resources hold
 # the version record 1.0.0.1 and the icon.
 # Usage: cmake -DOBJDUMP=... -DWINDRES=... -DPROGRAMS="a.exe;b.exe" -P check_windows_programs.cmake
+cmake_minimum_required(VERSION 3.22)
 set(system_dlls ADVAPI32 COMCTL32 COMDLG32 GDI32 KERNEL32 MSVCRT OLE32 SHELL32 USER32 UXTHEME VERSION WS2_32)
 
 foreach(program ${PROGRAMS})
