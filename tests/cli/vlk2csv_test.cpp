@@ -331,11 +331,13 @@ TEST_F(Vlk2csv, InfoDescribesWithoutConverting) {
 
 #if defined(_WIN32)
 // Stopping through a FIFO and signals, and the progress line on a pseudo-terminal,
-// need POSIX; the Windows console's stop events and consoles are not driven here.
+// need POSIX; under Wine, cli.console_under_wine types Ctrl-C on a console instead.
 TEST_F(Vlk2csv, StopsCleanlyAndSaysTheOutputIsIncomplete) {
-  GTEST_SKIP() << "needs a FIFO and POSIX signals";
+  GTEST_SKIP() << "needs a FIFO and POSIX signals (see cli.console_under_wine)";
 }
-TEST_F(Vlk2csv, ProgressLineOnATerminal) { GTEST_SKIP() << "needs a pseudo-terminal"; }
+TEST_F(Vlk2csv, ProgressLineOnATerminal) {
+  GTEST_SKIP() << "needs a pseudo-terminal (see cli.console_under_wine)";
+}
 #else
 // The pieces of one stop test: the recording streams through a FIFO the test
 // holds open, so the run is surely under way when the signal comes.

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# vlk2csv.exe on a console, under Wine: a pseudo-terminal stands in for the
+# console window, so that Wine's console delivers a typed Ctrl-C as Windows
+# does. The run shows the Japanese log texts and the progress line there,
+# stops on Ctrl-C at its next progress check with the message and status 130,
+# and leaves a correct beginning of the CSV.
+# Usage: console_under_wine.sh LINUX_BIN WINDOWS_BIN WINE_RUN WORK_DIR
+set -uo pipefail
+linux=$1 windows=$2 wine_run=$3 work=$4
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+failures=0
+fail() {
+  echo "FAILED: $*"
+  failures=$((failures + 1))
+}
+
+mib=$((1024 * 1024))
+mkfifo in.vlk keys
+# The keys typed on the console come from this FIFO, held open to the end.
+exec 3<>keys
+# script(1) runs the program on a new pseudo-terminal and passes its own
+# standard input on as typed keys; -e returns the program's exit status.
+script -qefc "\"$wine_run\" \"$windows/vlk2csv.exe\" in.vlk -o out.csv" console.txt <&3 >/dev/null &
+console=$!
+
+# The recording streams in through the FIFO, so the run is surely under way:
+# 4 MiB, a pause that makes it long enough for a progress line, 8 MiB more,
+# then Ctrl-C while the input keeps coming until the run lets it go.
+"$linux/vlkgen" --bins 1024 --sweeps 1000000 - 2>/dev/null | {
+  head -c $((4 * mib))
+  sleep 1.5
+  head -c $((8 * mib))
+  printf '\003' >&3
+  cat
+} >in.vlk 2>/dev/null
+wait $console
+status=$?
+exec 3>&-
+
+[ "$status" -eq 130 ] || fail "exit status $status, not 130"
+grep -q "vlk2csv: out.csv: interrupted, the output is incomplete" console.txt ||
+  fail "no interruption message on the console"
+grep -q "変換を始まります。" console.txt || fail "the Japanese log texts are not shown on the console"
+grep -q "MiB/s" console.txt || fail "no progress line on the console"
+
+# What was written is a beginning of the CSV of the same stream, ending at a line end.
+"$linux/vlkgen" --bins 1024 --sweeps 30000 - | "$linux/vlk2csv" -q - -o full.csv
+size=$(stat -c %s out.csv 2>/dev/null || echo 0)
+[ "$size" -gt $((12 * mib)) ] || fail "only $size bytes of CSV"
+[ "$size" -lt "$(stat -c %s full.csv)" ] || fail "the run did not stop early"
+cmp -s -n "$size" out.csv full.csv || fail "the CSV written is not a beginning of the right one"
+[ "$(tail -c 2 out.csv | od -An -c | tr -d ' ')" = '\r\n' ] || fail "the CSV does not end at a line end"
+
+if [ "$failures" -ne 0 ]; then
+  echo "--- the console:"
+  tr -d '\r' <console.txt | tail -n 20
+  exit 1
+fi
+rm -f out.csv full.csv
+echo "Ctrl-C on a Wine console: stopped with status 130 after $size bytes of correct CSV"
