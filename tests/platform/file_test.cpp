@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "tests/support/test_support.h"
 
@@ -107,6 +109,55 @@ TEST(File, MovingAWriterOntoAnotherClosesTheOtherWithItsOutput) {
   ASSERT_FALSE(reader.Close());
   (void)FileReader::Open(dir / "first", lockError);
   EXPECT_FALSE(lockError) << "closing lets the file go";
+}
+
+// The reasons of the common failures read the same on every platform.
+TEST(File, FailuresGiveTheSameReasonsEverywhere) {
+  TempDir dir;
+  std::filesystem::create_directory(test::Utf8Path(dir / "folder"));
+  const struct {
+    const char* name;
+    bool forWriting;
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {"missing file", false, dir / "missing.vlk", "No such file or directory"},
+      {"missing folder", true, dir / "missing/out.csv", "No such file or directory"},
+      {"folder to read", false, dir / "folder", "Is a directory"},
+      {"folder to write", true, dir / "folder", "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    if (c.forWriting) {
+      (void)FileWriter::Create(c.path, ec);
+    } else {
+      (void)FileReader::Open(c.path, ec);
+    }
+    EXPECT_EQ(platform::ErrorText(ec), c.reason);
+  }
+}
+
+// A name in any script reaches the file system as it is (on Windows through
+// the wide calls, whatever the code page).
+TEST(File, NamesInAnyScript) {
+  TempDir dir;
+  const std::string name = "記録 ファイル①.csv";
+  std::error_code ec;
+  FileWriter out = FileWriter::Create(dir / name, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  ASSERT_FALSE(out.Write("x", 1));
+  ASSERT_FALSE(out.Close());
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(test::Utf8Path(dir.Path()))) {
+    const std::u8string text = entry.path().filename().u8string();
+    names.emplace_back(text.begin(), text.end());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{name});
+  FileReader in = FileReader::Open(dir / name, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  EXPECT_EQ(in.Size(), 1u);
+  EXPECT_TRUE(in.IsSameFile(dir / name));
 }
 
 }  // namespace
