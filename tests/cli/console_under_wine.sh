@@ -3,11 +3,16 @@
 # console window, so that Wine's console delivers a typed Ctrl-C as Windows
 # does. The run shows the Japanese log texts and the progress line there,
 # stops on Ctrl-C at its next progress check with the message and status 130,
-# and leaves a correct beginning of the CSV.
+# and leaves a correct beginning of the CSV. Exits 77 (skipped) where no
+# pseudo-terminal can be had.
 # Usage: console_under_wine.sh LINUX_BIN WINDOWS_BIN WINE_RUN WORK_DIR
 set -uo pipefail
 linux=$1 windows=$2 wine_run=$3 work=$4
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+if ! script -qec true /dev/null </dev/null >/dev/null 2>&1; then
+  echo "no pseudo-terminal here: skipped"
+  exit 77
+fi
 failures=0
 fail() {
   echo "FAILED: $*"
