@@ -7,8 +7,9 @@ build=(g++ make cmake ninja-build pkg-config libcli11-dev)
 ui=(qt6-base-dev qt6-qpa-plugins fonts-ipafont-gothic)
 test=(libgtest-dev libgmock-dev clang libclang-rt-14-dev desktop-file-utils)
 bench=(libbenchmark-dev time)
-# The Windows cross build (GoogleTest from its Debian sources) and Wine to test it.
-windows=(g++-mingw-w64-x86-64-posix cmake ninja-build libcli11-dev googletest wine wine64)
+# The Windows cross build (with the host compiler for the tools it runs, and
+# GoogleTest from its Debian sources) and Wine to test it.
+windows=(g++-mingw-w64-x86-64-posix g++ cmake ninja-build libcli11-dev googletest wine wine64)
 
 want=()
 for group in "${@:-all}"; do
