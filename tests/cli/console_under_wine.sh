@@ -3,7 +3,8 @@
 # console window, so that Wine's console delivers a typed Ctrl-C as Windows
 # does. The run shows the Japanese log texts and the progress line there,
 # stops on Ctrl-C at its next progress check with the message and status 130,
-# and leaves a correct beginning of the CSV. Exits 77 (skipped) where no
+# and leaves a correct beginning of the CSV; --info shows a Japanese name as it
+# is. Exits 77 (skipped) where no
 # pseudo-terminal can be had.
 # Usage: console_under_wine.sh LINUX_BIN WINDOWS_BIN WINE_RUN WORK_DIR
 set -uo pipefail
@@ -56,7 +57,15 @@ size=$(stat -c %s out.csv 2>/dev/null || echo 0)
 cmp -s -n "$size" out.csv full.csv || fail "the CSV written is not a beginning of the right one"
 [ "$(tail -c 2 out.csv | od -An -c | tr -d ' ')" = '\r\n' ] || fail "the CSV does not end at a line end"
 
+# --info prints on standard output: a name in Japanese shows as it is.
+"$linux/vlkgen" --bins 4 --sweeps 3 記録.vlk
+script -qefc "\"$wine_run\" \"$windows/vlk2csv.exe\" --info 記録.vlk" info.txt </dev/null >/dev/null ||
+  fail "--info on the console failed"
+grep -q "file: 記録.vlk" info.txt || fail "the name in --info is not shown as it is"
+grep -q "lastRecordCut: no" info.txt || fail "--info is not shown whole"
+
 if [ "$failures" -ne 0 ]; then
+  tr -d '\r' <info.txt | tail -n 15
   echo "--- the console:"
   tr -d '\r' <console.txt | tail -n 20
   exit 1
