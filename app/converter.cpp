@@ -1,10 +1,15 @@
 #include "app/converter.h"
 
+#include <atomic>
+
 #include "platform/file.h"
 #include "resources/string_table.h"
 
 namespace vlk {
 namespace {
+
+// A file system without locks is said once per process, not for every file of a batch.
+std::atomic<bool> g_saidNoLock{false};
 
 // The core's events as the host's log texts and alerts.
 class TextReporter final : public ConversionEvents {
@@ -16,6 +21,9 @@ class TextReporter final : public ConversionEvents {
   void Finished(const ConversionResult& result) override {
     if (result.status == ConversionStatus::Converted) {
       m_host.AppendLog(SuccessLogText(m_names.outputPath));
+      if (result.lastRecordCut) {
+        m_host.Warn(CutRecordLogText(m_names.inputPath, result.cutBytes, result.header.RecordSize()));
+      }
     } else if (result.status != ConversionStatus::Stopped) {
       m_host.Alert(FailureAlertText(result, m_names));
     }
@@ -51,6 +59,20 @@ class PositionalFileSource final : public RandomAccessSource {
   std::uint64_t m_size;
 };
 
+// Says once per process that a file is used without a lock.
+void NoteMissingLock(ConversionHost& host, bool unsupported, const std::string& path) {
+  if (unsupported && !g_saidNoLock.exchange(true)) host.Warn(NoLockLogText(path));
+}
+
+// The run stopped while it waited to open a file (a FIFO nobody opened): no alert.
+bool StoppedWaiting(const std::error_code& ec) { return ec == std::errc::operation_canceled; }
+
+ConversionResult StoppedEarly() {
+  ConversionResult result;
+  result.status = ConversionStatus::Stopped;
+  return result;
+}
+
 class FileSink final : public ByteSink {
  public:
   explicit FileSink(platform::FileWriter& file) : m_file(file) {}
@@ -82,13 +104,21 @@ ConversionResult ConvertRecording(ByteSource& in, ByteSink& out, const Conversio
   return ConvertStream(in, out, reporter);
 }
 
+bool HoldsRecording(const std::string& path) {
+  static constexpr char kVersion3[] = {0, 0, 0, 3};
+  const std::optional<std::string> start = platform::ReadFileStart(path, sizeof kVersion3);
+  return start && *start == std::string_view(kVersion3, sizeof kVersion3);
+}
+
 ConversionResult RunConversion(const std::string& inputPath, const std::string& outputPath,
                                ConversionHost& host, const RunOptions& options) {
   const ConversionNames names{inputPath, outputPath};
+  const bool fromStandardInput = options.dashIsStandardStream && inputPath == "-";
   std::error_code ec;
-  platform::FileReader input = options.dashIsStandardStream && inputPath == "-"
+  platform::FileReader input = fromStandardInput
                                    ? platform::FileReader::StandardInput(options.bufferSize)
                                    : platform::FileReader::Open(inputPath, ec, options.bufferSize);
+  if (StoppedWaiting(ec)) return StoppedEarly();
   if (ec) return FailEarly(host, names, ConversionStatus::InputFailed, ec);
 
   const bool toStandardOutput = options.dashIsStandardStream && outputPath == "-";
@@ -96,18 +126,32 @@ ConversionResult RunConversion(const std::string& inputPath, const std::string& 
   if (!toStandardOutput && input.IsSameFile(outputPath)) {
     return FailEarly(host, names, ConversionStatus::OutputFailed, ConversionErrc::SameFile);
   }
+  if (!toStandardOutput && HoldsRecording(outputPath)) {
+    return FailEarly(host, names, ConversionStatus::OutputFailed, ConversionErrc::OutputIsRecording);
+  }
   platform::FileWriter output = toStandardOutput
                                     ? platform::FileWriter::StandardOutput(options.bufferSize)
                                     : platform::FileWriter::Create(outputPath, ec, options.bufferSize);
+  if (StoppedWaiting(ec)) return StoppedEarly();
   if (ec) return FailEarly(host, names, ConversionStatus::OutputFailed, ec);
   if (output.IsSameFile(input)) {  // standard output redirected onto the recording
     return FailEarly(host, names, ConversionStatus::OutputFailed, ConversionErrc::SameFile);
   }
+  NoteMissingLock(host, input.LockUnsupported(), inputPath);
+  NoteMissingLock(host, output.LockUnsupported(), outputPath);
+  const std::optional<std::uint64_t> inputSize = input.Size();
+  host.FilesOpened({.inputSize = inputSize, .outputOnErrorTerminal = output.IsStandardErrorTerminal()});
 
   FileSource source(input);
   FileSink sink(output);
   const ConversionResult result = ConvertRecording(source, sink, names, host);
+  // A refused recording leaves no empty file behind that looks converted.
+  if (!result.outputStarted) (void)output.Discard();
   (void)input.Close();  // nothing was written to it, so nothing can be lost here
+  // Standard input may have been read from part way into its file: its size proves nothing.
+  if (result.Succeeded() && !fromStandardInput && inputSize && result.bytesRead < *inputSize) {
+    host.Warn(ShrunkInputLogText(inputPath, result.bytesRead, *inputSize));
+  }
   return result;
 }
 

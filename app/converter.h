@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -19,6 +20,12 @@ namespace platform {
 class FileReader;
 }
 
+// What a run on files found once it had opened them.
+struct OpenedFiles {
+  std::optional<std::uint64_t> inputSize;  // bytes of a regular input; empty for pipes and devices
+  bool outputOnErrorTerminal = false;      // the CSV goes to the terminal standard error shows
+};
+
 // Where a run reports to: the dialog or the command line.
 class ConversionHost {
  public:
@@ -27,6 +34,11 @@ class ConversionHost {
   virtual void AppendLog(const std::string& text) = 0;
   // Shows a failure: one line naming the file and the reason.
   virtual void Alert(const std::string& text) = 0;
+  // Adds a log text that warns of something in the data or the files (a cut
+  // record, a missing lock); a host that hides the log may still show these.
+  virtual void Warn(const std::string& text) { AppendLog(text); }
+  // A run on files has opened both files; the conversion follows.
+  virtual void FilesOpened(const OpenedFiles& files) { (void)files; }
   // Called every kProgressStep input bytes with the bytes read so far; false stops the run.
   virtual bool Continue(std::uint64_t bytesRead) {
     (void)bytesRead;
@@ -46,8 +58,14 @@ struct RunOptions {
   std::size_t bufferSize = 256 * 1024;              // size of each file buffer
 };
 
-// The whole run on files: opens the input, creates the output (without sharing,
-// emptied only once the header is accepted), converts, closes both.
+// True when the file at path exists, is a regular file and starts with the
+// header bytes of a version 3 recording (00 00 00 03): a CSV must not replace it.
+bool HoldsRecording(const std::string& path);
+
+// The whole run on files: opens the input (shared lock), refuses an output that
+// is the input or holds a recording, creates the output (exclusive lock,
+// emptied only once the header is accepted; taken back when the run made it
+// and never wrote it), converts, closes both.
 ConversionResult RunConversion(const std::string& inputPath, const std::string& outputPath,
                                ConversionHost& host, const RunOptions& options = {});
 

@@ -8,6 +8,41 @@ namespace {
 
 std::string Signed(std::uint32_t field) { return std::to_string(static_cast<std::int32_t>(field)); }
 
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD
+
+// The length of the well-formed UTF-8 sequence at text[at], or 0 when there is
+// none; then invalid is the length of its longest start that could have been
+// one (at least 1), which is replaced as a whole.
+std::size_t Utf8SequenceAt(std::string_view text, std::size_t at, std::size_t& invalid) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  std::size_t continuations = 0;
+  unsigned char low = 0x80, high = 0xBF;  // range of the first continuation byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    continuations = 1;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    continuations = 2;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    continuations = 3;
+    if (lead == 0xF0) low = 0x90;   // no overlong forms
+    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    invalid = 1;
+    return 0;
+  }
+  for (std::size_t k = 1; k <= continuations; ++k) {
+    const bool inRange = at + k < text.size() &&
+                         static_cast<unsigned char>(text[at + k]) >= (k == 1 ? low : 0x80) &&
+                         static_cast<unsigned char>(text[at + k]) <= (k == 1 ? high : 0xBF);
+    if (!inRange) {
+      invalid = k;
+      return 0;
+    }
+  }
+  return continuations + 1;
+}
+
 }  // namespace
 
 std::vector<std::string> HeaderLogTexts(const RecordingHeader& header, std::string_view inputPath) {
@@ -18,12 +53,27 @@ std::vector<std::string> HeaderLogTexts(const RecordingHeader& header, std::stri
       "Frequance Res(Hz): " + Signed(header.frequencyResHz) + "\n",
       "amp Offset: " + Signed(header.ampOffset) + "\n",
       "amp Res: " + Signed(header.ampRes) + "\n",
-      "変換ファイル: " + std::string(inputPath) + "\r\n変換を始まります。\r\n",
+      "変換ファイル: " + DisplayPath(inputPath) + "\r\n変換を始まります。\r\n",
   };
 }
 
 std::string SuccessLogText(std::string_view outputPath) {
-  return "出力ファイル: " + std::string(outputPath) + "\r\n変換成功しました。\r\n";
+  return "出力ファイル: " + DisplayPath(outputPath) + "\r\n変換成功しました。\r\n";
+}
+
+std::string CutRecordLogText(std::string_view inputPath, std::uint64_t present, std::uint64_t recordSize) {
+  return "注意: " + DisplayPath(inputPath) + " の最後のレコードは途中で切れています(" +
+         std::to_string(recordSize) + "バイト中" + std::to_string(present) + "バイト)。\r\n";
+}
+
+std::string ShrunkInputLogText(std::string_view inputPath, std::uint64_t read, std::uint64_t openedSize) {
+  return "注意: " + DisplayPath(inputPath) + " は読み込み中に短くなりました(" + std::to_string(openedSize) +
+         "バイト中" + std::to_string(read) + "バイトを変換)。\r\n";
+}
+
+std::string NoLockLogText(std::string_view path) {
+  return "注意: " + DisplayPath(path) +
+         " のファイルシステムはロックに対応していません。ロックせずに続けます。\r\n";
 }
 
 std::string FailureAlertText(const ConversionResult& result, const ConversionNames& names) {
@@ -64,10 +114,26 @@ std::string AlertText(int messageId, std::string_view path, std::string_view rea
 }
 
 std::string DisplayPath(std::string_view path) {
-  std::string shown(path);
-  for (char& c : shown) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) c = '?';
+  std::string shown;
+  shown.reserve(path.size());
+  for (std::size_t at = 0; at < path.size();) {
+    const auto byte = static_cast<unsigned char>(path[at]);
+    if (byte < 0x80) {
+      shown += (byte < 0x20 || byte == 0x7F) ? '?' : path[at];
+      ++at;
+      continue;
+    }
+    std::size_t invalid = 0;
+    const std::size_t length = Utf8SequenceAt(path, at, invalid);
+    if (length == 0) {
+      shown += kReplacementCharacter;
+      at += invalid;
+    } else {
+      // C1 controls (U+0080..U+009F) steer terminals as C0 ones do.
+      const bool c1 = byte == 0xC2 && static_cast<unsigned char>(path[at + 1]) <= 0x9F;
+      shown += c1 ? std::string_view("?") : path.substr(at, length);
+      at += length;
+    }
   }
   return shown;
 }

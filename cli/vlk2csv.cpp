@@ -30,12 +30,12 @@ void PrintLine(const std::string& text) {
 }
 
 // Reports to standard error: the log texts as the core makes them, alerts as
-// one line, and a progress line while a long run lasts on a terminal.
+// one line, and a progress line while a long run lasts on a terminal that is
+// not also where the CSV goes. Warnings are shown even when quiet.
 class CliHost final : public ConversionHost {
  public:
-  CliHost(bool quiet, bool showProgress, std::optional<std::uint64_t> total)
-      : m_quiet(quiet), m_showProgress(showProgress), m_total(total),
-        m_start(std::chrono::steady_clock::now()) {}
+  CliHost(bool quiet, bool errorIsTerminal)
+      : m_quiet(quiet), m_errorIsTerminal(errorIsTerminal), m_start(std::chrono::steady_clock::now()) {}
   ~CliHost() override { ClearProgress(); }
   CliHost(const CliHost&) = delete;
   CliHost& operator=(const CliHost&) = delete;
@@ -49,11 +49,21 @@ class CliHost final : public ConversionHost {
     ClearProgress();
     PrintLine(text);
   }
+  void Warn(const std::string& text) override {
+    ClearProgress();
+    platform::WriteStandardError(text);
+  }
+  void FilesOpened(const OpenedFiles& files) override {
+    m_total = files.inputSize;
+    m_showProgress = !m_quiet && m_errorIsTerminal && !files.outputOnErrorTerminal;
+  }
   bool Continue(std::uint64_t bytesRead) override {
     if (platform::StopSignal()) return false;
     if (m_showProgress) ShowProgress(bytesRead);
     return true;
   }
+  // Size of the input when it is a regular file, once it is open.
+  const std::optional<std::uint64_t>& InputSize() const noexcept { return m_total; }
 
  private:
   void ShowProgress(std::uint64_t bytesRead) {
@@ -74,7 +84,8 @@ class CliHost final : public ConversionHost {
   }
 
   bool m_quiet;
-  bool m_showProgress;
+  bool m_errorIsTerminal;
+  bool m_showProgress = false;
   std::optional<std::uint64_t> m_total;
   std::chrono::steady_clock::time_point m_start;
   std::chrono::steady_clock::time_point m_lastShown{};
@@ -126,33 +137,48 @@ Plan PlanJobs(const std::vector<std::string>& inputs, const std::optional<std::s
   return jobs;
 }
 
+// What an interrupted run left: the output as far as it got, or nothing at all.
+std::string InterruptedText(const Job& job, const ConversionResult& result) {
+  if (result.status == ConversionStatus::Stopped && !result.outputStarted) {
+    return DisplayPath(job.input) + ": interrupted before its header was read; nothing was written";
+  }
+  return DisplayPath(job.output) + ": interrupted, the output is incomplete";
+}
+
 int Convert(const std::vector<Job>& jobs, bool quiet) {
   int status = kExitConverted;
+  const bool errorIsTerminal = platform::IsTerminal(platform::StandardStream::Error);
+  bool wroteStandardOutput = false;
   for (std::size_t k = 0; k < jobs.size(); ++k) {
     const Job& job = jobs[k];
-    // CSV on the very terminal that would show the progress: the line would land amid the CSV.
-    const bool showProgress =
-        !quiet && platform::IsTerminal(platform::StandardStream::Error) &&
-        !(job.output == "-" && platform::IsTerminal(platform::StandardStream::Output));
-    const std::optional<std::uint64_t> inputSize = job.input == "-"
-                                                       ? platform::StandardInputSize()
-                                                       : platform::RegularFileSize(job.input);
     ConversionResult result;
+    bool inputSized = false;
     {
-      CliHost host(quiet, showProgress, inputSize);
+      CliHost host(quiet, errorIsTerminal);
       result = RunConversion(job.input, job.output, host, {.dashIsStandardStream = true});
+      inputSized = host.InputSize().has_value();
     }
+    wroteStandardOutput = wroteStandardOutput || job.output == "-";
     // A pipe that ends while we are interrupted was most likely cut by the same
     // interruption (Ctrl-C reaches the whole pipeline): its end proves nothing.
-    if (result.status == ConversionStatus::Stopped || (platform::StopSignal() && !inputSize)) {
-      PrintLine(DisplayPath(job.output) + ": interrupted, the output is incomplete");
-      return InterruptedStatus();
+    if (result.status == ConversionStatus::Stopped || (platform::StopSignal() && !inputSized)) {
+      PrintLine(InterruptedText(job, result));
+      status = InterruptedStatus();
+      break;
     }
     if (!result.Succeeded()) status = kExitFailed;
     if (platform::StopSignal() && k + 1 < jobs.size()) {
       PrintLine("interrupted; " + std::to_string(jobs.size() - k - 1) + " of " +
                 std::to_string(jobs.size()) + " inputs not converted");
-      return InterruptedStatus();
+      status = InterruptedStatus();
+      break;
+    }
+  }
+  // Only the close tells of a write the file system could not complete (NFS, a full quota).
+  if (wroteStandardOutput) {
+    if (const std::error_code ec = platform::CloseStandardOutput()) {
+      PrintLine("standard output: " + ErrorText(ec));
+      if (status == kExitConverted) status = kExitFailed;
     }
   }
   return status;
@@ -190,10 +216,11 @@ int Info(const std::vector<std::string>& inputs) {
                                              : platform::FileReader::Open(input, ec);
     RecordingInfo info;
     if (!ec) {
-      CliHost host(true, false, std::nullopt);
+      CliHost host(true, false);
       ec = ReadRecordingInfo(file, info, &host);
     }
-    if (ec == std::errc::interrupted && platform::StopSignal()) {
+    const bool stopped = ec == std::errc::interrupted || ec == std::errc::operation_canceled;
+    if (stopped && platform::StopSignal()) {
       PrintLine(DisplayPath(input) + ": interrupted");
       return InterruptedStatus();
     }
@@ -214,18 +241,14 @@ int Info(const std::vector<std::string>& inputs) {
   return status;
 }
 
-}  // namespace
-
-int Main(int argc, char** argv) {
-  platform::InstallStopHandlers();
-
+int Run(int argc, char** argv) {
   CLI::App app{"Converts VLK spectrum recordings into CSV tables.", "vlk2csv"};
-  app.allow_windows_style_options(false);  // "/data/x.vlk" is a path, never an option
   app.footer(
       "Without -o each output goes beside its input, with the extension replaced by \"csv\".\n"
       "An INPUT of - reads standard input (it needs -o); -o - writes standard output.\n"
       "Exit status: 0 every input converted, 1 some input failed (the others are still\n"
-      "converted), 2 usage error, 130/143 interrupted by SIGINT/SIGTERM.");
+      "converted), 2 usage error; stopped by SIGINT, SIGTERM or SIGHUP it ends by that signal\n"
+      "(a shell shows 130, 143 or 129). Put -- before names that begin with -.");
   std::vector<std::string> inputs;
   std::optional<std::string> output;
   bool quiet = false;
@@ -238,11 +261,13 @@ int Main(int argc, char** argv) {
   app.add_flag("-q,--quiet", quiet, "Do not print the log texts (errors are still printed)");
   app.add_flag("--info", info, "Print the header, sweep count and time span of each recording; convert nothing");
   app.set_version_flag("--version", std::string("vlk2csv ") + resources::kFileVersion);
+  // "/o" is a path here, whatever the platform; "--" ends the options (for names like "-o.vlk").
+  app.allow_windows_style_options(false);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);
-    PrintLine(e.what());
+    PrintLine(DisplayPath(e.what()));
     platform::WriteStandardError("Run vlk2csv --help for the usage.\n");
     return kExitUsage;
   }
@@ -260,6 +285,22 @@ int Main(int argc, char** argv) {
     return kExitUsage;
   }
   return Convert(std::get<std::vector<Job>>(plan), quiet);
+}
+
+}  // namespace
+
+int Main(int argc, char** argv) {
+  // Before any file is opened: a closed descriptor 2 must not become the CSV.
+  platform::EnsureStandardStreams();
+  platform::InstallStopHandlers();
+  const int status = Run(argc, argv);
+  // Stopped from outside: end by the same signal, so that a calling shell
+  // loop ends too (as it does for cp or gzip) and sees 130, 143 or 129.
+  if (platform::StopSignal()) {
+    std::fflush(stdout);
+    platform::EndByStopSignal();
+  }
+  return status;
 }
 
 }  // namespace vlk::cli

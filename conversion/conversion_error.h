@@ -11,6 +11,7 @@ enum class ConversionErrc {
   BadVersion = 1,  // the version field is not 3
   ShortHeader,     // the file ends inside the header
   SameFile,        // the output is the input
+  OutputIsRecording,  // the output holds a VLK recording, which a CSV must not replace
 };
 
 // The category of ConversionErrc codes.

@@ -55,6 +55,10 @@ class CsvWriter {
 };
 
 char* PutUnsigned(char* p, std::uint32_t value) { return std::to_chars(p, p + 10, value).ptr; }
+char* PutUnsigned(char* p, std::uint64_t value) { return std::to_chars(p, p + 20, value).ptr; }
+
+// A read or write that gave up because a stop was requested.
+bool IsStop(const std::error_code& ec) noexcept { return ec == std::errc::operation_canceled; }
 
 // Writes what a record cut short by the end of the input holds: each whole
 // field, each followed by ",", and no line end.
@@ -73,7 +77,7 @@ char* PutCutRecord(char* p, const unsigned char* record, std::size_t got, const 
   return p;
 }
 
-// Ends a run that failed: one event, then the result.
+// Ends a run that failed or was stopped early: one event, then the result.
 ConversionResult Fail(ConversionEvents& events, ConversionResult result, ConversionStatus status,
                       std::error_code error) {
   result.status = status;
@@ -107,6 +111,7 @@ ConversionResult ConvertStream(ByteSource& in, ByteSink& out, ConversionEvents& 
   const HeaderRead read = ReadHeader(in);
   result.bytesRead = read.bytes;
   result.header = read.header;
+  if (IsStop(read.error)) return Fail(events, result, ConversionStatus::Stopped, read.error);
   if (read.error) {
     const bool refused = read.error.category() == ConversionCategory();
     return Fail(events, result, refused ? ConversionStatus::BadVersion : ConversionStatus::ReadFailed,
@@ -118,12 +123,14 @@ ConversionResult ConvertStream(ByteSource& in, ByteSink& out, ConversionEvents& 
   if (auto startError = out.Start()) {
     return Fail(events, result, ConversionStatus::WriteFailed, startError);
   }
+  result.outputStarted = true;
   events.HeaderAccepted(header);
 
   const std::uint32_t binCount = header.binCount;
   const AmplitudeTable table(header.ampOffset, header.ampRes);
   // Longest line: two 10-digit time fields, N cells of at most 13 chars, each
-  // with its separator, CR LF; plus a slot's width, as cells are copied whole slots.
+  // with its separator, CR LF; plus a slot's width, as cells are copied whole
+  // slots. It also holds any heading cell (15 digits and ",").
   const std::size_t longestLine =
       2 * 11 + binCount * (kMaxAmplitudeText + 1) + 2 + AmplitudeTable::kSlot;
   CsvWriter writer(out, longestLine);
@@ -150,10 +157,15 @@ ConversionResult ConvertStream(ByteSource& in, ByteSink& out, ConversionEvents& 
     const std::size_t got = in.Read(record.data(), recordSize, ec);
     result.bytesRead += got;
     p = writer.Reserve();
+    if (IsStop(ec)) {
+      stopped = true;  // the record is not cut, only unread: the CSV ends at its last line end
+      break;
+    }
     if (got < recordSize) {
       // The end of the input (or a read error): keep every whole field before it.
       writer.Commit(PutCutRecord(p, record.data(), got, table));
       result.lastRecordCut = got > 0;
+      result.cutBytes = got;
       break;
     }
     p = PutUnsigned(p, ReadBigEndian(record.data(), 4));
@@ -184,8 +196,9 @@ ConversionResult ConvertStream(ByteSource& in, ByteSink& out, ConversionEvents& 
   const std::error_code finishError = out.Finish();
   if (!writeError) writeError = finishError;
   result.bytesWritten = writer.Written();
-  if (ec) return Fail(events, result, ConversionStatus::ReadFailed, ec);
-  if (writeError) return Fail(events, result, ConversionStatus::WriteFailed, writeError);
+  if (ec && !IsStop(ec)) return Fail(events, result, ConversionStatus::ReadFailed, ec);
+  if (writeError && !IsStop(writeError)) return Fail(events, result, ConversionStatus::WriteFailed, writeError);
+  stopped = stopped || IsStop(ec) || IsStop(writeError);
   result.status = stopped ? ConversionStatus::Stopped : ConversionStatus::Converted;
   events.Finished(result);
   return result;

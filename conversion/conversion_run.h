@@ -23,7 +23,9 @@ enum class ConversionStatus {
   BadVersion,    // not a version 3 recording, or its header is cut short
   ReadFailed,    // reading the input failed part way
   WriteFailed,   // writing or closing the output failed
-  Stopped,       // the host asked to stop; the output holds what was converted
+  Stopped,       // the host asked to stop, or a read or write gave up for a stop
+                 // request (std::errc::operation_canceled); the output holds the
+                 // whole lines converted so far
 };
 
 // The two files of a run.
@@ -37,6 +39,8 @@ struct ConversionResult {
   std::uint64_t bytesWritten = 0;   // CSV bytes handed to the output
   std::uint64_t sweeps = 0;         // whole sweep records converted
   bool lastRecordCut = false;       // the input ended inside a record
+  std::uint64_t cutBytes = 0;       // bytes of that last record that were there
+  bool outputStarted = false;       // the header was accepted and the output emptied for the CSV
   RecordingHeader header;           // as read (only fileVersion when the version was refused)
 
   // The file a failed run names: the input for InputFailed, ReadFailed and

@@ -73,6 +73,8 @@ class ConversionErrorCategory final : public std::error_category {
         return "The file ends inside the 34-byte header";
       case ConversionErrc::SameFile:
         return "The output is the same file as the input";
+      case ConversionErrc::OutputIsRecording:
+        return "The file is a VLK recording, which a CSV never replaces";
     }
     return "Unknown conversion error";
   }

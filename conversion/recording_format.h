@@ -39,9 +39,9 @@ struct RecordingHeader {
 
   // Size of one sweep record in bytes: the time stamp and N amplitude bytes.
   constexpr std::size_t RecordSize() const noexcept { return kTimeStampSize + binCount; }
-  // Frequency of bin i in Hz, modulo 2^32 as the heading prints it.
-  constexpr std::uint32_t ColumnFrequency(std::uint32_t i) const noexcept {
-    return frequencyOffsetKHz * 1000u + frequencyResHz * i;
+  // Frequency of bin i in Hz, exactly: at most about 2.8e14, far inside 64 bits.
+  constexpr std::uint64_t ColumnFrequency(std::uint32_t i) const noexcept {
+    return std::uint64_t{frequencyOffsetKHz} * 1000u + std::uint64_t{frequencyResHz} * i;
   }
 };
 

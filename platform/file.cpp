@@ -2,7 +2,10 @@
 // The calls to the operating system are in the back end included below.
 #include "platform/file.h"
 
+#include "platform/stop_signal.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -35,7 +38,26 @@ std::optional<IoFault> AskHook(IoCall call, std::size_t size) noexcept {
   return g_faultHook ? g_faultHook->Before(call, size) : std::nullopt;
 }
 
+// A wait was given up because a stop was requested.
+std::error_code Canceled() noexcept { return std::make_error_code(std::errc::operation_canceled); }
+
+// True when a lock failure says the file system has no locks at all.
+bool MeansNoLocks(int err) noexcept {
+#if defined(ENOTSUP) && ENOTSUP != EOPNOTSUPP
+  if (err == ENOTSUP) return true;
+#endif
+  return err == ENOLCK || err == EOPNOTSUPP || err == ENOSYS;
+}
+
 }  // namespace
+
+// What opening a file by path gave.
+struct OpenedNative {
+  NativeHandle handle{};
+  bool created = false;          // nothing was at the path before
+  bool lockUnsupported = false;  // opened without a lock: the file system has none
+};
+
 }  // namespace detail
 
 IoFaultHook* SetIoFaultHook(IoFaultHook* hook) noexcept {
@@ -114,8 +136,11 @@ FileReader::FileReader(NativeHandle handle, bool owned, std::size_t bufferSize) 
     : m_handle(handle, owned), m_buffer(bufferSize) {}
 
 FileReader FileReader::Open(const std::string& path, std::error_code& ec, std::size_t bufferSize) {
-  const NativeHandle handle = detail::OpenNative(path, false, ec);
-  return ec ? FileReader() : FileReader(handle, true, bufferSize);
+  const detail::OpenedNative opened = detail::OpenNative(path, false, ec);
+  if (ec) return FileReader();
+  FileReader reader(opened.handle, true, bufferSize);
+  reader.m_lockUnsupported = opened.lockUnsupported;
+  return reader;
 }
 
 FileReader FileReader::StandardInput(std::size_t bufferSize) {
@@ -188,8 +213,13 @@ FileWriter::FileWriter(NativeHandle handle, bool owned, std::size_t bufferSize) 
     : m_handle(handle, owned), m_buffer(bufferSize) {}
 
 FileWriter FileWriter::Create(const std::string& path, std::error_code& ec, std::size_t bufferSize) {
-  const NativeHandle handle = detail::OpenNative(path, true, ec);
-  return ec ? FileWriter() : FileWriter(handle, true, bufferSize);
+  const detail::OpenedNative opened = detail::OpenNative(path, true, ec);
+  if (ec) return FileWriter();
+  FileWriter writer(opened.handle, true, bufferSize);
+  writer.m_new = opened.created;
+  writer.m_lockUnsupported = opened.lockUnsupported;
+  writer.m_path = path;
+  return writer;
 }
 
 FileWriter FileWriter::StandardOutput(std::size_t bufferSize) {
@@ -202,6 +232,9 @@ FileWriter& FileWriter::operator=(FileWriter&& other) noexcept {
     m_handle = std::move(other.m_handle);
     m_buffer = std::move(other.m_buffer);
     m_end = std::exchange(other.m_end, 0);
+    m_new = std::exchange(other.m_new, false);
+    m_lockUnsupported = std::exchange(other.m_lockUnsupported, false);
+    m_path = std::move(other.m_path);
   }
   return *this;
 }
@@ -214,6 +247,10 @@ bool FileWriter::IsSameFile(const FileReader& input) const noexcept {
 
 bool FileWriter::IsSameFile(const std::string& path) const noexcept {
   return IsOpen() && detail::SameFileAsPath(m_handle.Get(), path);
+}
+
+bool FileWriter::IsStandardErrorTerminal() const noexcept {
+  return IsOpen() && detail::SameTerminalAsStandardError(m_handle.Get());
 }
 
 std::error_code FileWriter::Truncate() noexcept {
@@ -257,6 +294,17 @@ std::error_code FileWriter::Close() noexcept {
   return ec;
 }
 
+std::error_code FileWriter::Discard() noexcept {
+  if (!IsOpen()) return {};
+  m_end = 0;
+  // Removed while the lock is still ours, so no other conversion has begun writing it.
+  std::error_code ec;
+  if (m_new && m_handle.IsOwned()) ec = detail::RemoveNative(m_handle.Get(), m_path);
+  const std::error_code closeError = m_handle.Close();
+  m_new = false;
+  return ec ? ec : closeError;
+}
+
 // --- Paths ------------------------------------------------------------------
 
 std::optional<std::uint64_t> RegularFileSize(const std::string& path) noexcept {
@@ -267,17 +315,28 @@ std::optional<std::uint64_t> StandardInputSize() noexcept {
   return detail::QuerySize(detail::StandardNative(false));
 }
 
+std::optional<std::string> ReadFileStart(const std::string& path, std::size_t size) {
+  std::string bytes(size, '\0');
+  const std::optional<std::size_t> got = detail::ReadStartNative(path, bytes.data(), size);
+  if (!got) return std::nullopt;
+  bytes.resize(*got);
+  return bytes;
+}
+
 std::string FileIdentity(const std::string& path) {
   // Through char8_t: a plain string would be read in the system's code page on Windows.
   const auto utf8 = [](const std::filesystem::path& p) {
     const std::u8string text = p.u8string();
     return std::string(text.begin(), text.end());
   };
+  std::string resolved = path;
   std::error_code ec;
   const auto absolute = std::filesystem::absolute(std::u8string(path.begin(), path.end()), ec);
-  if (ec) return detail::IdentityKey(path);
-  const auto canonical = std::filesystem::weakly_canonical(absolute, ec);
-  return detail::IdentityKey(ec ? utf8(absolute.lexically_normal()) : utf8(canonical));
+  if (!ec) {
+    const auto canonical = std::filesystem::weakly_canonical(absolute, ec);
+    resolved = utf8(ec ? absolute.lexically_normal() : canonical);
+  }
+  return detail::IdentityKey(path, resolved);
 }
 
 }  // namespace vlk::platform

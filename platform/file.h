@@ -4,10 +4,16 @@
 //
 // Reading and writing are separate types: a FileReader cannot write and a
 // FileWriter cannot read. Both are move-only, buffered and closed by their
-// destructor. Files opened by path are held "without sharing": an exclusive
-// lock that any other opener (this process or another) fails to get, taken
-// before anything in the file changes. Standard streams are neither locked nor
-// closed.
+// destructor. Files opened by path are locked against writers: a reader takes
+// a shared lock (other readers may read along), a writer an exclusive one that
+// every other opener, in this process or another, fails to get; the writer's
+// lock is taken before anything in the file changes. Where the file system has
+// no locks (some network file systems) a file is opened without one and says
+// so. Standard streams are neither locked nor closed.
+//
+// Once a stop is requested (stop_signal.h), a read or write that would wait
+// fails with std::errc::operation_canceled instead; a write that can go on
+// without waiting still does, so what was converted reaches a file on disk.
 #pragma once
 
 #include <cstddef>
@@ -90,7 +96,7 @@ class FileReader {
  public:
   // A closed reader.
   FileReader() noexcept = default;
-  // Opens an existing file, without sharing. A directory fails (EISDIR).
+  // Opens an existing file with a shared lock. A directory fails (EISDIR).
   static FileReader Open(const std::string& path, std::error_code& ec,
                          std::size_t bufferSize = kDefaultBufferSize);
   // The process's standard input.
@@ -100,6 +106,8 @@ class FileReader {
   bool IsOpen() const noexcept { return m_handle.IsOpen(); }
   // True when the file is a regular file (not a device, pipe or terminal).
   bool IsRegular() const noexcept { return m_handle.IsRegular(); }
+  // True when the file system had no locks, so the file is open without one.
+  bool LockUnsupported() const noexcept { return m_lockUnsupported; }
   // Size in bytes of a regular file; empty for devices and pipes.
   std::optional<std::uint64_t> Size() const noexcept;
   // True when path names this very file on disk (links followed); false if it does not exist.
@@ -124,6 +132,7 @@ class FileReader {
   std::size_t m_begin = 0;  // next unread byte of the buffer
   std::size_t m_end = 0;    // end of the bytes read ahead
   bool m_eof = false;
+  bool m_lockUnsupported = false;
 };
 
 // A file open for writing, with a write buffer.
@@ -131,7 +140,7 @@ class FileWriter {
  public:
   // A closed writer.
   FileWriter() noexcept = default;
-  // Opens or creates a file, without sharing; its content stays until Truncate().
+  // Opens or creates a file with an exclusive lock; its content stays until Truncate().
   static FileWriter Create(const std::string& path, std::error_code& ec,
                            std::size_t bufferSize = kDefaultBufferSize);
   // The process's standard output.
@@ -148,6 +157,12 @@ class FileWriter {
   bool IsOpen() const noexcept { return m_handle.IsOpen(); }
   // True when the file is a regular file (not a device, pipe or terminal).
   bool IsRegular() const noexcept { return m_handle.IsRegular(); }
+  // True when Create() made the file: nothing was at its path before.
+  bool IsNew() const noexcept { return m_new; }
+  // True when the file system had no locks, so the file is open without one.
+  bool LockUnsupported() const noexcept { return m_lockUnsupported; }
+  // True when this is the terminal standard error shows (text for a person would land amid it).
+  bool IsStandardErrorTerminal() const noexcept;
   // True when both are the same file on disk (also through links).
   bool IsSameFile(const FileReader& input) const noexcept;
   // True when path names this very file on disk (links followed); false if it does not exist.
@@ -163,6 +178,9 @@ class FileWriter {
   std::error_code Flush() noexcept;
   // Flushes and closes; reports the first failure of either. Closing twice is harmless.
   std::error_code Close() noexcept;
+  // Closes without writing what is pending and, when IsNew() and nothing else
+  // has taken its path meanwhile, removes the file again.
+  std::error_code Discard() noexcept;
 
  private:
   FileWriter(NativeHandle handle, bool owned, std::size_t bufferSize) noexcept;
@@ -170,13 +188,23 @@ class FileWriter {
   detail::FileHandle m_handle;
   detail::Buffer m_buffer;
   std::size_t m_end = 0;  // end of the pending bytes
+  bool m_new = false;
+  bool m_lockUnsupported = false;
+  std::string m_path;     // as opened, for Discard()
 };
 
 // Size of the regular file at path; empty for devices, pipes, folders and missing files.
 std::optional<std::uint64_t> RegularFileSize(const std::string& path) noexcept;
 // Size of standard input when it is redirected from a regular file; empty otherwise.
 std::optional<std::uint64_t> StandardInputSize() noexcept;
-// A key under which two spellings of one path meet ("a.csv", "./a.csv", links).
+// The first size bytes of the regular file at path (fewer when it is shorter);
+// empty for anything else or when it cannot be read. Takes no lock and never
+// waits on a FIFO or a device.
+std::optional<std::string> ReadFileStart(const std::string& path, std::size_t size);
+// A key under which every name of one file meets: two spellings of a path
+// ("a.csv", "./a.csv"), symbolic and hard links. An existing file is known by
+// its device and file number, a missing one by its absolute, resolved path
+// (on Windows with the case folded, as its file names ignore case).
 std::string FileIdentity(const std::string& path);
 
 // Failures the layer reports beside those of the operating system.
@@ -193,10 +221,10 @@ struct IoFault {
   std::optional<std::size_t> limit;      // else move at most this many bytes
 };
 
-// The three calls a fault hook can see.
-enum class IoCall { Read, Write, Close };
+// The calls a fault hook can see; Lock is the locking of a file opened by path.
+enum class IoCall { Read, Write, Close, Lock };
 
-// A test seam: when set, asked before every read, write and close the layer makes.
+// A test seam: when set, asked before every read, write, close and lock the layer makes.
 class IoFaultHook {
  public:
   virtual ~IoFaultHook() = default;

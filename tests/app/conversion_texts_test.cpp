@@ -63,10 +63,10 @@ TEST(ConvertRecording, WorkedRunWritesTheCsvAndTheEightLogTexts) {
 TEST(ConvertRecording, WritesExactlyTheCsvOfTheRecording) {
   RecordingHeader megahertz = test::WorkedHeader();
   megahertz.frequencyResHz = 1000000;
-  RecordingHeader wrapping = test::WorkedHeader();
-  wrapping.frequencyOffsetKHz = 4294968;
-  wrapping.frequencyResHz = 0;
-  wrapping.binCount = 1;
+  RecordingHeader beyond32Bits = test::WorkedHeader();
+  beyond32Bits.frequencyOffsetKHz = 4294968;
+  beyond32Bits.frequencyResHz = 1505032000;
+  beyond32Bits.binCount = 2;
   RecordingHeader noBins = test::WorkedHeader();
   noBins.binCount = 0;
   RecordingHeader shifted = test::WorkedHeader();
@@ -78,41 +78,47 @@ TEST(ConvertRecording, WritesExactlyTheCsvOfTheRecording) {
     const char* name;
     std::vector<unsigned char> recording;
     std::string csv;
-    bool cut;
+    std::uint64_t cutBytes;  // bytes of a cut last record that were there; 0: none is cut
   };
   const std::string heading = "Secnds since EPOCH,Microseconds,2400000000,2400500000,2401000000\r\n";
   const Case cases[] = {
       {"resolution 1 MHz, columns beyond the signed range",
        RecordingBuilder(megahertz).Bytes(),
-       "Secnds since EPOCH,Microseconds,2400000000,2401000000,2402000000\r\n", false},
-      {"column arithmetic wraps", RecordingBuilder(wrapping).Sweep(7, 8, {0}).Bytes(),
-       "Secnds since EPOCH,Microseconds,704\r\n7,8,-110\r\n", false},
+       "Secnds since EPOCH,Microseconds,2400000000,2401000000,2402000000\r\n", 0},
+      {"columns beyond 32 bits", RecordingBuilder(beyond32Bits).Sweep(7, 8, {0, 0}).Bytes(),
+       "Secnds since EPOCH,Microseconds,4294968000,5800000000\r\n7,8,-110,-110\r\n", 0},
       {"no bins: records run together on one line",
        RecordingBuilder(noBins).Sweep(1, 2, {}).Sweep(3, 4, {}).Bytes(),
-       "Secnds since EPOCH,Microseconds,\r\n1,2,3,4,", false},
-      {"header only", Cut(worked, 34), heading, false},
-      {"ends inside the seconds", Cut(worked, 36), heading, true},
-      {"ends after the seconds", Cut(worked, 38), heading + "1262304000,", true},
-      {"ends inside the microseconds", Cut(worked, 41), heading + "1262304000,", true},
-      {"ends after the microseconds", Cut(worked, 42), heading + "1262304000,123456,", true},
-      {"ends inside the amplitudes", Cut(worked, 43), heading + "1262304000,123456,-110,", true},
+       "Secnds since EPOCH,Microseconds,\r\n1,2,3,4,", 0},
+      {"header only", Cut(worked, 34), heading, 0},
+      {"ends inside the seconds", Cut(worked, 36), heading, 2},
+      {"ends after the seconds", Cut(worked, 38), heading + "1262304000,", 4},
+      {"ends inside the microseconds", Cut(worked, 41), heading + "1262304000,", 7},
+      {"ends after the microseconds", Cut(worked, 42), heading + "1262304000,123456,", 8},
+      {"ends inside the amplitudes", Cut(worked, 43), heading + "1262304000,123456,-110,", 9},
       {"ends one byte short of a sweep", Cut(worked, 44),
-       heading + "1262304000,123456,-110,-100,", true},
+       heading + "1262304000,123456,-110,-100,", 10},
       {"raw 0 at offset FF FD 12 00", RecordingBuilder(shifted).Sweep(0, 0, {0, 0}).Bytes(),
-       "Secnds since EPOCH,Microseconds,2400000000,2400500000\r\n0,0,-192,-192\r\n", false},
+       "Secnds since EPOCH,Microseconds,2400000000,2400500000\r\n0,0,-192,-192\r\n", 0},
       {"largest time stamp", RecordingBuilder(shifted).Sweep(4294967295u, 4294967295u, {1, 2}).Bytes(),
        "Secnds since EPOCH,Microseconds,2400000000,2400500000\r\n"
-       "4294967295,4294967295,-191.9000,-191.8000\r\n", false},
+       "4294967295,4294967295,-191.9000,-191.8000\r\n", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Outcome o = Convert(c.recording);
     EXPECT_EQ(o.result.status, ConversionStatus::Converted);
     EXPECT_EQ(o.output, c.csv);
-    EXPECT_EQ(o.result.lastRecordCut, c.cut);
+    EXPECT_EQ(o.result.lastRecordCut, c.cutBytes != 0);
+    EXPECT_EQ(o.result.cutBytes, c.cutBytes);
     EXPECT_TRUE(o.host.alerts.empty());
-    ASSERT_EQ(o.host.log.size(), 8u);
-    EXPECT_EQ(o.host.log.back(), "出力ファイル: out.csv\r\n変換成功しました。\r\n");
+    // A cut last record is said after the success text, with how much of it was there.
+    ASSERT_EQ(o.host.log.size(), c.cutBytes ? 9u : 8u);
+    EXPECT_EQ(o.host.log[7], "出力ファイル: out.csv\r\n変換成功しました。\r\n");
+    if (c.cutBytes) {
+      EXPECT_EQ(o.host.log[8], "注意: in.vlk の最後のレコードは途中で切れています(11バイト中" +
+                                   std::to_string(c.cutBytes) + "バイト)。\r\n");
+    }
   }
 }
 
@@ -226,6 +232,52 @@ TEST(AlertText, NamesTheFileAndTheReasonOnOneLine) {
             "ファイルを作成出来ませんでした。 a?b?.csv: Is a directory");
   EXPECT_EQ(AlertText(IDS_OPEN_FAILED, "", "No such file or directory"),
             "ファイルをオープン出来ませんでした。 No such file or directory");
+}
+
+// Every printed path goes through DisplayPath: nothing in a name can steer a
+// terminal or start a line of its own, and valid UTF-8 stays as it is.
+TEST(DisplayPath, ReplacesControlsAndInvalidUtf8AndKeepsValidText) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  const struct {
+    const char* name;
+    std::string path, shown;
+  } cases[] = {
+      {"plain", "/data/run1.vlk", "/data/run1.vlk"},
+      {"Japanese", "/データ/記録１.vlk", "/データ/記録１.vlk"},
+      {"four-byte character", "\xF0\x9F\x93\x88.vlk", "\xF0\x9F\x93\x88.vlk"},
+      {"U+00A0 and U+00FF, the first after C1", "\xC2\xA0\xC3\xBF", "\xC2\xA0\xC3\xBF"},
+      {"escape sequence", "a\x1b[2Jb", "a?[2Jb"},
+      {"line feed, carriage return, tab", "a\nb\rc\td", "a?b?c?d"},
+      {"NUL and DEL", std::string("a\0b\x7f", 4), "a?b?"},
+      {"C1: NEL and CSI", "a\xC2\x85" "b\xC2\x9B" "2J", "a?b?2J"},
+      {"lone continuation byte", "a\x80" "b", "a" + fffd + "b"},
+      {"lone lead byte", "a\xE3" "b", "a" + fffd + "b"},
+      {"sequence cut short, replaced as one", "a\xE3\x81", "a" + fffd},
+      {"overlong slash", "a\xC0\xAF" "b", "a" + fffd + fffd + "b"},
+      {"overlong three-byte form", "\xE0\x80\xAF", fffd + fffd + fffd},
+      {"surrogate", "\xED\xA0\x80", fffd + fffd + fffd},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},
+      {"byte FF", "\xFF", fffd},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DisplayPath(c.path), c.shown);
+  }
+}
+
+TEST(DisplayPath, IsWhatTheLogTextsShow) {
+  const std::string forged = "x\n変換成功しました。\r\n\x1b[1A.vlk";
+  const std::string shown = "x?変換成功しました。???[1A.vlk";
+  EXPECT_EQ(HeaderLogTexts(test::WorkedHeader(), forged).back(),
+            "変換ファイル: " + shown + "\r\n変換を始まります。\r\n");
+  EXPECT_EQ(SuccessLogText(forged), "出力ファイル: " + shown + "\r\n変換成功しました。\r\n");
+  EXPECT_EQ(CutRecordLogText(forged, 5, 11), "注意: " + shown + " の最後のレコードは途中で切れています(11バイト中5バイト)。\r\n");
+  EXPECT_EQ(ShrunkInputLogText(forged, 67, 144),
+            "注意: " + shown + " は読み込み中に短くなりました(144バイト中67バイトを変換)。\r\n");
+  EXPECT_EQ(NoLockLogText(forged),
+            "注意: " + shown + " のファイルシステムはロックに対応していません。ロックせずに続けます。\r\n");
+  EXPECT_EQ(AlertText(IDS_OPEN_FAILED, forged, "No such file or directory"),
+            "ファイルをオープン出来ませんでした。 " + shown + ": No such file or directory");
 }
 
 }  // namespace

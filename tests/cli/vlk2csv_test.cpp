@@ -1,9 +1,12 @@
 // vlk2csv as a user runs it: the real binary, its arguments, streams and exit status.
 #if !defined(_WIN32)
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -37,20 +40,30 @@ const std::string kVlkgen = VLKGEN_PATH;
 struct MemoryHost final : vlk::ConversionHost {
   std::string log;
   std::string alerts;
+  std::string warnings;  // also in the log
   void AppendLog(const std::string& text) override { log += text; }
   void Alert(const std::string& text) override { alerts += text + "\n"; }
+  void Warn(const std::string& text) override {
+    log += text;
+    warnings += text;
+  }
 };
 
 std::string AsText(const std::vector<unsigned char>& bytes) { return {bytes.begin(), bytes.end()}; }
 
-// The CSV and the log the core makes of these bytes under these names.
-std::pair<std::string, std::string> ConvertInMemory(const std::string& bytes, const std::string& input,
-                                                    const std::string& output) {
+// What the core makes of these bytes under these names.
+struct InMemory {
+  std::string csv;
+  std::string log;       // every log text, warnings included
+  std::string warnings;  // the warnings alone: what -q still shows
+};
+
+InMemory ConvertInMemory(const std::string& bytes, const std::string& input, const std::string& output) {
   vlk::MemorySource source({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
   vlk::MemorySink sink;
   MemoryHost host;
   vlk::ConvertRecording(source, sink, {input, output}, host);
-  return {sink.Text(), host.log};
+  return {sink.Text(), host.log, host.warnings};
 }
 
 GeneratorOptions Options(std::uint32_t bins, std::uint64_t sweeps, std::uint64_t cut = 0) {
@@ -87,8 +100,11 @@ struct UsageCase {
 
 TEST_F(Vlk2csv, OptionsAndExitStatuses) {
   Recording("good.vlk", Options(4, 3));
-  Recording("other.vlk", Options(4, 3));
+  const std::string other = Recording("other.vlk", Options(4, 3));
+  Recording("-o.vlk", Options(4, 3));
   WriteFile(dir / "x.csv", "old");
+  // linked.vlk would write linked.csv, which is other.vlk under a second name.
+  std::filesystem::create_hard_link(vlk::test::Utf8Path(dir / "other.vlk"), vlk::test::Utf8Path(dir / "linked.csv"));
   const UsageCase cases[] = {
       {{}, 2, "", "INPUT is required"},
       {{"--help"}, 0, "Usage: vlk2csv", ""},
@@ -102,6 +118,7 @@ TEST_F(Vlk2csv, OptionsAndExitStatuses) {
       {{"good.vlk", "GOOD.dat"}, 2, "", "good.vlk and GOOD.dat would both write GOOD.csv"},
 #endif
       {{"other.vlk", "other.csv"}, 2, "", "other.vlk would write other.csv, which is also an input"},
+      {{"linked.vlk", "other.vlk"}, 2, "", "linked.vlk would write linked.csv, which is also an input"},
       {{"-"}, 2, "", "give -o PATH"},
       {{"--info", "-o", "out.csv", "good.vlk"}, 2, "", "--info converts nothing"},
       {{"-o"}, 2, "", "-o"},
@@ -111,6 +128,10 @@ TEST_F(Vlk2csv, OptionsAndExitStatuses) {
       {{"-q", "good.vlk"}, 0, "", ""},
       {{"--quiet", "good.vlk", "other.vlk"}, 0, "", ""},
       {{"--", "good.vlk"}, 0, "", "変換成功しました。"},
+      {{"good.vlk", "-o", "other.vlk"}, 1, "",
+       "other.vlk: The file is a VLK recording, which a CSV never replaces\n"},
+      {{"-q", "--", "-o.vlk"}, 0, "", ""},
+      {{"/help"}, 1, "", "/help: No such file or directory\n"},
   };
   for (const UsageCase& c : cases) {
     std::string shown;
@@ -129,6 +150,8 @@ TEST_F(Vlk2csv, OptionsAndExitStatuses) {
       EXPECT_EQ(o.err, "");
     }
   }
+  EXPECT_EQ(ReadFile(dir / "other.vlk"), other) << "a recording was overwritten";
+  EXPECT_TRUE(Exists(dir / "-o.csv")) << "after --, -o.vlk is a file";
 }
 
 // The CSV on disk and the log on standard error are exactly what the core makes.
@@ -154,9 +177,14 @@ TEST_F(Vlk2csv, ConvertsByteForByteAsTheCore) {
     const std::string csvName = vlk::ProposeOutputPath(c.name);
     const Outcome o = Run({c.name});
     EXPECT_EQ(o.status, 0) << o.err;
-    const auto [csv, log] = ConvertInMemory(bytes, c.name, csvName);
+    const auto [csv, log, warnings] = ConvertInMemory(bytes, c.name, csvName);
     EXPECT_EQ(ReadFile(dir / csvName), csv);
     EXPECT_EQ(o.err, log);
+    // Quiet, only the warnings remain: a cut record is never passed over in silence.
+    const Outcome quiet = Run({"-q", c.name});
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, warnings);
+    EXPECT_EQ(warnings.empty(), c.options.cut == 0);
     EXPECT_EQ(o.out, "");
   }
 }
@@ -177,9 +205,9 @@ TEST_F(Vlk2csv, StandardStreams) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
     const Outcome o = Run(c.args, c.input);
     EXPECT_EQ(o.status, 0) << o.err;
-    const auto [csv, log] = ConvertInMemory(bytes, c.inputName, c.outputName);
+    const auto [csv, log, warnings] = ConvertInMemory(bytes, c.inputName, c.outputName);
     EXPECT_EQ(c.outputFile.empty() ? o.out : ReadFile(dir / c.outputFile), csv);
-    EXPECT_EQ(o.err, c.args[0] == "-q" ? "" : log);
+    EXPECT_EQ(o.err, c.args[0] == "-q" ? warnings : log);
   }
 }
 
@@ -201,8 +229,8 @@ TEST_F(Vlk2csv, AFailedInputDoesNotStopTheOthers) {
   const Outcome o = Run({"-q", "a.vlk", "b.vlk", "c.vlk"});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, "vlk2csv: ファイルをオープン出来ませんでした。 b.vlk: No such file or directory\n");
-  EXPECT_EQ(ReadFile(dir / "a.csv"), ConvertInMemory(a, "a.vlk", "a.csv").first);
-  EXPECT_EQ(ReadFile(dir / "c.csv"), ConvertInMemory(c, "c.vlk", "c.csv").first);
+  EXPECT_EQ(ReadFile(dir / "a.csv"), ConvertInMemory(a, "a.vlk", "a.csv").csv);
+  EXPECT_EQ(ReadFile(dir / "c.csv"), ConvertInMemory(c, "c.vlk", "c.csv").csv);
   EXPECT_FALSE(Exists(dir / "b.csv"));
 }
 
@@ -217,7 +245,7 @@ TEST_F(Vlk2csv, FilesThatCannotBeUsedAreNamedWithTheReason) {
   const struct {
     const char* name;
     std::vector<std::string> args;
-    const char* held;  // a file this test holds open while vlk2csv runs
+    const char* held;  // a file this test holds open for writing while vlk2csv runs
     std::string err;
   } cases[] = {
       {"folder as input", {"folder", "-o", "out.csv"}, nullptr, open + "folder: Is a directory\n"},
@@ -231,9 +259,9 @@ TEST_F(Vlk2csv, FilesThatCannotBeUsedAreNamedWithTheReason) {
     SCOPED_TRACE(c.name);
     WriteFile(dir / "out.csv", "precious\r\n");
     std::error_code ec;
-    vlk::platform::FileReader held;
+    vlk::platform::FileWriter held;  // a reader would share the input
     if (c.held) {
-      held = vlk::platform::FileReader::Open(dir / c.held, ec);
+      held = vlk::platform::FileWriter::Create(dir / c.held, ec);
       ASSERT_FALSE(ec) << ec.message();
     }
     auto args = c.args;
@@ -275,6 +303,11 @@ TEST_F(Vlk2csv, RefusedRecordingLeavesTheExistingOutputAlone) {
     const Outcome piped = Run({"-", "-o", output}, ReadFile(dir / c.input));
     EXPECT_EQ(piped.status, 1);
     EXPECT_EQ(ReadFile(dir / output), "precious\r\n");
+    // Without an output there before, none is left: an empty CSV would look converted.
+    std::filesystem::remove(vlk::test::Utf8Path(dir / output));
+    EXPECT_EQ(Run({"-q", c.input}).status, 1);
+    EXPECT_EQ(Run({"-q", "-", "-o", output}, ReadFile(dir / c.input)).status, 1);
+    EXPECT_FALSE(Exists(dir / output));
   }
 }
 
@@ -330,20 +363,49 @@ TEST_F(Vlk2csv, InfoDescribesWithoutConverting) {
 }
 
 #if defined(_WIN32)
-// Stopping through a FIFO and signals, and the progress line on a pseudo-terminal,
-// need POSIX; under Wine, cli.console_under_wine types Ctrl-C on a console instead.
+// Stopping through FIFOs, pipes and signals, the progress line on a
+// pseudo-terminal and closed descriptors need POSIX; under Wine,
+// cli.console_under_wine types Ctrl-C on a console instead.
 TEST_F(Vlk2csv, StopsCleanlyAndSaysTheOutputIsIncomplete) {
   GTEST_SKIP() << "needs a FIFO and POSIX signals (see cli.console_under_wine)";
+}
+TEST_F(Vlk2csv, OneStopSignalEndsEveryWait) {
+  GTEST_SKIP() << "needs FIFOs and POSIX signals (see cli.console_under_wine)";
 }
 TEST_F(Vlk2csv, ProgressLineOnATerminal) {
   GTEST_SKIP() << "needs a pseudo-terminal (see cli.console_under_wine)";
 }
+TEST_F(Vlk2csv, NoProgressLineAmidACsvOnThatTerminal) {
+  GTEST_SKIP() << "needs a pseudo-terminal";
+}
+TEST_F(Vlk2csv, ClosedStandardStreamsNeverReceiveTheCsv) {
+  GTEST_SKIP() << "needs closed POSIX descriptors";
+}
 #else
+// Waits at most 10 s for a program that should end by itself; one that is
+// still there then is ended, and the test fails.
+int WaitBounded(pid_t pid) {
+  const std::optional<int> raw = vlk::test::WaitRaw(pid, 10000);
+  if (!raw) {
+    ::kill(pid, SIGKILL);
+    (void)vlk::test::Wait(pid);
+    ADD_FAILURE() << "the program did not end within 10 s of the stop signal";
+    return -1;
+  }
+  return *raw;
+}
+
+// True when the program was ended by signal, as a shell loop needs to see it.
+::testing::AssertionResult EndedBy(int raw, int signal) {
+  if (raw >= 0 && WIFSIGNALED(raw) && WTERMSIG(raw) == signal) return ::testing::AssertionSuccess();
+  if (raw >= 0 && WIFEXITED(raw)) return ::testing::AssertionFailure() << "exited with " << WEXITSTATUS(raw);
+  return ::testing::AssertionFailure() << "raw status " << raw;
+}
+
 // The pieces of one stop test: the recording streams through a FIFO the test
 // holds open, so the run is surely under way when the signal comes.
 struct StopCase {
   int signal;
-  int status;
   bool inputEnds;  // the writer goes with the signal (Ctrl-C on a whole pipeline)
 };
 
@@ -373,27 +435,23 @@ TEST_P(Vlk2csvStop, StopsCleanlyAndSaysTheOutputIsIncomplete) {
   // Once 8 MiB went through the FIFO the run has read most of it: it is converting.
   for (int i = 0; i < 8; ++i) ASSERT_TRUE(send());
   ASSERT_EQ(::kill(pid, GetParam().signal), 0);
-  // The run looks at the request at its next progress check; feed it until it leaves.
+  // One signal is enough, whether the input goes on or ends: feed it until it leaves.
   while (!GetParam().inputEnds && send() && sent.size() < (1u << 30)) {
   }
   ::close(writer);
   const std::string err = vlk::test::ReadAll(errPipe[0]);
   ::close(errPipe[0]);
-  EXPECT_EQ(vlk::test::Wait(pid), GetParam().status);
+  EXPECT_TRUE(EndedBy(WaitBounded(pid), GetParam().signal));
   EXPECT_EQ(err, "vlk2csv: in.csv: interrupted, the output is incomplete\n");
 
-  // What was written is a correct beginning of the CSV, ending at a line end.
+  // What was written is a correct beginning of the CSV, ending at a line end:
+  // the stop is seen at once, and a record it interrupted is left out whole.
   const std::string csv = ReadFile(dir / "in.csv");
-  const std::string full = ConvertInMemory(sent, "in.vlk", "in.csv").first;
+  const std::string full = ConvertInMemory(sent, "in.vlk", "in.csv").csv;
   ASSERT_GT(csv.size(), 0u);
-  if (GetParam().inputEnds) {
-    // All that came was converted, but nothing tells whether the input was complete.
-    EXPECT_EQ(csv, full);
-  } else {
-    EXPECT_LT(csv.size(), full.size());
-    EXPECT_EQ(full.compare(0, csv.size(), csv), 0);
-    EXPECT_EQ(csv.substr(csv.size() - 2), "\r\n");
-  }
+  EXPECT_LT(csv.size(), full.size());
+  EXPECT_EQ(full.compare(0, csv.size(), csv), 0);
+  EXPECT_EQ(csv.substr(csv.size() - 2), "\r\n");
   // Nothing after the interruption ran, and the output is no longer held.
   EXPECT_FALSE(Exists(dir / "later.csv"));
   std::error_code openError;
@@ -402,20 +460,116 @@ TEST_P(Vlk2csvStop, StopsCleanlyAndSaysTheOutputIsIncomplete) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, Vlk2csvStop,
-                         ::testing::Values(StopCase{SIGINT, 130, false}, StopCase{SIGTERM, 143, false},
-                                           StopCase{SIGINT, 130, true}),
+                         ::testing::Values(StopCase{SIGINT, false}, StopCase{SIGTERM, false},
+                                           StopCase{SIGINT, true}, StopCase{SIGHUP, false}),
                          [](const auto& param) {
-                           return std::string(param.param.signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                           const int signal = param.param.signal;
+                           return std::string(signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP") +
                                   (param.param.inputEnds ? "AndTheInputEnds" : "");
                          });
 
+// Waits (at most 10 s) until fd has no more unread bytes: the program took them all.
+bool Drained(int fd) {
+  for (int i = 0; i < 1000; ++i) {
+    int unread = 0;
+    if (::ioctl(fd, FIONREAD, &unread) != 0) return false;
+    if (unread == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// Waits (at most 10 s) until fd has something to read.
+bool Readable(int fd) {
+  pollfd ready{fd, POLLIN, 0};
+  return ::poll(&ready, 1, 10000) == 1;
+}
+
+// One stop signal ends a run wherever it waits: in a write to a FIFO whose
+// reader never reads, in a read from a pipe that sends nothing more (before
+// and after the header), in opening a FIFO nobody writes. The run ends by the
+// signal, says what it left, and leaves no file it never wrote.
+TEST_F(Vlk2csv, OneStopSignalEndsEveryWait) {
+  ::signal(SIGPIPE, SIG_IGN);
+  const std::string bytes = Recording("big.vlk", Options(1024, 2000));
+  enum class Wait { FifoOutputUnread, InputStalledAfterHeader, InputStalledInHeader, FifoInputUnopened };
+  struct Case {
+    const char* name;
+    Wait where;
+    int signal;
+    std::vector<std::string> args;
+    std::string err;     // standard error, all of it
+    std::string output;  // the output file afterwards: "" none, else its name
+  };
+  const Case cases[] = {
+      {"write to a FIFO whose reader never reads", Wait::FifoOutputUnread, SIGINT,
+       {"-q", "big.vlk", "-o", "out.fifo"}, "vlk2csv: out.fifo: interrupted, the output is incomplete\n", ""},
+      {"read from a pipe stalled after the header", Wait::InputStalledAfterHeader, SIGTERM,
+       {"-q", "-", "-o", "x.csv"}, "vlk2csv: x.csv: interrupted, the output is incomplete\n", "x.csv"},
+      {"read from a pipe stalled inside the header", Wait::InputStalledInHeader, SIGHUP,
+       {"-q", "-", "-o", "new.csv"}, "vlk2csv: -: interrupted before its header was read; nothing was written\n", ""},
+      {"opening a FIFO nobody writes", Wait::FifoInputUnopened, SIGINT,
+       {"-q", "in.fifo", "-o", "new.csv"},
+       "vlk2csv: in.fifo: interrupted before its header was read; nothing was written\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int inPipe[2], errPipe[2];
+    ASSERT_EQ(::pipe2(inPipe, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(errPipe, O_CLOEXEC), 0);
+    ::unlink((dir / "out.fifo").c_str());
+    ::unlink((dir / "in.fifo").c_str());
+    ASSERT_EQ(::mkfifo((dir / "out.fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir / "in.fifo").c_str(), 0600), 0);
+    // Held open for reading, never read: the FIFO fills and the run waits in write().
+    const int stalledReader = ::open((dir / "out.fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(stalledReader, 0);
+
+    const pid_t pid = vlk::test::Spawn(kVlk2csv, c.args, dir.Path(), inPipe[0], -1, errPipe[1]);
+    ::close(inPipe[0]);
+    ::close(errPipe[1]);
+    std::string fed;
+    switch (c.where) {
+      case Wait::FifoOutputUnread:
+        EXPECT_TRUE(Readable(stalledReader)) << "no CSV reached the FIFO";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let it fill the FIFO
+        break;
+      case Wait::InputStalledAfterHeader:
+      case Wait::InputStalledInHeader:
+        fed = bytes.substr(0, c.where == Wait::InputStalledInHeader ? 20 : 5000);
+        ASSERT_TRUE(vlk::test::WriteAll(inPipe[1], fed.data(), fed.size()));
+        EXPECT_TRUE(Drained(inPipe[1])) << "the run did not read what was sent";
+        break;
+      case Wait::FifoInputUnopened:
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let it reach open()
+        break;
+    }
+    ASSERT_EQ(::kill(pid, c.signal), 0);
+    const int raw = WaitBounded(pid);
+    ::close(inPipe[1]);
+    ::close(stalledReader);
+    const std::string err = vlk::test::ReadAll(errPipe[0]);
+    ::close(errPipe[0]);
+    EXPECT_TRUE(EndedBy(raw, c.signal));
+    EXPECT_EQ(err, c.err);
+    EXPECT_FALSE(Exists(dir / "new.csv")) << "a file the run never wrote is left behind";
+    if (!c.output.empty()) {
+      // Each whole line of what came, and nothing of the record the stop cut off.
+      const std::string csv = ReadFile(dir / c.output);
+      const std::string whole = ConvertInMemory(fed, "-", c.output).csv;
+      EXPECT_EQ(csv, whole.substr(0, whole.rfind("\r\n") + 2));
+    }
+  }
+}
+
 // Runs a conversion that lasts over a second (the input pauses half way), with
 // standard error on errFd; returns the status.
-int RunSlowConversion(const TempDir& dir, int errFd, std::string& errText, int readFd) {
+int RunSlowConversion(const TempDir& dir, int errFd, std::string& errText, int readFd,
+                      const std::vector<std::string>& args = {"-", "-o", "out.csv"}, int outFd = -1) {
   ::signal(SIGPIPE, SIG_IGN);
   int inPipe[2];
   if (::pipe2(inPipe, O_CLOEXEC) != 0) return -1;
-  const pid_t pid = vlk::test::Spawn(kVlk2csv, {"-", "-o", "out.csv"}, dir.Path(), inPipe[0], -1, errFd);
+  const pid_t pid = vlk::test::Spawn(kVlk2csv, args, dir.Path(), inPipe[0], outFd, errFd);
   ::close(inPipe[0]);
   ::close(errFd);
   std::thread reader([&] { errText = vlk::test::ReadAll(readFd); });
@@ -456,6 +610,107 @@ TEST_F(Vlk2csv, ProgressLineOnATerminal) {
   EXPECT_NE(err.find("\r\x1b[K出力ファイル: out.csv"), std::string::npos) << err;
 }
 
+// The CSV written by name onto the very terminal standard error shows: no
+// progress line may land amid it, whatever the output is called.
+TEST_F(Vlk2csv, NoProgressLineAmidACsvOnThatTerminal) {
+  int master = -1, slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) GTEST_SKIP() << "no pty here";
+  ::fcntl(master, F_SETFD, FD_CLOEXEC);
+  ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+  std::string screen;
+  EXPECT_EQ(RunSlowConversion(dir, slave, screen, master, {"-", "-o", "/dev/stdout"}, slave), 0);
+  EXPECT_NE(screen.find("Secnds since EPOCH"), std::string::npos);
+  EXPECT_EQ(screen.find("MiB/s"), std::string::npos);
+  EXPECT_EQ(screen.find('\x1b'), std::string::npos);
+  EXPECT_NE(screen.find("変換成功しました。"), std::string::npos);
+}
+
+// Started with standard input and error closed: the log goes nowhere rather
+// than into the CSV, which would take descriptor 2.
+TEST_F(Vlk2csv, ClosedStandardStreamsNeverReceiveTheCsv) {
+  const std::string bytes = Recording("in.vlk", Options(16, 20));
+  const pid_t pid = vlk::test::Spawn(kVlk2csv, {"in.vlk", "-o", "x.csv"}, dir.Path(), vlk::test::kClosedStream,
+                                     -1, vlk::test::kClosedStream);
+  EXPECT_EQ(vlk::test::Wait(pid), 0);
+  EXPECT_EQ(ReadFile(dir / "x.csv"), ConvertInMemory(bytes, "in.vlk", "x.csv").csv);
+}
+
 #endif
+
+// A recording beyond 2^32 Hz: exact column headings (they wrapped to 1.5 GHz
+// once), agreeing with --info.
+TEST_F(Vlk2csv, FrequenciesBeyond32BitsAreExact) {
+  GeneratorOptions o = Options(3, 1);
+  o.startKHz = 5800000;
+  o.resHz = 2500000;
+  Recording("wifi.vlk", o);
+  const Outcome converted = Run({"-q", "wifi.vlk"});
+  EXPECT_EQ(converted.status, 0) << converted.err;
+  const std::string csv = ReadFile(dir / "wifi.csv");
+  EXPECT_EQ(csv.substr(0, csv.find("\r\n")), "Secnds since EPOCH,Microseconds,5800000000,5802500000,5805000000");
+  const Outcome info = Run({"--info", "wifi.vlk"});
+  EXPECT_NE(info.out.find("frequencyOffsetKHz: 5800000\nfrequencyResHz: 2500000\n"), std::string::npos);
+}
+
+// Two conversions, or a conversion and --info, may read one recording at once;
+// a program writing it keeps them out.
+TEST_F(Vlk2csv, SharesARecordingWithOtherReadersOnly) {
+  const std::string bytes = Recording("in.vlk", Options(8, 5));
+  std::error_code ec;
+  {
+    const vlk::platform::FileReader reading = vlk::platform::FileReader::Open(dir / "in.vlk", ec);
+    ASSERT_FALSE(ec);
+    const Outcome converted = Run({"-q", "in.vlk"});
+    EXPECT_EQ(converted.status, 0) << converted.err;
+    EXPECT_EQ(ReadFile(dir / "in.csv"), ConvertInMemory(bytes, "in.vlk", "in.csv").csv);
+    const Outcome info = Run({"--info", "in.vlk"});
+    EXPECT_EQ(info.status, 0) << info.err;
+  }
+  const vlk::platform::FileWriter writing = vlk::platform::FileWriter::Create(dir / "in.vlk", ec);
+  ASSERT_FALSE(ec);
+  const Outcome refused = Run({"-q", "in.vlk"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "vlk2csv: ファイルをオープン出来ませんでした。 in.vlk: The file is in use by another program\n");
+}
+
+// A name with terminal escapes, line ends and a success text of its own can
+// neither steer the terminal nor fake a line: every printed path is shown safely.
+TEST_F(Vlk2csv, NamesCannotForgeOutput) {
+  const std::string shown = "x?[2J?変換成功しました。??\xEF\xBF\xBD\xEF\xBF\xBD.vlk";
+#if defined(_WIN32)
+  // No Windows name holds controls, and the wide command line carries no
+  // invalid UTF-8: such a name can only be missing, its bad bytes already U+FFFD.
+  const std::string name = "x\x1b[2J\n変換成功しました。\r\n\xEF\xBF\xBD\xEF\xBF\xBD.vlk";
+#else
+  const std::string name = "x\x1b[2J\n変換成功しました。\r\n\x9b\xff.vlk";
+  Recording(name, Options(2, 1));
+#endif
+  const struct {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{"missing" + name}, 1},
+#if !defined(_WIN32)
+      {{name}, 0},
+      {{"--info", name}, 0},
+      {{name, "-o", "nowhere/" + name}, 1},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const Outcome o = Run(c.args);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    const std::string all = o.out + o.err;
+    EXPECT_EQ(all.find('\x1b'), std::string::npos);
+    EXPECT_EQ(all.find("\xff"), std::string::npos);
+    EXPECT_NE(all.find(shown), std::string::npos) << all;
+    // Each line that says success is the program's own: at most one per run.
+    std::size_t successLines = 0;
+    for (std::size_t at = 0; (at = all.find("\n変換成功しました。\r\n", at)) != std::string::npos; ++at) {
+      ++successLines;
+    }
+    EXPECT_EQ(successLines, c.status == 0 && c.args.size() == 1 ? 1u : 0u);
+  }
+}
 
 }  // namespace

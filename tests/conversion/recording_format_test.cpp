@@ -58,17 +58,22 @@ TEST(EncodeHeader, IsTheInverseOfDecodeHeader) {
             (std::array<unsigned char, 4>{0xFF, 0xFD, 0x12, 0x00}));
 }
 
-TEST(ColumnFrequency, WrapsModulo2To32) {
+// Exact in 64 bits: a 5.8 GHz recording has 5.8 GHz columns, not 1.5 GHz ones.
+TEST(ColumnFrequency, IsExactBeyond32Bits) {
   struct Case {
-    std::uint32_t offsetKHz, resHz, bin, expected;
+    std::uint32_t offsetKHz, resHz, bin;
+    std::uint64_t expected;
   };
   const Case cases[] = {
       {2400000, 500000, 0, 2400000000u},
       {2400000, 500000, 2, 2401000000u},
       {2400000, 1000000, 2, 2402000000u},
-      {4294968, 0, 0, 704u},                       // 4294968000 - 2^32
-      {0, 4000000000u, 2, 3705032704u},            // 8000000000 mod 2^32
-      {4294967295u, 4294967295u, 65534, 65534u * 4294967295u - 1000u},
+      {4294967, 295, 1, 4294967295u},             // the last value 32 bits hold
+      {4294967, 296, 1, 4294967296u},             // the first they do not
+      {4294968, 0, 0, 4294968000u},               // 704 when it wrapped modulo 2^32
+      {5800000, 100000, 1023, 5902300000u},       // 5.8 GHz
+      {0, 4000000000u, 2, 8000000000u},
+      {4294967295u, 4294967295u, 65534, 285761354005530u},  // the highest a header gives
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.offsetKHz << " kHz + " << c.resHz << " Hz * " << c.bin);

@@ -4,9 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -16,6 +24,7 @@ namespace {
 
 using platform::FileReader;
 using platform::FileWriter;
+using test::Exists;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
@@ -104,10 +113,10 @@ TEST(File, MovingAWriterOntoAnotherClosesTheOtherWithItsOutput) {
   FileReader reader = FileReader::Open(dir / "first", ec);
   ASSERT_FALSE(ec);
   std::error_code lockError;
-  (void)FileReader::Open(dir / "first", lockError);
-  EXPECT_EQ(lockError, platform::FileErrc::InUse) << "a second opener is refused while the first holds it";
+  (void)FileWriter::Create(dir / "first", lockError);
+  EXPECT_EQ(lockError, platform::FileErrc::InUse) << "a writer is refused while a reader holds the file";
   ASSERT_FALSE(reader.Close());
-  (void)FileReader::Open(dir / "first", lockError);
+  (void)FileWriter::Create(dir / "first", lockError);
   EXPECT_FALSE(lockError) << "closing lets the file go";
 }
 
@@ -158,6 +167,196 @@ TEST(File, NamesInAnyScript) {
   ASSERT_FALSE(ec) << ec.message();
   EXPECT_EQ(in.Size(), 1u);
   EXPECT_TRUE(in.IsSameFile(dir / name));
+}
+
+// Readers share a file; a writer has it alone, against readers and writers,
+// in this process as in any other.
+TEST(File, ReadersShareAFileAndAWriterHoldsItAlone) {
+  TempDir dir;
+  WriteFile(dir / "f", "content");
+  enum class Kind { Reader, Writer };
+  const struct {
+    Kind first, second;
+    bool secondGetsIt;
+  } cases[] = {
+      {Kind::Reader, Kind::Reader, true},
+      {Kind::Reader, Kind::Writer, false},
+      {Kind::Writer, Kind::Reader, false},
+      {Kind::Writer, Kind::Writer, false},
+  };
+  auto open = [&](Kind kind, std::error_code& ec) -> std::variant<FileReader, FileWriter> {
+    if (kind == Kind::Reader) return FileReader::Open(dir / "f", ec);
+    return FileWriter::Create(dir / "f", ec);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.first == Kind::Reader ? "reader" : "writer") + " then " +
+                 (c.second == Kind::Reader ? "reader" : "writer"));
+    std::error_code ec;
+    const auto held = open(c.first, ec);
+    ASSERT_FALSE(ec);
+    const auto second = open(c.second, ec);
+    if (c.secondGetsIt) {
+      EXPECT_FALSE(ec) << ec.message();
+    } else {
+      EXPECT_EQ(ec, platform::FileErrc::InUse);
+    }
+  }
+  EXPECT_EQ(ReadFile(dir / "f"), "content") << "a refused writer must not touch the file";
+}
+
+// A lock-less file system, as some NFS mounts are, through the fault seam:
+// the file is used without a lock and says so; any other failure fails the open.
+TEST(File, GoesOnWithoutALockWhereTheFileSystemHasNone) {
+  TempDir dir;
+  WriteFile(dir / "f", "content");
+  struct LockFault final : platform::IoFaultHook {
+    int error = 0;
+    int asked = 0;
+    std::optional<platform::IoFault> Before(platform::IoCall call, std::size_t) override {
+      if (call != platform::IoCall::Lock || asked++ > 0) return std::nullopt;  // EINTR: the retry passes
+      return platform::IoFault{.error = error, .limit = std::nullopt};
+    }
+  };
+  const struct {
+    const char* name;
+    int error;
+    bool opens, lockUnsupported;
+  } cases[] = {
+      {"ENOLCK", ENOLCK, true, true},   {"EOPNOTSUPP", EOPNOTSUPP, true, true},
+      {"ENOSYS", ENOSYS, true, true},   {"EINTR, retried", EINTR, true, false},
+      {"EIO", EIO, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool writing : {false, true}) {
+      LockFault fault;
+      fault.error = c.error;
+      platform::IoFaultHook* previous = platform::SetIoFaultHook(&fault);
+      std::error_code ec;
+      bool unsupported = false;
+      if (writing) {
+        const FileWriter out = FileWriter::Create(dir / "f", ec);
+        unsupported = out.LockUnsupported();
+      } else {
+        const FileReader in = FileReader::Open(dir / "f", ec);
+        unsupported = in.LockUnsupported();
+      }
+      platform::SetIoFaultHook(previous);
+      EXPECT_EQ(!ec, c.opens) << ec.message();
+      EXPECT_EQ(unsupported, c.lockUnsupported);
+      if (!c.opens) {
+        EXPECT_EQ(ec, std::errc::io_error);
+      }
+    }
+  }
+  EXPECT_EQ(ReadFile(dir / "f"), "content");
+}
+
+// A writer knows whether it made its file, and Discard() takes back only such a
+// file, only while its path still names it.
+TEST(File, DiscardRemovesOnlyAFileTheWriterMade) {
+  TempDir dir;
+  WriteFile(dir / "old", "kept");
+  const struct {
+    const char* name;
+    bool existed;
+    bool replaced;  // another file takes the path before Discard()
+    bool isNew, remains;
+  } cases[] = {
+      {"made by the writer", false, false, true, false},
+      {"there before", true, false, false, true},
+#if !defined(_WIN32)  // on Windows the path of a file held without sharing cannot be taken
+      {"made, then its path taken by another file", false, true, true, true},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir / (c.existed ? "old" : "new");
+    std::error_code ec;
+    FileWriter out = FileWriter::Create(path, ec);
+    ASSERT_FALSE(ec);
+    EXPECT_EQ(out.IsNew(), c.isNew);
+    ASSERT_FALSE(out.Write("pending", 7));
+    if (c.replaced) {
+      std::filesystem::rename(test::Utf8Path(dir / "old"), test::Utf8Path(path));
+      WriteFile(dir / "old", "kept");
+    }
+    EXPECT_FALSE(out.Discard());
+    EXPECT_FALSE(out.IsOpen());
+    EXPECT_EQ(Exists(path), c.remains);
+    if (c.remains) {
+      EXPECT_EQ(ReadFile(path), "kept") << "nothing pending is written by Discard()";
+    }
+    std::filesystem::remove(test::Utf8Path(dir / "new"));
+  }
+}
+
+// Every name of one file meets under one key; different files never do.
+TEST(File, FileIdentityFollowsSpellingsAndLinks) {
+  TempDir dir;
+  WriteFile(dir / "a", "a");
+  WriteFile(dir / "b", "a");
+  std::filesystem::create_hard_link(test::Utf8Path(dir / "a"), test::Utf8Path(dir / "hard"));
+  ASSERT_TRUE(std::filesystem::create_directory(test::Utf8Path(dir / "sub")));
+#if defined(_WIN32)
+  constexpr bool kNamesIgnoreCase = true;
+#else
+  constexpr bool kNamesIgnoreCase = false;
+  ASSERT_EQ(::symlink("a", (dir / "soft").c_str()), 0);  // on Windows they need a privilege
+#endif
+  const struct {
+    std::string one, other;
+    bool same;
+  } cases[] = {
+      {dir / "a", dir / "a", true},
+      {dir / "a", dir / "sub/../a", true},
+      {dir / "a", dir / "hard", true},
+      {dir / "a", dir / "b", false},
+      {dir / "missing", dir / "sub/../missing", true},
+      {dir / "missing", dir / "other-missing", false},
+      {dir / "missing", dir / "MISSING", kNamesIgnoreCase},
+#if defined(_WIN32)
+      {dir / "a", dir / "A", true},
+#else
+      {dir / "a", dir / "soft", true},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.one + " and " + c.other);
+    EXPECT_EQ(platform::FileIdentity(c.one) == platform::FileIdentity(c.other), c.same);
+  }
+}
+
+// The first bytes of a regular file, without a lock and without waiting on
+// anything that is not a regular file.
+TEST(File, ReadFileStartReadsOnlyRegularFiles) {
+  TempDir dir;
+  WriteFile(dir / "long", "0123456789");
+  WriteFile(dir / "short", "01");
+  ASSERT_TRUE(std::filesystem::create_directory(test::Utf8Path(dir / "folder")));
+  std::error_code ec;
+#if defined(_WIN32)
+  // A writer shares its file with nobody there: a reader's hold is what is left to pass.
+  const FileReader held = FileReader::Open(dir / "long", ec);
+#else
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);  // nobody writes it: opening it to read would wait
+  const FileWriter held = FileWriter::Create(dir / "long", ec);  // a writer's lock does not keep it out
+#endif
+  ASSERT_FALSE(ec);
+  const struct {
+    std::string path;
+    std::optional<std::string> start;
+  } cases[] = {
+      {dir / "long", "0123"},         {dir / "short", "01"},
+      {dir / "folder", std::nullopt}, {dir / "missing", std::nullopt},
+#if !defined(_WIN32)
+      {dir / "fifo", std::nullopt},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(platform::ReadFileStart(c.path, 4), c.start);
+  }
 }
 
 }  // namespace

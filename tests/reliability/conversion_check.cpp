@@ -19,9 +19,9 @@ namespace {
 constexpr std::string_view kOldOutput = "old output\r\n";
 const ConversionNames kNames{"in.vlk", "out.csv"};
 
-void AppendUnsigned(std::string& csv, std::uint32_t value) {
-  char text[16];
-  const int n = std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(value));
+void AppendUnsigned(std::string& csv, std::uint64_t value) {
+  char text[24];
+  const int n = std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(value));
   csv.append(text, static_cast<std::size_t>(n));
 }
 
@@ -39,13 +39,18 @@ bool IsDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// A decimal without sign or leading zeros that fits 32 bits unsigned.
-bool IsUnsigned32(std::string_view s) {
-  if (!IsDigits(s) || s.size() > 10 || (s.size() > 1 && s[0] == '0')) return false;
+// A decimal without sign or leading zeros that is at most max.
+bool IsUnsignedUpTo(std::string_view s, std::uint64_t max) {
+  if (!IsDigits(s) || s.size() > 20 || (s.size() > 1 && s[0] == '0')) return false;
   std::uint64_t value = 0;
-  std::from_chars(s.data(), s.data() + s.size(), value);
-  return value <= 0xFFFFFFFFu;
+  const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+  return error == std::errc() && value <= max;
 }
+
+bool IsUnsigned32(std::string_view s) { return IsUnsignedUpTo(s, 0xFFFFFFFFu); }
+
+// The highest column frequency a header can give: 4294967295 kHz + 4294967295 Hz x 65534.
+constexpr std::uint64_t kHighestFrequency = 4294967295000u + 65534u * std::uint64_t{4294967295u};
 
 // An amplitude: "-" only before a non-zero value, no leading zeros, 1 to 3
 // decimals only when the last is not 0 (fewer would do), else exactly 4, and
@@ -125,8 +130,9 @@ std::optional<Model> BuildModel(std::span<const unsigned char> recording) {
   m.csv.reserve(64 + 11 * n + 14 * size);
   m.csv = "Secnds since EPOCH,Microseconds,";
   for (std::uint32_t i = 0; i < n; ++i) {
-    // Unsigned arithmetic: the column frequencies wrap modulo 2^32.
-    AppendUnsigned(m.csv, header.frequencyOffsetKHz * 1000u + header.frequencyResHz * i);
+    // Exact: the column frequencies go beyond 32 bits.
+    AppendUnsigned(m.csv, std::uint64_t{header.frequencyOffsetKHz} * 1000u +
+                              std::uint64_t{header.frequencyResHz} * i);
     if (i != n - 1) m.csv += ',';
   }
   m.csv += "\r\n";
@@ -217,8 +223,13 @@ std::string CheckOutcome(std::span<const unsigned char> bytes, const Outcome& o,
            std::to_string(static_cast<int>(o.result.status)) + ")" + size;
   }
   if (!o.host.alerts.empty()) return "converted input raised an alert: " + Quote(o.host.alerts[0]);
-  if (o.host.log.size() != 8 || o.host.log[7] != "出力ファイル: out.csv\r\n変換成功しました。\r\n") {
+  if (o.host.log.size() != (o.result.lastRecordCut ? 9u : 8u) ||
+      o.host.log[7] != "出力ファイル: out.csv\r\n変換成功しました。\r\n") {
     return "converted input: the log is not the header, the start and the success texts" + size;
+  }
+  if (o.result.lastRecordCut &&
+      o.host.log[8] != CutRecordLogText(kNames.inputPath, o.result.cutBytes, o.result.header.RecordSize())) {
+    return "converted input: a cut last record is not said after the success text" + size;
   }
   if (!o.finished) return "converted input: the output was not finished" + size;
   if (o.output != *expected) {
@@ -235,6 +246,7 @@ std::string CheckOutcome(std::span<const unsigned char> bytes, const Outcome& o,
   if (o.result.bytesWritten != o.output.size()) return "bytesWritten is not the CSV size" + size;
   if (o.result.sweeps != body / recordSize) return "sweeps is not the number of whole records" + size;
   if (o.result.lastRecordCut != (body % recordSize != 0)) return "lastRecordCut is wrong" + size;
+  if (o.result.cutBytes != body % recordSize) return "cutBytes is not what the last record holds" + size;
   return {};
 }
 
@@ -268,7 +280,9 @@ std::string CheckCsvShape(std::string_view csv, std::uint32_t binCount) {
     }
     if (titles[0] != "Secnds since EPOCH" || titles[1] != "Microseconds") return "heading titles " + Quote(heading);
     for (std::size_t i = 2; i < titles.size(); ++i) {
-      if (!IsUnsigned32(titles[i])) return "heading field " + Quote(titles[i]) + " is not a frequency";
+      if (!IsUnsignedUpTo(titles[i], kHighestFrequency)) {
+        return "heading field " + Quote(titles[i]) + " is not a frequency";
+      }
     }
   }
 

@@ -58,7 +58,7 @@ class FaultPlan final : public platform::IoFaultHook {
   IoCall m_call;
   int m_nth;
   IoFault m_fault;
-  int m_calls[3] = {};
+  int m_calls[4] = {};  // by IoCall
   bool m_injected = false;
 };
 
@@ -121,7 +121,7 @@ void IoFaults::ExpectEveryFaultHandled(std::size_t bufferSize) {
     }
   }
   ASSERT_EQ(clean.result.status, ConversionStatus::Converted);
-  ASSERT_EQ(clean.host.log.size(), 8u);
+  ASSERT_EQ(clean.host.log.size(), 9u);  // the recording's last record is cut, which is said
   ASSERT_GE(calls[static_cast<int>(IoCall::Read)], bufferSize < 16 ? 6 : 2);
   ASSERT_GE(calls[static_cast<int>(IoCall::Write)], 10);
   ASSERT_EQ(calls[static_cast<int>(IoCall::Close)], 2);  // the output first, then the input

@@ -49,7 +49,8 @@ void ExpectRefused(const Outcome& run, const TempDir& dir, std::error_code why) 
 void ExpectConverted(const Outcome& run, const std::string& csv) {
   EXPECT_EQ(run.result.status, ConversionStatus::Converted);
   EXPECT_TRUE(run.host.alerts.empty());
-  ASSERT_EQ(run.host.log.size(), 8u);
+  // A cut last record is said in one more text after the success text.
+  ASSERT_EQ(run.host.log.size(), run.result.lastRecordCut ? 9u : 8u);
   EXPECT_EQ(run.output, csv);
 }
 
@@ -99,7 +100,7 @@ TEST(Truncation, OtherRecordingsCutAtEveryByte) {
   noBins.binCount = 0;
   RecordingHeader oneBin = WorkedHeader();
   oneBin.binCount = 1;
-  oneBin.frequencyOffsetKHz = 4294968;  // the columns wrap modulo 2^32
+  oneBin.frequencyOffsetKHz = 4294968;  // the columns go beyond 32 bits
   oneBin.ampOffset = 2147483647;        // so do the amplitudes
   oneBin.ampRes = 1;
   RecordingHeader wrongVersion = WorkedHeader();
@@ -113,7 +114,7 @@ TEST(Truncation, OtherRecordingsCutAtEveryByte) {
   };
   const Case cases[] = {
       {"no bins", RecordingBuilder(noBins).Sweep(1262304000, 1, {}).Sweep(1262304001, 2, {}).Bytes(), true},
-      {"one bin, wrapping", RecordingBuilder(oneBin).Sweep(7, 8, {1}).Sweep(9, 10, {255}).Bytes(), true},
+      {"one bin, beyond 32 bits", RecordingBuilder(oneBin).Sweep(7, 8, {1}).Sweep(9, 10, {255}).Bytes(), true},
       {"version bytes swapped", RecordingBuilder(wrongVersion).Sweep(1, 2, {3, 4, 5}).Bytes(), false},
       {"version 4", RecordingBuilder(version4).Sweep(1, 2, {3, 4, 5}).Bytes(), false},
   };

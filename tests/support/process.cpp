@@ -27,10 +27,15 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args, co
   const pid_t pid = ::fork();
   if (pid != 0) return pid;
   // The child: only async-signal-safe calls from here on.
-  const int null = ::open("/dev/null", O_RDWR);
-  ::dup2(in >= 0 ? in : null, 0);
-  ::dup2(out >= 0 ? out : null, 1);
-  ::dup2(err >= 0 ? err : null, 2);
+  const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  const int wanted[3] = {in, out, err};
+  for (int fd = 0; fd < 3; ++fd) {
+    if (wanted[fd] == kClosedStream) {
+      ::close(fd);
+    } else {
+      ::dup2(wanted[fd] >= 0 ? wanted[fd] : null, fd);
+    }
+  }
   // The test ignores SIGPIPE; the program must start with the usual dispositions.
   ::signal(SIGPIPE, SIG_DFL);
   ::signal(SIGINT, SIG_DFL);
@@ -48,6 +53,17 @@ int Wait(pid_t pid) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;
+}
+
+std::optional<int> WaitRaw(pid_t pid, int limitMs) {
+  for (int waited = 0;; waited += 10) {
+    int status = 0;
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) return status;
+    if (done < 0 && errno != EINTR) return std::nullopt;
+    if (waited >= limitMs) return std::nullopt;
+    ::usleep(10000);
+  }
 }
 
 Outcome Run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,

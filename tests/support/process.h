@@ -6,6 +6,7 @@
 #include <sys/types.h>
 #endif
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,12 +28,19 @@ Outcome Run(const std::string& program, const std::vector<std::string>& args, co
             const std::string& input = {});
 
 #if !defined(_WIN32)
+// For Spawn: leave this standard stream closed in the program.
+inline constexpr int kClosedStream = -2;
+
 // Starts program with args in cwd on the given descriptors (-1: /dev/null).
 pid_t Spawn(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
             int in, int out, int err);
 
 // Waits for the program; its exit status, or 128 + the signal that ended it.
 int Wait(pid_t pid);
+
+// Waits at most limitMs for the program to end; its raw waitpid() status, or
+// nothing when it is still running then (a guard against a hang, not a timing).
+std::optional<int> WaitRaw(pid_t pid, int limitMs);
 
 // Writes all of data to fd; false once the reader is gone (or on another error).
 bool WriteAll(int fd, const void* data, std::size_t size);

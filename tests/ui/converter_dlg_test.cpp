@@ -442,6 +442,8 @@ class ConverterDlgTest : public QObject {
     QTest::newRow("output not creatable") << "ok.vlk" << "no/such/folder/ok.csv" << IDS_CREATE_FAILED
                                           << "no/such/folder/ok.csv";
     QTest::newRow("wrong version") << "v2.vlk" << "v2.csv" << IDS_BAD_VERSION << "v2.vlk";
+    // The output alert comes before the version is read: a recording is never replaced.
+    QTest::newRow("output is a recording") << "v2.vlk" << "ok.vlk" << IDS_CREATE_FAILED << "ok.vlk";
   }
   void alerts() {
     QFETCH(QString, input);

@@ -57,14 +57,17 @@ int main(int argc, char** argv) {
 
   vlk::gen::RecordingGenerator generator(options);
   std::vector<char> chunk(1u << 20);
-  while (generator.Remaining() > 0) {
-    // Stopped: what was written stays, a recording cut short, as a killed run leaves it.
-    if (const int signal = vlk::platform::StopSignal()) {
-      (void)output.Close();
-      return 128 + signal;
-    }
+  while (generator.Remaining() > 0 && !vlk::platform::StopSignal()) {
     const std::size_t n = generator.Read(chunk.data(), chunk.size(), ec);
-    if ((ec = output.Write(chunk.data(), n))) return Fail(outputPath, ec);
+    ec = output.Write(chunk.data(), n);
+    if (ec && !vlk::platform::StopSignal()) return Fail(outputPath, ec);
+  }
+  if (vlk::platform::StopSignal()) {
+    // Stopped (a wait for a reader ends too): what was written stays, a
+    // recording cut short as a killed run leaves it, and the process ends by
+    // the signal as vlk2csv does.
+    (void)output.Close();
+    vlk::platform::EndByStopSignal();
   }
   if ((ec = output.Close())) return Fail(outputPath, ec);
   return 0;
