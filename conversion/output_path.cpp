@@ -1,8 +1,10 @@
 #include "conversion/output_path.h"
 
 namespace vlk {
+
 std::string ProposeOutputPath(std::string_view inputPath, std::string_view extension) {
-  const std::size_t slash = inputPath.rfind('/');
+  // Both separators on every platform: a Windows path keeps its meaning anywhere.
+  const std::size_t slash = inputPath.find_last_of("/\\");
   const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
   const std::size_t dot = inputPath.rfind('.');
   std::string proposal(inputPath);

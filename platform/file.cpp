@@ -324,12 +324,19 @@ std::optional<std::string> ReadFileStart(const std::string& path, std::size_t si
 }
 
 std::string FileIdentity(const std::string& path) {
-  if (auto key = detail::FileKeyNative(path)) return *key;
+  // Through char8_t: a plain string would be read in the system's code page on Windows.
+  const auto utf8 = [](const std::filesystem::path& p) {
+    const std::u8string text = p.u8string();
+    return std::string(text.begin(), text.end());
+  };
+  std::string resolved = path;
   std::error_code ec;
-  const auto absolute = std::filesystem::absolute(path, ec);
-  if (ec) return path;
-  const auto canonical = std::filesystem::weakly_canonical(absolute, ec);
-  return ec ? absolute.lexically_normal().string() : canonical.string();
+  const auto absolute = std::filesystem::absolute(std::u8string(path.begin(), path.end()), ec);
+  if (!ec) {
+    const auto canonical = std::filesystem::weakly_canonical(absolute, ec);
+    resolved = utf8(ec ? absolute.lexically_normal() : canonical);
+  }
+  return detail::IdentityKey(path, resolved);
 }
 
 }  // namespace vlk::platform

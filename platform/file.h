@@ -203,7 +203,8 @@ std::optional<std::uint64_t> StandardInputSize() noexcept;
 std::optional<std::string> ReadFileStart(const std::string& path, std::size_t size);
 // A key under which every name of one file meets: two spellings of a path
 // ("a.csv", "./a.csv"), symbolic and hard links. An existing file is known by
-// its device and file number, a missing one by its absolute, resolved path.
+// its device and file number, a missing one by its absolute, resolved path
+// (on Windows with the case folded, as its file names ignore case).
 std::string FileIdentity(const std::string& path);
 
 // Failures the layer reports beside those of the operating system.

@@ -20,7 +20,8 @@ int StopSignal() noexcept;
 
 // Ends the process by the request that stopped it, as if it had not been
 // caught: the signal itself on POSIX (the shell sees 130, 143 or 129 and ends
-// its loops), the exit code of Ctrl-C on Windows. Without a request, exits with 1.
+// its loops); on Windows the exit status 128 + the signal's number, 130 after
+// Ctrl-C, 143 after closing the console. Without a request, exits with 1.
 [[noreturn]] void EndByStopSignal() noexcept;
 
 namespace detail {

@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, and only those that are missing.
-# Usage: tools/install-deps.sh [build|test|run|bench|all]...   (default: all)
+# Usage: tools/install-deps.sh [build|test|run|bench|windows|all]...   (default: all)
 set -euo pipefail
 
 build=(g++ make cmake ninja-build pkg-config libcli11-dev libspng-dev)
 ui=(qt6-base-dev qt6-qpa-plugins fonts-ipafont-gothic qt6-translations-l10n)
 test=(libgtest-dev libgmock-dev clang libclang-rt-14-dev desktop-file-utils libstb-dev fonts-dejavu-core shared-mime-info libxml2-utils)
 bench=(libbenchmark-dev time)
+# The Windows cross build (with the host compiler for the tools it runs, and
+# GoogleTest from its Debian sources) and Wine to test it.
+windows=(g++-mingw-w64-x86-64-posix g++ cmake ninja-build libcli11-dev googletest wine wine64)
 
 want=()
 for group in "${@:-all}"; do
   case "$group" in
     build) want+=("${build[@]}" "${ui[@]}") ;;
     run)   want+=("${build[@]}" "${ui[@]}") ;;
-    test)  want+=("${build[@]}" "${ui[@]}" "${test[@]}" "${bench[@]}") ;;
+    test)  want+=("${build[@]}" "${ui[@]}" "${test[@]}" "${bench[@]}" "${windows[@]}") ;;
     bench) want+=("${build[@]}" "${ui[@]}" "${bench[@]}") ;;
-    all)   want+=("${build[@]}" "${ui[@]}" "${test[@]}" "${bench[@]}") ;;
+    windows) want+=("${windows[@]}") ;;
+    all)   want+=("${build[@]}" "${ui[@]}" "${test[@]}" "${bench[@]}" "${windows[@]}") ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

@@ -1,9 +1,13 @@
 // The run on real files: opening, locking, replacing, refusing.
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -15,6 +19,7 @@
 namespace vlk {
 namespace {
 
+using test::Exists;
 using test::ReadFile;
 using test::RecordingHost;
 using test::TempDir;
@@ -69,22 +74,33 @@ TEST(RunConversion, ReportsFilesThatCannotBeUsed) {
        Alert(IDS_CREATE_FAILED, dir / "nowhere/out.csv", "No such file or directory")},
       {"output is the input", in, in, ConversionStatus::OutputFailed,
        Alert(IDS_CREATE_FAILED, in, "The output is the same file as the input")},
+#if defined(_WIN32)  // file names ignore case there
+      {"output is the input in capitals", in, dir / "IN.VLK", ConversionStatus::OutputFailed,
+       Alert(IDS_CREATE_FAILED, dir / "IN.VLK", "The output is the same file as the input")},
+#else  // symbolic links (on Windows they need a privilege)
       {"output is a symbolic link to the input", in, dir / "symlink.csv",
        ConversionStatus::OutputFailed,
        Alert(IDS_CREATE_FAILED, dir / "symlink.csv", "The output is the same file as the input")},
+#endif
+      {"output is the input spelt otherwise", in, dir / "./other/../in.vlk", ConversionStatus::OutputFailed,
+       Alert(IDS_CREATE_FAILED, dir / "./other/../in.vlk", "The output is the same file as the input")},
       {"output is a hard link to the input", in, dir / "hardlink.csv",
        ConversionStatus::OutputFailed,
        Alert(IDS_CREATE_FAILED, dir / "hardlink.csv", "The output is the same file as the input")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0755) == 0 || errno == EEXIST, true);
+    namespace fs = std::filesystem;
+    fs::create_directories(test::Utf8Path(dir / "folder"));
+    fs::create_directories(test::Utf8Path(dir / "other"));
     WriteFile(in, kWorked);
-    ::unlink((dir / "symlink.csv").c_str());
-    ::unlink((dir / "hardlink.csv").c_str());
-    ASSERT_EQ(::symlink(in.c_str(), (dir / "symlink.csv").c_str()), 0);
-    ASSERT_EQ(::link(in.c_str(), (dir / "hardlink.csv").c_str()), 0);
-    ::unlink(out.c_str());
+    fs::remove(test::Utf8Path(dir / "hardlink.csv"));
+    fs::create_hard_link(test::Utf8Path(in), test::Utf8Path(dir / "hardlink.csv"));
+#if !defined(_WIN32)
+    fs::remove(test::Utf8Path(dir / "symlink.csv"));
+    fs::create_symlink(test::Utf8Path(in), test::Utf8Path(dir / "symlink.csv"));
+#endif
+    fs::remove(test::Utf8Path(out));
 
     RecordingHost host;
     const ConversionResult r = RunConversion(c.input, c.output, host);
@@ -93,7 +109,7 @@ TEST(RunConversion, ReportsFilesThatCannotBeUsed) {
     EXPECT_TRUE(host.log.empty());
     EXPECT_EQ(ReadFile(in), kWorked) << "the recording must stay untouched";
     if (c.status == ConversionStatus::InputFailed) {
-      EXPECT_NE(::access(out.c_str(), F_OK), 0) << "nothing is created when the input fails";
+      EXPECT_FALSE(Exists(out)) << "nothing is created when the input fails";
     }
   }
 }
@@ -200,6 +216,8 @@ TEST(RunConversion, SharesTheInputWithReadersOnly) {
     ASSERT_FALSE(ec);
     RecordingHost host;
     EXPECT_EQ(RunConversion(dir / "in.vlk", dir / "out.csv", host).status, c.status);
+    ASSERT_FALSE(reader.Close());  // on Windows not even this test can read a held file
+    ASSERT_FALSE(writer.Close());
     if (c.alert.empty()) {
       EXPECT_TRUE(host.alerts.empty());
       EXPECT_EQ(ReadFile(dir / "out.csv"), test::kWorkedCsv);
@@ -222,16 +240,20 @@ TEST(HoldsRecording, TrueOnlyForARegularFileStartingWithVersion3) {
   WriteFile(dir / "version2.vlk", std::string("\0\0\0\2", 4) + kWorked.substr(4));
   WriteFile(dir / "table.csv", test::kWorkedCsv);
   WriteFile(dir / "empty", "");
+  ASSERT_TRUE(std::filesystem::create_directory(test::Utf8Path(dir / "folder")));
+#if !defined(_WIN32)  // symbolic links need a privilege on Windows, and FIFOs are POSIX
   ASSERT_EQ(::symlink("recording.vlk", (dir / "link.csv").c_str()), 0);
-  ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0755), 0);
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+#endif
   const struct {
     const char* name;
     bool holds;
   } cases[] = {
-      {"recording.vlk", true}, {"four.bin", true},  {"link.csv", true},  {"three.bin", false},
-      {"version2.vlk", false}, {"table.csv", false}, {"empty", false},    {"folder", false},
-      {"fifo", false},         {"missing", false},
+      {"recording.vlk", true}, {"four.bin", true},   {"three.bin", false}, {"version2.vlk", false},
+      {"table.csv", false},    {"empty", false},     {"folder", false},    {"missing", false},
+#if !defined(_WIN32)
+      {"link.csv", true},      {"fifo", false},
+#endif
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -278,6 +300,9 @@ TEST(RunConversion, NeverReplacesARecordingWithACsv) {
 // An input cut by another program while it is read: converted as far as it
 // goes, and said after the success text.
 TEST(RunConversion, SaysWhenTheInputShrankWhileItWasRead) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "cuts a file the run holds open: POSIX only (Windows refuses to write a file shared for reading)";
+#else
   TempDir dir;
   RecordingHeader header = test::WorkedHeader();
   test::RecordingBuilder builder(header);
@@ -323,6 +348,7 @@ TEST(RunConversion, SaysWhenTheInputShrankWhileItWasRead) {
     EXPECT_EQ(host.log[7], SuccessLogText(dir / "out.csv"));
     EXPECT_EQ(std::vector<std::string>(host.log.begin() + 8, host.log.end()), c.after);
   }
+#endif
 }
 
 // A file system without locks: the run goes on, and says so once per process.
@@ -353,14 +379,16 @@ TEST(RunConversion, WritesToDevicesAndReportsAFullOne) {
   WriteFile(dir / "in.vlk", kWorked);
   {
     RecordingHost host;
-    EXPECT_EQ(RunConversion(dir / "in.vlk", "/dev/null", host).status,
+    EXPECT_EQ(RunConversion(dir / "in.vlk", test::kNullDevice, host).status,
               ConversionStatus::Converted);
   }
+  const std::optional<std::string> full = test::FullDiskFile();
+  if (!full) GTEST_SKIP() << "no full disk to write to here (tools/test-windows.sh lends Wine one)";
   RecordingHost host;
-  const ConversionResult r = RunConversion(dir / "in.vlk", "/dev/full", host);
+  const ConversionResult r = RunConversion(dir / "in.vlk", *full, host);
   EXPECT_EQ(r.status, ConversionStatus::WriteFailed);
   EXPECT_EQ(host.alerts,
-            std::vector<std::string>{Alert(IDS_CREATE_FAILED, "/dev/full", "No space left on device")});
+            std::vector<std::string>{Alert(IDS_CREATE_FAILED, *full, "No space left on device")});
   EXPECT_EQ(host.log.size(), 7u) << "no success text after a failed write";
 }
 

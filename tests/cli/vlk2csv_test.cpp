@@ -1,4 +1,5 @@
 // vlk2csv as a user runs it: the real binary, its arguments, streams and exit status.
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -7,11 +8,14 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "conversion/memory_stream.h"
@@ -100,7 +104,7 @@ TEST_F(Vlk2csv, OptionsAndExitStatuses) {
   Recording("-o.vlk", Options(4, 3));
   WriteFile(dir / "x.csv", "old");
   // linked.vlk would write linked.csv, which is other.vlk under a second name.
-  ASSERT_EQ(::link((dir / "other.vlk").c_str(), (dir / "linked.csv").c_str()), 0);
+  std::filesystem::create_hard_link(vlk::test::Utf8Path(dir / "other.vlk"), vlk::test::Utf8Path(dir / "linked.csv"));
   const UsageCase cases[] = {
       {{}, 2, "", "INPUT is required"},
       {{"--help"}, 0, "Usage: vlk2csv", ""},
@@ -110,12 +114,16 @@ TEST_F(Vlk2csv, OptionsAndExitStatuses) {
       {{"good.vlk", "other.vlk", "-o", "out.csv"}, 2, "", "-o/--output takes a single INPUT"},
       {{"good.vlk", "./good.dat"}, 2, "", "good.vlk and ./good.dat would both write ./good.csv"},
       {{"good.vlk", "good.vlk"}, 2, "", "would both write good.csv"},
+#if defined(_WIN32)  // file names ignore case: both outputs are one file
+      {{"good.vlk", "GOOD.dat"}, 2, "", "good.vlk and GOOD.dat would both write GOOD.csv"},
+#endif
       {{"other.vlk", "other.csv"}, 2, "", "other.vlk would write other.csv, which is also an input"},
       {{"linked.vlk", "other.vlk"}, 2, "", "linked.vlk would write linked.csv, which is also an input"},
       {{"-"}, 2, "", "give -o PATH"},
       {{"--info", "-o", "out.csv", "good.vlk"}, 2, "", "--info converts nothing"},
       {{"-o"}, 2, "", "-o"},
       {{"missing.vlk"}, 1, "", "missing.vlk: No such file or directory\n"},
+      {{"/q", "good.vlk"}, 1, "", "オープン出来ませんでした。 /q: No such file or directory\n"},  // a path, not an option
       {{"x.csv"}, 1, "", "x.csv: The output is the same file as the input\n"},
       {{"-q", "good.vlk"}, 0, "", ""},
       {{"--quiet", "good.vlk", "other.vlk"}, 0, "", ""},
@@ -189,6 +197,7 @@ TEST_F(Vlk2csv, ConvertsByteForByteAsTheCore) {
       {"cut-in-stamp.vlk", Options(50, 10, 55)},
       {"header-only.vlk", Options(50, 0)},
       {"RUN.VLK", Options(3, 3)},
+      {"記録 ファイル.vlk", Options(5, 4)},  // a Japanese name with a space, through the wide command line
   };
   cases[2].options.ampOffset = 2147483647;
   cases[2].options.ampStep = 1;
@@ -233,12 +242,14 @@ TEST_F(Vlk2csv, StandardStreams) {
 }
 
 TEST_F(Vlk2csv, FullDiskIsAFailureNamingTheFileAndTheReason) {
+  const std::optional<std::string> full = vlk::test::FullDiskFile();
+  if (!full) GTEST_SKIP() << "no full disk to write to here (tools/test-windows.sh lends Wine one)";
   Recording("in.vlk", Options(1024, 2000));
-  const Outcome o = Run({"-q", "in.vlk", "-o", "/dev/full"});
+  const Outcome o = Run({"-q", "in.vlk", "-o", *full});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(Lines(o.err), 1u) << o.err;
   EXPECT_EQ(o.err.rfind("vlk2csv: ", 0), 0u) << o.err;
-  EXPECT_NE(o.err.find("/dev/full: No space left on device\n"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find(*full + ": No space left on device\n"), std::string::npos) << o.err;
   EXPECT_EQ(o.err.find("変換成功しました。"), std::string::npos);
 }
 
@@ -251,6 +262,47 @@ TEST_F(Vlk2csv, AFailedInputDoesNotStopTheOthers) {
   EXPECT_EQ(ReadFile(dir / "a.csv"), ConvertInMemory(a, "a.vlk", "a.csv").csv);
   EXPECT_EQ(ReadFile(dir / "c.csv"), ConvertInMemory(c, "c.vlk", "c.csv").csv);
   EXPECT_FALSE(Exists(dir / "b.csv"));
+}
+
+// Files that cannot be used: one alert line naming the file and the reason,
+// and nothing on disk changes.
+TEST_F(Vlk2csv, FilesThatCannotBeUsedAreNamedWithTheReason) {
+  const std::string recording = Recording("in.vlk", Options(4, 3));
+  std::filesystem::create_directory(vlk::test::Utf8Path(dir / "folder"));
+  const std::string open = "vlk2csv: ファイルをオープン出来ませんでした。 ";
+  const std::string create = "vlk2csv: ファイルを作成出来ませんでした。 ";
+  const std::string inUse = ": The file is in use by another program\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    const char* held;  // a file this test holds open for writing while vlk2csv runs
+    std::string err;
+  } cases[] = {
+      {"folder as input", {"folder", "-o", "out.csv"}, nullptr, open + "folder: Is a directory\n"},
+      {"folder as output", {"in.vlk", "-o", "folder"}, nullptr, create + "folder: Is a directory\n"},
+      {"input in use", {"in.vlk", "-o", "out.csv"}, "in.vlk", open + "in.vlk" + inUse},
+      {"output in use", {"in.vlk", "-o", "out.csv"}, "out.csv", create + "out.csv" + inUse},
+      {"output is the input", {"in.vlk", "-o", "./in.vlk"}, nullptr,
+       create + "./in.vlk: The output is the same file as the input\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir / "out.csv", "precious\r\n");
+    std::error_code ec;
+    vlk::platform::FileWriter held;  // a reader would share the input
+    if (c.held) {
+      held = vlk::platform::FileWriter::Create(dir / c.held, ec);
+      ASSERT_FALSE(ec) << ec.message();
+    }
+    auto args = c.args;
+    args.insert(args.begin(), "-q");
+    const Outcome o = Run(args);
+    (void)held.Close();  // on Windows even this test could not read it otherwise
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(ReadFile(dir / "in.vlk"), recording);
+    EXPECT_EQ(ReadFile(dir / "out.csv"), "precious\r\n");
+  }
 }
 
 // A file that is no version 3 recording is refused before its output loses anything.
@@ -282,7 +334,7 @@ TEST_F(Vlk2csv, RefusedRecordingLeavesTheExistingOutputAlone) {
     EXPECT_EQ(piped.status, 1);
     EXPECT_EQ(ReadFile(dir / output), "precious\r\n");
     // Without an output there before, none is left: an empty CSV would look converted.
-    ::unlink((dir / output).c_str());
+    std::filesystem::remove(vlk::test::Utf8Path(dir / output));
     EXPECT_EQ(Run({"-q", c.input}).status, 1);
     EXPECT_EQ(Run({"-q", "-", "-o", output}, ReadFile(dir / c.input)).status, 1);
     EXPECT_FALSE(Exists(dir / output));
@@ -341,6 +393,26 @@ TEST_F(Vlk2csv, InfoDescribesWithoutConverting) {
   EXPECT_NE(o.out.find("fitsSpreadsheet: yes\n\nfile: none.vlk\n"), std::string::npos) << o.out;
 }
 
+#if defined(_WIN32)
+// Stopping through FIFOs, pipes and signals, the progress line on a
+// pseudo-terminal and closed descriptors need POSIX; under Wine,
+// cli.console_under_wine types Ctrl-C on a console instead.
+TEST_F(Vlk2csv, StopsCleanlyAndSaysTheOutputIsIncomplete) {
+  GTEST_SKIP() << "needs a FIFO and POSIX signals (see cli.console_under_wine)";
+}
+TEST_F(Vlk2csv, OneStopSignalEndsEveryWait) {
+  GTEST_SKIP() << "needs FIFOs and POSIX signals (see cli.console_under_wine)";
+}
+TEST_F(Vlk2csv, ProgressLineOnATerminal) {
+  GTEST_SKIP() << "needs a pseudo-terminal (see cli.console_under_wine)";
+}
+TEST_F(Vlk2csv, NoProgressLineAmidACsvOnThatTerminal) {
+  GTEST_SKIP() << "needs a pseudo-terminal";
+}
+TEST_F(Vlk2csv, ClosedStandardStreamsNeverReceiveTheCsv) {
+  GTEST_SKIP() << "needs closed POSIX descriptors";
+}
+#else
 // Waits at most 10 s for a program that should end by itself; one that is
 // still there then is ended, and the test fails.
 int WaitBounded(pid_t pid) {
@@ -584,6 +656,18 @@ TEST_F(Vlk2csv, NoProgressLineAmidACsvOnThatTerminal) {
   EXPECT_NE(screen.find("変換成功しました。"), std::string::npos);
 }
 
+// Started with standard input and error closed: the log goes nowhere rather
+// than into the CSV, which would take descriptor 2.
+TEST_F(Vlk2csv, ClosedStandardStreamsNeverReceiveTheCsv) {
+  const std::string bytes = Recording("in.vlk", Options(16, 20));
+  const pid_t pid = vlk::test::Spawn(kVlk2csv, {"in.vlk", "-o", "x.csv"}, dir.Path(), vlk::test::kClosedStream,
+                                     -1, vlk::test::kClosedStream);
+  EXPECT_EQ(vlk::test::Wait(pid), 0);
+  EXPECT_EQ(ReadFile(dir / "x.csv"), ConvertInMemory(bytes, "in.vlk", "x.csv").csv);
+}
+
+#endif
+
 // A recording beyond 2^32 Hz: exact column headings (they wrapped to 1.5 GHz
 // once), agreeing with --info.
 TEST_F(Vlk2csv, FrequenciesBeyond32BitsAreExact) {
@@ -623,17 +707,25 @@ TEST_F(Vlk2csv, SharesARecordingWithOtherReadersOnly) {
 // A name with terminal escapes, line ends and a success text of its own can
 // neither steer the terminal nor fake a line: every printed path is shown safely.
 TEST_F(Vlk2csv, NamesCannotForgeOutput) {
-  const std::string name = "x\x1b[2J\n変換成功しました。\r\n\x9b\xff.vlk";
   const std::string shown = "x?[2J?変換成功しました。??\xEF\xBF\xBD\xEF\xBF\xBD.vlk";
+#if defined(_WIN32)
+  // No Windows name holds controls, and the wide command line carries no
+  // invalid UTF-8: such a name can only be missing, its bad bytes already U+FFFD.
+  const std::string name = "x\x1b[2J\n変換成功しました。\r\n\xEF\xBF\xBD\xEF\xBF\xBD.vlk";
+#else
+  const std::string name = "x\x1b[2J\n変換成功しました。\r\n\x9b\xff.vlk";
   Recording(name, Options(2, 1));
+#endif
   const struct {
     std::vector<std::string> args;
     int status;
   } cases[] = {
+      {{"missing" + name}, 1},
+#if !defined(_WIN32)
       {{name}, 0},
       {{"--info", name}, 0},
-      {{"missing" + name}, 1},
       {{name, "-o", "nowhere/" + name}, 1},
+#endif
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.back());
@@ -650,16 +742,6 @@ TEST_F(Vlk2csv, NamesCannotForgeOutput) {
     }
     EXPECT_EQ(successLines, c.status == 0 && c.args.size() == 1 ? 1u : 0u);
   }
-}
-
-// Started with standard input and error closed: the log goes nowhere rather
-// than into the CSV, which would take descriptor 2.
-TEST_F(Vlk2csv, ClosedStandardStreamsNeverReceiveTheCsv) {
-  const std::string bytes = Recording("in.vlk", Options(16, 20));
-  const pid_t pid = vlk::test::Spawn(kVlk2csv, {"in.vlk", "-o", "x.csv"}, dir.Path(), vlk::test::kClosedStream,
-                                     -1, vlk::test::kClosedStream);
-  EXPECT_EQ(vlk::test::Wait(pid), 0);
-  EXPECT_EQ(ReadFile(dir / "x.csv"), ConvertInMemory(bytes, "in.vlk", "x.csv").csv);
 }
 
 }  // namespace

@@ -26,6 +26,13 @@ constexpr ProposalCase kProposals[] = {
     {"x.csv", "x.csv"},                        // the same path: the run refuses it
     {"/data/ファイル.vlk", "/data/ファイル.csv"},
     {"/data/.vlk", "/data/.csv"},
+    // Windows paths, on every platform: '\\' separates folders as '/' does.
+    {"C:\\data\\run1.vlk", "C:\\data\\run1.csv"},
+    {"C:\\data.old\\run1", "C:\\data.old\\run1.csv"},
+    {"d.x\\run1", "d.x\\run1.csv"},
+    {"d.x/sub\\run1", "d.x/sub\\run1.csv"},
+    {"d\\x.y/run1", "d\\x.y/run1.csv"},
+    {"C:run1.vlk", "C:run1.csv"},
 };
 
 TEST(ProposeOutputPath, ReplacesTheLastExtensionOfTheFileName) {

@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 #include "tests/support/test_support.h"
 
@@ -68,9 +72,14 @@ TEST(File, CreatingDoesNotEmptyUntilTruncated) {
   TempDir dir;
   WriteFile(dir / "f", "keep");
   std::error_code ec;
+  {
+    FileWriter out = FileWriter::Create(dir / "f", ec);
+    ASSERT_FALSE(ec);
+    ASSERT_FALSE(out.Close());  // held without sharing: on Windows nobody else can look until then
+  }
+  EXPECT_EQ(ReadFile(dir / "f"), "keep");
   FileWriter out = FileWriter::Create(dir / "f", ec);
   ASSERT_FALSE(ec);
-  EXPECT_EQ(ReadFile(dir / "f"), "keep");
   ASSERT_FALSE(out.Truncate());
   ASSERT_FALSE(out.Write("new", 3));
   ASSERT_FALSE(out.Close());
@@ -109,6 +118,55 @@ TEST(File, MovingAWriterOntoAnotherClosesTheOtherWithItsOutput) {
   ASSERT_FALSE(reader.Close());
   (void)FileWriter::Create(dir / "first", lockError);
   EXPECT_FALSE(lockError) << "closing lets the file go";
+}
+
+// The reasons of the common failures read the same on every platform.
+TEST(File, FailuresGiveTheSameReasonsEverywhere) {
+  TempDir dir;
+  std::filesystem::create_directory(test::Utf8Path(dir / "folder"));
+  const struct {
+    const char* name;
+    bool forWriting;
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {"missing file", false, dir / "missing.vlk", "No such file or directory"},
+      {"missing folder", true, dir / "missing/out.csv", "No such file or directory"},
+      {"folder to read", false, dir / "folder", "Is a directory"},
+      {"folder to write", true, dir / "folder", "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    if (c.forWriting) {
+      (void)FileWriter::Create(c.path, ec);
+    } else {
+      (void)FileReader::Open(c.path, ec);
+    }
+    EXPECT_EQ(platform::ErrorText(ec), c.reason);
+  }
+}
+
+// A name in any script reaches the file system as it is (on Windows through
+// the wide calls, whatever the code page).
+TEST(File, NamesInAnyScript) {
+  TempDir dir;
+  const std::string name = "記録 ファイル①.csv";
+  std::error_code ec;
+  FileWriter out = FileWriter::Create(dir / name, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  ASSERT_FALSE(out.Write("x", 1));
+  ASSERT_FALSE(out.Close());
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(test::Utf8Path(dir.Path()))) {
+    const std::u8string text = entry.path().filename().u8string();
+    names.emplace_back(text.begin(), text.end());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{name});
+  FileReader in = FileReader::Open(dir / name, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  EXPECT_EQ(in.Size(), 1u);
+  EXPECT_TRUE(in.IsSameFile(dir / name));
 }
 
 // Readers share a file; a writer has it alone, against readers and writers,
@@ -207,7 +265,9 @@ TEST(File, DiscardRemovesOnlyAFileTheWriterMade) {
   } cases[] = {
       {"made by the writer", false, false, true, false},
       {"there before", true, false, false, true},
+#if !defined(_WIN32)  // on Windows the path of a file held without sharing cannot be taken
       {"made, then its path taken by another file", false, true, true, true},
+#endif
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -218,7 +278,7 @@ TEST(File, DiscardRemovesOnlyAFileTheWriterMade) {
     EXPECT_EQ(out.IsNew(), c.isNew);
     ASSERT_FALSE(out.Write("pending", 7));
     if (c.replaced) {
-      ASSERT_EQ(::rename((dir / "old").c_str(), path.c_str()), 0);
+      std::filesystem::rename(test::Utf8Path(dir / "old"), test::Utf8Path(path));
       WriteFile(dir / "old", "kept");
     }
     EXPECT_FALSE(out.Discard());
@@ -227,7 +287,7 @@ TEST(File, DiscardRemovesOnlyAFileTheWriterMade) {
     if (c.remains) {
       EXPECT_EQ(ReadFile(path), "kept") << "nothing pending is written by Discard()";
     }
-    ::unlink((dir / "new").c_str());
+    std::filesystem::remove(test::Utf8Path(dir / "new"));
   }
 }
 
@@ -236,9 +296,14 @@ TEST(File, FileIdentityFollowsSpellingsAndLinks) {
   TempDir dir;
   WriteFile(dir / "a", "a");
   WriteFile(dir / "b", "a");
-  ASSERT_EQ(::link((dir / "a").c_str(), (dir / "hard").c_str()), 0);
-  ASSERT_EQ(::symlink("a", (dir / "soft").c_str()), 0);
-  ASSERT_EQ(::mkdir((dir / "sub").c_str(), 0755), 0);
+  std::filesystem::create_hard_link(test::Utf8Path(dir / "a"), test::Utf8Path(dir / "hard"));
+  ASSERT_TRUE(std::filesystem::create_directory(test::Utf8Path(dir / "sub")));
+#if defined(_WIN32)
+  constexpr bool kNamesIgnoreCase = true;
+#else
+  constexpr bool kNamesIgnoreCase = false;
+  ASSERT_EQ(::symlink("a", (dir / "soft").c_str()), 0);  // on Windows they need a privilege
+#endif
   const struct {
     std::string one, other;
     bool same;
@@ -246,10 +311,15 @@ TEST(File, FileIdentityFollowsSpellingsAndLinks) {
       {dir / "a", dir / "a", true},
       {dir / "a", dir / "sub/../a", true},
       {dir / "a", dir / "hard", true},
-      {dir / "a", dir / "soft", true},
       {dir / "a", dir / "b", false},
       {dir / "missing", dir / "sub/../missing", true},
       {dir / "missing", dir / "other-missing", false},
+      {dir / "missing", dir / "MISSING", kNamesIgnoreCase},
+#if defined(_WIN32)
+      {dir / "a", dir / "A", true},
+#else
+      {dir / "a", dir / "soft", true},
+#endif
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.one + " and " + c.other);
@@ -263,17 +333,25 @@ TEST(File, ReadFileStartReadsOnlyRegularFiles) {
   TempDir dir;
   WriteFile(dir / "long", "0123456789");
   WriteFile(dir / "short", "01");
-  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);  // nobody writes it: opening it to read would wait
-  ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(test::Utf8Path(dir / "folder")));
   std::error_code ec;
+#if defined(_WIN32)
+  // A writer shares its file with nobody there: a reader's hold is what is left to pass.
+  const FileReader held = FileReader::Open(dir / "long", ec);
+#else
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);  // nobody writes it: opening it to read would wait
   const FileWriter held = FileWriter::Create(dir / "long", ec);  // a writer's lock does not keep it out
+#endif
   ASSERT_FALSE(ec);
   const struct {
     std::string path;
     std::optional<std::string> start;
   } cases[] = {
-      {dir / "long", "0123"}, {dir / "short", "01"},  {dir / "fifo", std::nullopt},
+      {dir / "long", "0123"},         {dir / "short", "01"},
       {dir / "folder", std::nullopt}, {dir / "missing", std::nullopt},
+#if !defined(_WIN32)
+      {dir / "fifo", std::nullopt},
+#endif
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

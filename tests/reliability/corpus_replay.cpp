@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   for (const fs::path& file : files) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-      std::fprintf(stderr, "%s: cannot be read\n", file.c_str());
+      std::fprintf(stderr, "%s: cannot be read\n", file.string().c_str());
       ++failed;
       continue;
     }
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     std::string fault = vlk::test::CheckConversion(bytes);
     if (fault.empty()) fault = vlk::test::CheckTables(bytes);
     if (!fault.empty()) {
-      std::fprintf(stderr, "%s: %s\n", file.c_str(), fault.c_str());
+      std::fprintf(stderr, "%s: %s\n", file.string().c_str(), fault.c_str());
       ++failed;
     }
   }

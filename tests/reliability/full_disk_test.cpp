@@ -2,6 +2,16 @@
 // Needs root with CAP_SYS_ADMIN (as in CI); skipped where mounting is refused.
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+
+// Mounting needs Linux; under Wine the runs onto a full drive are in the app
+// and cli suites (tools/test-windows.sh lends Wine a full one).
+TEST(FullDisk, ConvertingOntoAFullDiskIsReportedAndLeavesTheInputAlone) {
+  GTEST_SKIP() << "mounts a small tmpfs: Linux only";
+}
+
+#else
+
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -120,3 +130,5 @@ TEST_F(FullDisk, ARefusedRecordingLeavesTheOldOutputOnAFullDisk) {
 
 }  // namespace
 }  // namespace vlk::test
+
+#endif

@@ -2,7 +2,9 @@
 // standard input, and what comes back on standard output and error.
 #pragma once
 
+#if !defined(_WIN32)
 #include <sys/types.h>
+#endif
 
 #include <optional>
 #include <string>
@@ -19,6 +21,13 @@ struct Outcome {
   std::string err;  // standard error
 };
 
+// Runs program to its end, feeding input on standard input and collecting both
+// outputs. On Windows a program named without a folder is the one beside the
+// running test program (the build puts them all in bin/).
+Outcome Run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+            const std::string& input = {});
+
+#if !defined(_WIN32)
 // For Spawn: leave this standard stream closed in the program.
 inline constexpr int kClosedStream = -2;
 
@@ -33,14 +42,11 @@ int Wait(pid_t pid);
 // nothing when it is still running then (a guard against a hang, not a timing).
 std::optional<int> WaitRaw(pid_t pid, int limitMs);
 
-// Runs program to its end, feeding input on standard input and collecting both outputs.
-Outcome Run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
-            const std::string& input = {});
-
 // Writes all of data to fd; false once the reader is gone (or on another error).
 bool WriteAll(int fd, const void* data, std::size_t size);
 
 // Reads fd to its end (or until it fails, as a pty master does when the child goes).
 std::string ReadAll(int fd);
+#endif
 
 }  // namespace vlk::test

@@ -1,39 +1,60 @@
 #include "tests/support/test_support.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <span>
+#include <random>
 #include <stdexcept>
 
 namespace vlk::test {
 
+std::filesystem::path Utf8Path(const std::string& path) {
+  return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+std::optional<std::string> FullDiskFile() {
+#if defined(_WIN32)
+  const char* drive = std::getenv("VLK_FULL_DRIVE");
+  if (!drive || !*drive) return std::nullopt;
+  return std::string(drive) + ":\\full.csv";
+#else
+  return "/dev/full";
+#endif
+}
+
 void WriteFile(const std::string& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+  std::ofstream(Utf8Path(path), std::ios::binary | std::ios::trunc) << content;
 }
 
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(Utf8Path(path), std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 bool Exists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
+  std::error_code ec;
+  return std::filesystem::exists(Utf8Path(path), ec);
 }
 
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vlktest.XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  m_path = pattern;
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path candidate = base / ("vlktest." + std::to_string(random() % 1000000000));
+    std::error_code ec;
+    if (std::filesystem::create_directory(candidate, ec)) {
+      const std::u8string text = candidate.u8string();
+      m_path.assign(text.begin(), text.end());
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary directory");
 }
 
 TempDir::~TempDir() {
   std::error_code ec;
-  std::filesystem::remove_all(m_path, ec);
+  std::filesystem::remove_all(Utf8Path(m_path), ec);
 }
 
 }  // namespace vlk::test

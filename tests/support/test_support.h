@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,21 @@ class RecordingHost : public ConversionHost {
   std::vector<std::string> log;     // the log texts, in order
   std::vector<std::string> alerts;  // the alerts, in order
 };
+
+// The device that swallows everything written to it.
+#if defined(_WIN32)
+inline constexpr char kNullDevice[] = "NUL";
+#else
+inline constexpr char kNullDevice[] = "/dev/null";
+#endif
+
+// A file on which every write fails because the disk is full: /dev/full; on
+// Windows one on the full drive that tools/test-windows.sh lends Wine (named
+// by VLK_FULL_DRIVE); none where there is no such thing.
+std::optional<std::string> FullDiskFile();
+
+// A path given in UTF-8 (on Windows a plain string would be read in the code page).
+std::filesystem::path Utf8Path(const std::string& path);
 
 // Replaces the content of a file.
 void WriteFile(const std::string& path, const std::string& content);

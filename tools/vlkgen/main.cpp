@@ -1,28 +1,34 @@
 // vlkgen: writes a synthetic VLK recording to a file or to standard output.
 #include <CLI/CLI.hpp>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/process.h"
+#include "platform/stop_signal.h"
+#include "platform/terminal.h"
 #include "resources/version.h"
 #include "tools/vlkgen/generator.h"
 
 namespace {
 
 int Fail(const std::string& path, const std::error_code& ec) {
-  std::fprintf(stderr, "vlkgen: %s: %s\n", path.c_str(), vlk::platform::ErrorText(ec).c_str());
+  vlk::platform::WriteStandardError("vlkgen: " + path + ": " + vlk::platform::ErrorText(ec) + "\n");
   return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  vlk::platform::UseBinaryStandardStreams();
+  vlk::platform::InstallStopHandlers();
+  vlk::platform::Utf8Arguments arguments(argc, argv);
   vlk::gen::GeneratorOptions options;
   std::string outputPath;
 
   CLI::App app{"Writes a synthetic VLK recording: a noise floor and a few carriers.", "vlkgen"};
+  app.allow_windows_style_options(false);  // "/data/x.vlk" is a path, never an option
   app.set_version_flag("--version", std::string("vlkgen ") + vlk::resources::kFileVersion);
   app.add_option("OUTPUT", outputPath, "Recording to write; - writes to standard output")->required();
   app.add_option("--bins", options.bins, "Bins per sweep")->capture_default_str()->check(CLI::Range(0, 65535));
@@ -37,7 +43,7 @@ int main(int argc, char** argv) {
   app.add_option("--cut", options.cut, "Drop this many bytes from the end (cuts the last record short)")->capture_default_str();
   app.add_option("--version-field", options.versionField, "File version to write (3 is the only one converted)")->capture_default_str();
   app.add_option("--device-version", options.deviceVersion, "Device version to write")->capture_default_str()->check(CLI::Range(0, 65535));
-  CLI11_PARSE(app, argc, argv);
+  CLI11_PARSE(app, arguments.Count(), arguments.Values());
 
   std::error_code ec;
   vlk::platform::FileWriter output;
@@ -51,9 +57,17 @@ int main(int argc, char** argv) {
 
   vlk::gen::RecordingGenerator generator(options);
   std::vector<char> chunk(1u << 20);
-  while (generator.Remaining() > 0) {
+  while (generator.Remaining() > 0 && !vlk::platform::StopSignal()) {
     const std::size_t n = generator.Read(chunk.data(), chunk.size(), ec);
-    if ((ec = output.Write(chunk.data(), n))) return Fail(outputPath, ec);
+    ec = output.Write(chunk.data(), n);
+    if (ec && !vlk::platform::StopSignal()) return Fail(outputPath, ec);
+  }
+  if (vlk::platform::StopSignal()) {
+    // Stopped (a wait for a reader ends too): what was written stays, a
+    // recording cut short as a killed run leaves it, and the process ends by
+    // the signal as vlk2csv does.
+    (void)output.Close();
+    vlk::platform::EndByStopSignal();
   }
   if ((ec = output.Close())) return Fail(outputPath, ec);
   return 0;
