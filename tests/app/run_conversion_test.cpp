@@ -392,6 +392,7 @@ TEST(RunConversion, WritesToDevicesAndReportsAFullOne) {
   EXPECT_EQ(host.log.size(), 7u) << "no success text after a failed write";
 }
 
+#if !defined(_WIN32)  // folders made with a mode and FIFOs are POSIX
 // A recording is what no CSV may replace: a regular file that starts with 00 00 00 03.
 TEST(HoldsRecording, TellsRecordingsFromEverythingElse) {
   TempDir dir;
@@ -423,6 +424,7 @@ TEST(HoldsRecording, TellsRecordingsFromEverythingElse) {
     EXPECT_EQ(HoldsRecording(path), c.holds);
   }
 }
+#endif
 
 }  // namespace
 }  // namespace vlk

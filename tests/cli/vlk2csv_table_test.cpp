@@ -1,5 +1,7 @@
 // vlk2csv's table options as a user runs them: the real binary, files, pipes, names.
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -134,7 +136,7 @@ TEST_F(Vlk2csvTable, SpreadsheetCutsColumnsAndRows) {
   Recording("wide.vlk", Options(20000, 3));
   const Outcome o = Run({"-q", "wide.vlk", "--spreadsheet", "-o", "out/table.csv"}, {});
   EXPECT_EQ(o.status, 1) << "no folder out/";
-  ASSERT_EQ(::mkdir((dir / "out").c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(dir / "out"));
   const Outcome ok = Run({"wide.vlk", "--spreadsheet", "-o", "out/table.csv"});
   EXPECT_EQ(ok.status, 0) << ok.err;
   const struct {
