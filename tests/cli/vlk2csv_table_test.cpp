@@ -198,8 +198,13 @@ TEST_F(Vlk2csvTable, EmptyWindowsWarn) {
 TEST_F(Vlk2csvTable, InfoAsJsonLines) {
   Recording("whole.vlk", Options(20000, 2));
   Recording("cut.vlk", Options(4, 3, 5));
-  WriteFile(dir / "odd \"name\".vlk", ReadFile(dir / "cut.vlk"));
-  const Outcome o = Run({"--info", "--json", "whole.vlk", "cut.vlk", "missing.vlk", "odd \"name\".vlk"});
+#if defined(_WIN32)  // no quotes in Windows file names; a backslash would be a folder
+  const std::string odd = "odd 'name'.vlk", oddJson = "odd 'name'.vlk";
+#else
+  const std::string odd = "odd \"name\".vlk", oddJson = "odd \\\"name\\\".vlk";
+#endif
+  WriteFile(dir / odd, ReadFile(dir / "cut.vlk"));
+  const Outcome o = Run({"--info", "--json", "whole.vlk", "cut.vlk", "missing.vlk", odd});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, "vlk2csv: ファイルをオープン出来ませんでした。 missing.vlk: No such file or directory\n");
   const std::string cut =
@@ -215,7 +220,7 @@ TEST_F(Vlk2csvTable, InfoAsJsonLines) {
             "\"lastRecordCut\":false,\"cutBytes\":0,\"recordSize\":20008,\"csvLines\":3,\"csvColumns\":20002,"
             "\"fitsSpreadsheet\":false}\n"
             "{\"file\":\"cut.vlk\"," + cut +
-            "{\"file\":\"odd \\\"name\\\".vlk\"," + cut);
+            "{\"file\":\"" + oddJson + "\"," + cut);
 }
 
 }  // namespace
