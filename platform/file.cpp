@@ -311,10 +311,6 @@ std::optional<std::uint64_t> RegularFileSize(const std::string& path) noexcept {
   return detail::PathSize(path);
 }
 
-std::optional<std::uint64_t> StandardInputSize() noexcept {
-  return detail::QuerySize(detail::StandardNative(false));
-}
-
 std::optional<std::string> ReadFileStart(const std::string& path, std::size_t size) {
   std::string bytes(size, '\0');
   const std::optional<std::size_t> got = detail::ReadStartNative(path, bytes.data(), size);

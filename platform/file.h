@@ -195,8 +195,6 @@ class FileWriter {
 
 // Size of the regular file at path; empty for devices, pipes, folders and missing files.
 std::optional<std::uint64_t> RegularFileSize(const std::string& path) noexcept;
-// Size of standard input when it is redirected from a regular file; empty otherwise.
-std::optional<std::uint64_t> StandardInputSize() noexcept;
 // The first size bytes of the regular file at path (fewer when it is shorter);
 // empty for anything else or when it cannot be read. Takes no lock and never
 // waits on a FIFO or a device.
