@@ -25,11 +25,9 @@ using vlk::test::WriteFile;
 
 const std::string kVlk2csv = VLK2CSV_PATH;
 
+// Four sweeps a second, so that time windows have sweeps to cut between.
 GeneratorOptions Options(std::uint32_t bins, std::uint64_t sweeps, std::uint64_t cut = 0) {
-  GeneratorOptions o;
-  o.bins = bins;
-  o.sweeps = sweeps;
-  o.cut = cut;
+  GeneratorOptions o = vlk::test::GeneratorOptionsFor(bins, sweeps, cut);
   o.intervalUs = 250000;
   return o;
 }

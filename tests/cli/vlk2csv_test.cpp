@@ -67,11 +67,7 @@ InMemory ConvertInMemory(const std::string& bytes, const std::string& input, con
 }
 
 GeneratorOptions Options(std::uint32_t bins, std::uint64_t sweeps, std::uint64_t cut = 0) {
-  GeneratorOptions o;
-  o.bins = bins;
-  o.sweeps = sweeps;
-  o.cut = cut;
-  return o;
+  return vlk::test::GeneratorOptionsFor(bins, sweeps, cut);
 }
 
 std::size_t Lines(const std::string& text) {

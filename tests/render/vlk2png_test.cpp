@@ -24,10 +24,7 @@ using vlk::test::WriteFile;
 const std::string kVlk2png = VLK2PNG_PATH;
 
 GeneratorOptions Options(std::uint32_t bins, std::uint64_t sweeps) {
-  GeneratorOptions o;
-  o.bins = bins;
-  o.sweeps = sweeps;
-  return o;
+  return vlk::test::GeneratorOptionsFor(bins, sweeps);
 }
 
 class Vlk2png : public ::testing::Test {

@@ -8,6 +8,14 @@
 
 namespace vlk::test {
 
+gen::GeneratorOptions GeneratorOptionsFor(std::uint32_t bins, std::uint64_t sweeps, std::uint64_t cut) {
+  gen::GeneratorOptions o;
+  o.bins = bins;
+  o.sweeps = sweeps;
+  o.cut = cut;
+  return o;
+}
+
 std::filesystem::path Utf8Path(const std::string& path) {
   return std::filesystem::path(std::u8string(path.begin(), path.end()));
 }

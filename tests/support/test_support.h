@@ -10,6 +10,7 @@
 
 #include "app/converter.h"
 #include "conversion/recording_format.h"
+#include "tools/vlkgen/generator.h"
 #include "tools/vlkgen/samples.h"
 
 namespace vlk::test {
@@ -18,6 +19,9 @@ namespace vlk::test {
 using gen::RecordingBuilder;
 using gen::WorkedHeader;
 using gen::WorkedRecording;
+
+// Options of a synthetic recording of bins × sweeps, cut by cut bytes; the rest as vlkgen's defaults.
+gen::GeneratorOptions GeneratorOptionsFor(std::uint32_t bins, std::uint64_t sweeps, std::uint64_t cut = 0);
 
 // The CSV of the worked example.
 inline constexpr char kWorkedCsv[] =

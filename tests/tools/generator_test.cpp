@@ -8,17 +8,14 @@
 
 #include "app/converter.h"
 #include "conversion/memory_stream.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
 using vlk::gen::GeneratorOptions;
 
 GeneratorOptions Small(std::uint32_t bins, std::uint64_t sweeps, std::uint64_t cut = 0) {
-  GeneratorOptions o;
-  o.bins = bins;
-  o.sweeps = sweeps;
-  o.cut = cut;
-  return o;
+  return vlk::test::GeneratorOptionsFor(bins, sweeps, cut);
 }
 
 TEST(RecordingGenerator, SizeFollowsBinsSweepsAndCut) {
