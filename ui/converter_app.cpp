@@ -1,12 +1,10 @@
 #include "ui/converter_app.h"
 
-#include <QApplication>
 #include <filesystem>
 #include <system_error>
 
 #include "ui/converter_dlg.h"
 #include "ui/framework/dialog.h"
-#include "resources/version.h"
 
 namespace vlk::ui {
 namespace {
@@ -14,43 +12,42 @@ namespace {
 // vlkconv [FILE]: the files and the options given.
 class CConverterCommandLineInfo final : public CCommandLineInfo {
  public:
-  void ParseParam(const QString& param, bool flag, bool last) override {
+  void ParseParam(const CString& param, bool flag, bool last) override {
     (void)last;
     if (flag) {
-      m_options << u'-' + param;
+      m_options.push_back('-' + param);
     } else {
-      m_files << param;
+      m_files.push_back(param);
     }
   }
 
-  QStringList m_files;
-  QStringList m_options;
+  CStringArray m_files;
+  CStringArray m_options;
 };
 
 // A path as the file dialog gives it: absolute, so the log and the proposal name the same folder.
-QString AbsolutePath(const QString& path) {
+CString AbsolutePath(const CString& path) {
   std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(path.toStdString(), ec);
-  return ec ? path : QString::fromStdString(absolute.lexically_normal().string());
+  const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::u8path(path), ec);
+  if (ec) return path;
+  const std::u8string text = absolute.lexically_normal().u8string();
+  return CString(text.begin(), text.end());
 }
 
 }  // namespace
 
 bool CConverterApp::InitInstance() {
   Enable3dControlsStatic();
-  QCoreApplication::setApplicationVersion(QString::fromUtf8(resources::kFileVersion));
-  QGuiApplication::setDesktopFileName(QStringLiteral("vlkconv"));
-
   CConverterCommandLineInfo commandLine;
   ParseCommandLine(commandLine);
-  const QString problem = commandLine.m_options.isEmpty() ? RecordingFilesProblem(commandLine.m_files)
-                                                          : UnknownOptionsProblem(commandLine.m_options);
+  const CString problem = commandLine.m_options.empty() ? RecordingFilesProblem(commandLine.m_files)
+                                                       : UnknownOptionsProblem(commandLine.m_options);
   // A command line that cannot be followed is said so, and the dialog starts empty.
-  if (!problem.isEmpty()) AfxMessageBox(problem, QMessageBox::Warning, nullptr);
+  if (!problem.empty()) AfxMessageBox(problem, MB_ICONWARNING, nullptr);
 
   CConverterDlg dialog;
-  if (problem.isEmpty() && commandLine.m_files.size() == 1) {
-    dialog.SetRecording(AbsolutePath(commandLine.m_files.first()));
+  if (problem.empty() && commandLine.m_files.size() == 1) {
+    dialog.SetRecording(AbsolutePath(commandLine.m_files.front()));
   }
   m_pMainWnd = &dialog;
   dialog.DoModal();

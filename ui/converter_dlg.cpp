@@ -10,21 +10,17 @@
 #include "ui/progress_dlg.h"
 #include "ui/resources/dialog_template.h"
 #include "resources/version.h"
-
-// Qt resources must be initialised outside any namespace.
-static void InitIconResource() { Q_INIT_RESOURCE(vlkconv); }
+#include "ui/framework/win_app.h"
 
 namespace vlk::ui {
 namespace {
-
-QString Utf8(const std::string& text) { return QString::fromStdString(text); }
 
 // The dialog as the host of a conversion run.
 class DialogHost final : public ConversionHost {
  public:
   explicit DialogHost(CConverterDlg& dialog) : m_dialog(dialog) {}
-  void AppendLog(const std::string& text) override { m_dialog.AppendLog(Utf8(text)); }
-  void Alert(const std::string& text) override { m_dialog.Alert(Utf8(text)); }
+  void AppendLog(const std::string& text) override { m_dialog.AppendLog(text); }
+  void Alert(const std::string& text) override { m_dialog.Alert(text); }
 
  private:
   CConverterDlg& m_dialog;
@@ -34,15 +30,15 @@ class DialogHost final : public ConversionHost {
 // recording, which a CSV never replaces.
 class COutputFileDialog final : public CFileDialog {
  public:
-  COutputFileDialog(const QString& fileName, QWidget* parent)
-      : CFileDialog(false, QStringLiteral("csv"), fileName, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                    QStringLiteral("csvファイル(*.csv)|*.csv|すべてのファイル(*.*)|*.*||"), parent) {}
+  COutputFileDialog(const CString& fileName, CWnd* pParentWnd)
+      : CFileDialog(false, "csv", fileName, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                    "csvファイル(*.csv)|*.csv|すべてのファイル(*.*)|*.*||", pParentWnd) {}
 
  protected:
   bool OnFileNameOK() override {
-    const std::string path = GetPathName().toStdString();
+    const std::string path = GetPathName();
     if (!HoldsRecording(path)) return false;
-    AfxMessageBox(Utf8(RecordingOutputAlertText(path)), QMessageBox::Warning, GetSafeHwnd());
+    AfxMessageBox(RecordingOutputAlertText(path), MB_ICONWARNING, GetSafeHwnd());
     return true;
   }
 };
@@ -56,10 +52,9 @@ const MessageMapEntry CConverterDlg::messageMap[] = {
     {MessageEvent::Help, 0, AfxHandler(&CConverterDlg::OnHelp)},
 };
 
-CConverterDlg::CConverterDlg(QWidget* parent) : CDialog(resources::kConverterDialog, parent) {
-  InitIconResource();
-  m_hIcon = QIcon(QStringLiteral(":/vlkconv/vlkconv-32.png"));
-  m_hIcon.addFile(QStringLiteral(":/vlkconv/vlkconv-16.png"));
+CConverterDlg::CConverterDlg(CWnd* pParentWnd) : CDialog(resources::kConverterDialog, pParentWnd) {
+  CWinApp* app = AfxGetApp();
+  m_hIcon = app != nullptr ? app->LoadIcon(IDI_CONVERTER) : nullptr;
 }
 
 std::span<const MessageMapEntry> CConverterDlg::GetMessageMap() const { return messageMap; }
@@ -82,17 +77,17 @@ bool CConverterDlg::OnInitDialog() {
   return true;
 }
 
-void CConverterDlg::AppendLog(const QString& text) {
+void CConverterDlg::AppendLog(const CString& text) {
   const int length = m_editLog.GetWindowTextLength();
   m_editLog.SetSel(length, -1);
   m_editLog.ReplaceSel(text, false);
 }
 
-void CConverterDlg::Alert(const QString& text) { MessageBox(text, QMessageBox::Warning); }
+void CConverterDlg::Alert(const CString& text) { MessageBox(text, MB_ICONWARNING); }
 
-void CConverterDlg::SetRecording(const QString& path) {
+void CConverterDlg::SetRecording(const CString& path) {
   m_inputPath = path;
-  m_outputPath = Utf8(ProposeOutputPath(path.toStdString()));
+  m_outputPath = ProposeOutputPath(path);
 }
 
 void CConverterDlg::ShowStoredPaths() {
@@ -103,8 +98,8 @@ void CConverterDlg::ShowStoredPaths() {
 
 void CConverterDlg::OnConvert() {
   UpdateData(true);  // what the fields show is what is converted
-  const std::string input = m_inputPath.toStdString();
-  const std::string output = m_outputPath.toStdString();
+  const std::string input = m_inputPath;
+  const std::string output = m_outputPath;
   DialogHost host(*this);
   ConversionResult result;
   {
@@ -114,7 +109,7 @@ void CConverterDlg::OnConvert() {
     result = run.Run();
     m_pRun = nullptr;
   }
-  if (result.status == ConversionStatus::Stopped) AppendLog(Utf8(CancelledLogText(output)));
+  if (result.status == ConversionStatus::Stopped) AppendLog(CancelledLogText(output));
   ShowStoredPaths();
   if (m_closeAfterRun) {
     m_closeAfterRun = false;
@@ -133,8 +128,8 @@ void CConverterDlg::OnCancel() {
 
 void CConverterDlg::OnBrowseInput() {
   UpdateData(true);
-  CFileDialog dialog(true, QStringLiteral("vlk"), m_inputPath, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY,
-                     QStringLiteral("vlkファイル(*.vlk)|*.vlk|すべてのファイル(*.*)|*.*||"), this);
+  CFileDialog dialog(true, "vlk", m_inputPath, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY,
+                     "vlkファイル(*.vlk)|*.vlk|すべてのファイル(*.*)|*.*||", this);
   if (dialog.DoModal() == kIdOk) SetRecording(dialog.GetPathName());
   ShowStoredPaths();
 }
@@ -146,39 +141,39 @@ void CConverterDlg::OnBrowseOutput() {
   ShowStoredPaths();
 }
 
-void CConverterDlg::OnDropFiles(const QStringList& files) {
+void CConverterDlg::OnDropFiles(const CStringArray& files) {
   UpdateData(true);
-  if (const QString problem = RecordingFilesProblem(files); !problem.isEmpty()) {
+  if (const CString problem = RecordingFilesProblem(files); !problem.empty()) {
     Alert(problem);
-  } else if (!files.isEmpty()) {
-    SetRecording(files.first());
+  } else if (!files.empty()) {
+    SetRecording(files.front());
   }
   ShowStoredPaths();
 }
 
-void CConverterDlg::OnHelp() { MessageBox(HelpText(), QMessageBox::Information); }
+void CConverterDlg::OnHelp() { MessageBox(HelpText(), MB_ICONINFORMATION); }
 
-QString HelpText() {
-  return QStringLiteral(
-             "vlkconv %1\n\n"
-             "VLK形式のスペクトル記録(.vlk)をCSVの表に変換します。\n\n"
-             "1. 「vlkファイル」のBrowseで記録を選びます。出力先には同じフォルダーの .csv が入ります。\n"
-             "2. 別の出力先にするときは「csvファイル」のBrowseで選びます。\n"
-             "3. 「VLK⇒CSV」を押します。結果は「出力メッセージ」に出ます。\n\n"
-             "多くのファイルをまとめて変換するときは、コマンド vlk2csv を使います"
-             "(使い方: vlk2csv --help)。")
-      .arg(QString::fromUtf8(resources::kFileVersion));
+CString HelpText() {
+  return AfxFormatString(
+      "vlkconv %1\n\n"
+      "VLK形式のスペクトル記録(.vlk)をCSVの表に変換します。\n\n"
+      "1. 「vlkファイル」のBrowseで記録を選びます。出力先には同じフォルダーの .csv が入ります。\n"
+      "2. 別の出力先にするときは「csvファイル」のBrowseで選びます。\n"
+      "3. 「VLK⇒CSV」を押します。結果は「出力メッセージ」に出ます。\n\n"
+      "多くのファイルをまとめて変換するときは、コマンド vlk2csv を使います"
+      "(使い方: vlk2csv --help)。",
+      {resources::kFileVersion});
 }
 
-QString RecordingFilesProblem(const QStringList& files) {
+CString RecordingFilesProblem(const CStringArray& files) {
   if (files.size() > 1) {
-    return QStringLiteral(
-               "vlkconv で一度に開けるVLKファイルは1つだけです(%1 個のファイルが渡されました)。\n"
-               "多くのファイルをまとめて変換するときは、コマンド vlk2csv を使います。")
-        .arg(files.size());
+    return AfxFormatString(
+        "vlkconv で一度に開けるVLKファイルは1つだけです(%1 個のファイルが渡されました)。\n"
+        "多くのファイルをまとめて変換するときは、コマンド vlk2csv を使います。",
+        {std::to_string(files.size())});
   }
-  if (files.isEmpty()) return {};
-  const std::string path = files.first().toStdString();
+  if (files.empty()) return {};
+  const std::string& path = files.front();
   std::error_code ec;
   const std::filesystem::file_status status = std::filesystem::status(path, ec);
   std::string reason;
@@ -193,16 +188,16 @@ QString RecordingFilesProblem(const QStringList& files) {
   } else {
     return {};
   }
-  return Utf8(AlertText(IDS_OPEN_FAILED, path, reason));
+  return AlertText(IDS_OPEN_FAILED, path, reason);
 }
 
-QString UnknownOptionsProblem(const QStringList& options) {
-  QStringList shown;
-  for (const QString& option : options) shown << Utf8(DisplayPath(option.toStdString()));
-  return QStringLiteral(
-             "vlkconv が受け取るのは変換するVLKファイル1つだけです。分からないオプション: %1\n"
-             "使い方: vlkconv [VLKファイル]")
-      .arg(shown.join(QStringLiteral(" ")));
+CString UnknownOptionsProblem(const CStringArray& options) {
+  CString shown;
+  for (const CString& option : options) shown += (shown.empty() ? "" : " ") + DisplayPath(option);
+  return AfxFormatString(
+      "vlkconv が受け取るのは変換するVLKファイル1つだけです。分からないオプション: %1\n"
+      "使い方: vlkconv [VLKファイル]",
+      {shown});
 }
 
 }  // namespace vlk::ui

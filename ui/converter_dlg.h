@@ -2,9 +2,6 @@
 // convert button, the exit button and the message log.
 #pragma once
 
-#include <QIcon>
-#include <QString>
-#include <QStringList>
 #include <span>
 
 #include "ui/framework/dialog.h"
@@ -18,17 +15,17 @@ class CProgressDlg;
 class CConverterDlg : public CDialog {
  public:
   // Builds the dialog from template 102 and loads the application icon.
-  explicit CConverterDlg(QWidget* parent = nullptr);
+  explicit CConverterDlg(CWnd* pParentWnd = nullptr);
 
   // Adds text at the very end of the log, not undoable, and keeps the end in view.
-  void AppendLog(const QString& text);
+  void AppendLog(const CString& text);
   // A modal warning with an OK button, titled with the application's name.
-  void Alert(const QString& text);
+  void Alert(const CString& text);
   // Takes path as the recording and proposes the output beside it (as Browse does).
-  void SetRecording(const QString& path);
+  void SetRecording(const CString& path);
 
-  QString m_inputPath;   // the stored input path (field 1000)
-  QString m_outputPath;  // the stored output path (field 1002)
+  CString m_inputPath;   // the stored input path (field 1000)
+  CString m_outputPath;  // the stored output path (field 1002)
 
  protected:
   bool OnInitDialog() override;
@@ -37,7 +34,7 @@ class CConverterDlg : public CDialog {
   // Esc and the close box; during a run they ask it to stop and close once it has.
   void OnCancel() override;
   // A recording dropped on the dialog is taken as after Browse.
-  void OnDropFiles(const QStringList& files) override;
+  void OnDropFiles(const CStringArray& files) override;
 
   // Converts the input in the field into the output in the field (button 1004).
   void OnConvert();
@@ -51,7 +48,7 @@ class CConverterDlg : public CDialog {
   CEdit m_editLog;     // control 1005
   CEdit m_editInput;   // control 1000
   CEdit m_editOutput;  // control 1002
-  QIcon m_hIcon;       // the application icon
+  HICON m_hIcon;       // the application icon
 
  private:
   // The stored paths into the fields, each with its caret at the end (the end of every command).
@@ -63,14 +60,14 @@ class CConverterDlg : public CDialog {
 };
 
 // The help text that F1 shows.
-QString HelpText();
+CString HelpText();
 
 // Why files given from outside (the command line, a drop) cannot be taken as
 // the recording: several of them, or one that is no file to read. Empty when
 // files is one file to read, or none.
-QString RecordingFilesProblem(const QStringList& files);
+CString RecordingFilesProblem(const CStringArray& files);
 
 // The message for command-line options vlkconv does not know.
-QString UnknownOptionsProblem(const QStringList& options);
+CString UnknownOptionsProblem(const CStringArray& options);
 
 }  // namespace vlk::ui

@@ -18,12 +18,7 @@ constexpr int WM_RUN_FINISHED = WM_APP + 2;  // the run has ended and closed its
 constexpr int kRefreshTimer = 1;
 constexpr int kRefreshMs = 100;
 
-QString ResourceText(int id) {
-  const std::string_view text = resources::LoadString(id);
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QString Utf8(const std::string& text) { return QString::fromStdString(text); }
+std::string_view ResourceText(int id) { return resources::LoadString(id); }
 
 }  // namespace
 
@@ -52,8 +47,8 @@ const MessageMapEntry CProgressDlg::messageMap[] = {
     {MessageEvent::Message, WM_RUN_FINISHED, AfxHandler(&CProgressDlg::OnRunFinished)},
 };
 
-CProgressDlg::CProgressDlg(ConversionJob job, ConversionHost& host, QWidget* parent)
-    : CDialog(resources::kProgressDialog, parent),
+CProgressDlg::CProgressDlg(ConversionJob job, ConversionHost& host, CWnd* pParentWnd)
+    : CDialog(resources::kProgressDialog, pParentWnd),
       m_job(std::move(job)),
       m_host(host),
       m_workerHost(std::make_unique<WorkerHost>(*this)) {}
@@ -74,39 +69,39 @@ bool CProgressDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   m_progress.SetRange32(0, 1000);
   ShowProgress(0, std::nullopt, 0);
-  return true;
-}
-
-ConversionResult CProgressDlg::Run() {
+  // The window exists from here on, so the worker's messages and the timer have somewhere to go.
   m_start = std::chrono::steady_clock::now();
   m_worker = std::thread([this] {
     m_result = m_job(*m_workerHost);
     PostMessage(WM_RUN_FINISHED);
   });
   SetTimer(kRefreshTimer, kRefreshMs);
+  return true;
+}
+
+ConversionResult CProgressDlg::Run() {
   DoModal();
-  KillTimer(kRefreshTimer);
-  m_worker.join();
+  if (m_worker.joinable()) m_worker.join();
   DeliverEvents(true);
   return m_result;
 }
 
 void CProgressDlg::RequestStop() {
   if (m_stop.exchange(true)) return;
-  SetDlgItemText(IDC_PROGRESS_TEXT, ResourceText(IDS_PROGRESS_STOPPING));
+  SetDlgItemText(IDC_PROGRESS_TEXT, CString(ResourceText(IDS_PROGRESS_STOPPING)));
 }
 
 void CProgressDlg::ShowProgress(std::uint64_t done, std::optional<std::uint64_t> total, double seconds) {
   if (m_stop.load()) return;  // the window says it is stopping
-  QString figures = Utf8(ByteCount(static_cast<double>(done)));
+  CString figures = ByteCount(static_cast<double>(done));
   // Without a size (a pipe, or before the files are open) the bar only shows that work goes on.
   m_progress.SetMarquee(!total || *total == 0);
   if (total) {
-    figures = ResourceText(IDS_PROGRESS_OF_TOTAL).arg(figures, Utf8(ByteCount(static_cast<double>(*total))));
+    figures = AfxFormatString(ResourceText(IDS_PROGRESS_OF_TOTAL), {figures, ByteCount(static_cast<double>(*total))});
     if (*total > 0) m_progress.SetPos(static_cast<int>(std::min(done, *total) * 1000 / *total));
   }
   if (const auto left = SecondsLeft(done, total, seconds)) {
-    figures += QStringLiteral("    ") + ResourceText(IDS_PROGRESS_TIME_LEFT).arg(Utf8(Duration(*left)));
+    figures += "    " + AfxFormatString(ResourceText(IDS_PROGRESS_TIME_LEFT), {Duration(*left)});
   }
   SetDlgItemText(IDC_PROGRESS_TEXT, figures);
 }
@@ -120,12 +115,15 @@ void CProgressDlg::OnTimer() {
   ShowProgress(m_bytesRead.load(std::memory_order_relaxed),
                size == kUnknownSize ? std::nullopt : std::optional<std::uint64_t>(size),
                std::chrono::duration<double>(elapsed).count());
-  if (!isVisible()) ShowWindow(true);
+  if (!IsWindowVisible()) ShowWindow(true);
 }
 
 void CProgressDlg::OnRunEvents() { DeliverEvents(false); }
 
-void CProgressDlg::OnRunFinished() { EndDialog(kIdOk); }
+void CProgressDlg::OnRunFinished() {
+  KillTimer(kRefreshTimer);
+  EndDialog(kIdOk);
+}
 
 void CProgressDlg::Queue(bool alert, std::string text) {
   {

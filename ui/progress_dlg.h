@@ -32,7 +32,7 @@ class CProgressDlg : public CDialog {
   static constexpr std::chrono::milliseconds kShowDelay{500};
 
   // A run of job that reports to host.
-  CProgressDlg(ConversionJob job, ConversionHost& host, QWidget* parent);
+  CProgressDlg(ConversionJob job, ConversionHost& host, CWnd* pParentWnd);
   // Asks a run still going to stop, and waits for it.
   ~CProgressDlg() override;
   CProgressDlg(const CProgressDlg&) = delete;
@@ -48,6 +48,7 @@ class CProgressDlg : public CDialog {
   void ShowProgress(std::uint64_t done, std::optional<std::uint64_t> total, double seconds);
 
  protected:
+  // Starts the worker and the refresh timer.
   bool OnInitDialog() override;
   void DoDataExchange(CDataExchange* pDX) override;
   std::span<const MessageMapEntry> GetMessageMap() const override;
@@ -57,7 +58,7 @@ class CProgressDlg : public CDialog {
   void OnTimer();
   // Hands the log texts the run has made so far to the host.
   void OnRunEvents();
-  // The run has ended: ends the modal loop.
+  // The run has ended: stops the timer and ends the modal loop.
   void OnRunFinished();
 
   CProgressCtrl m_progress;  // control 1010

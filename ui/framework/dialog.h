@@ -3,31 +3,19 @@
 // exchange between controls and member variables.
 #pragma once
 
-#include <QDialog>
-#include <QMessageBox>
-#include <QString>
-#include <QStringList>
+#include <cstddef>
 #include <memory>
-#include <optional>
 #include <span>
-#include <utility>
-#include <vector>
 
-#include "ui/framework/dialog_units.h"
+#include "ui/framework/afx.h"
 #include "ui/framework/dialog_template.h"
-
-class QEventLoop;
-class QKeyEvent;
-
-#ifndef WM_APP
-// The first message number an application may use for its own messages.
-inline constexpr int WM_APP = 0x8000;
-#endif
+#include "ui/framework/wnd.h"
 
 namespace vlk::ui {
 
 class CDialog;
 class CEdit;
+class DialogWindow;
 
 // What a message-map entry reacts to.
 enum class MessageEvent {
@@ -62,21 +50,19 @@ struct CDataExchange {
 // Attaches the control id to an edit-control object, the first time only.
 void DDX_Control(CDataExchange* pDX, int id, CEdit& control);
 // Exchanges the text of the control id with value.
-void DDX_Text(CDataExchange* pDX, int id, QString& value);
+void DDX_Text(CDataExchange* pDX, int id, CString& value);
 
-// Standard result codes of DoModal and message boxes.
-inline constexpr int kIdOk = 1;
-inline constexpr int kIdCancel = 2;
-
-// A modal message box with an OK button over owner (or on its own when null),
-// titled with the application's name; the text is shown as plain text.
-int AfxMessageBox(const QString& text, QMessageBox::Icon icon, QWidget* owner);
+// A modal message box with an OK button and the icon of type (MB_ICONWARNING,
+// MB_ICONINFORMATION) over owner (or on its own when null), titled with the
+// application's name; the text is shown as plain text.
+int AfxMessageBox(const CString& text, unsigned type, HWND owner);
 
 // A dialog made from a template: controls at their converted positions, in tab order.
-class CDialog : public QDialog {
+class CDialog : public CWnd {
  public:
-  // Builds the dialog and its controls from the template.
-  explicit CDialog(const DialogTemplate& dialogTemplate, QWidget* parent = nullptr);
+  // A dialog of the template, owned by pParentWnd (or by none). Under Qt its
+  // window and controls exist from here on; under Win32 from DoModal until it ends.
+  explicit CDialog(const DialogTemplate& dialogTemplate, CWnd* pParentWnd = nullptr);
   ~CDialog() override;
 
   // Runs the dialog modally; kIdOk or kIdCancel once it ends. Its owner takes
@@ -86,36 +72,38 @@ class CDialog : public QDialog {
   // Ends the modal dialog with kIdOk or kIdCancel.
   void EndDialog(int result);
   // The control with this id, or null.
-  QWidget* GetDlgItem(int id) const;
+  HWND GetDlgItem(int id) const;
   // The control made from the template's entry index (also those without an id), or null.
-  QWidget* GetControl(std::size_t index) const;
-  // Sets the text of the control with this id.
-  void SetDlgItemText(int id, const QString& text);
+  HWND GetControl(std::size_t index) const;
+  // Sets the text of the control with this id (nothing when there is none).
+  void SetDlgItemText(int id, const CString& text);
   // Pushes (false) or pulls (true) the data exchange.
   bool UpdateData(bool saveAndValidate = true);
   // A modal message box owned by the dialog, titled with the application's name.
-  int MessageBox(const QString& text, QMessageBox::Icon icon = QMessageBox::Warning);
-  // Sets the window's large or small icon.
-  void SetIcon(const QIcon& icon, bool bigIcon);
+  int MessageBox(const CString& text, unsigned type = MB_ICONWARNING);
+  // Sets the window's large (title bar, task switcher) or small (minimized, task bar) icon.
+  void SetIcon(HICON icon, bool bigIcon);
   // Lets the dialog take mouse and keyboard input, or not. A disabled dialog
   // keeps its look and repaints; it can still be asked to close.
   void EnableWindow(bool enable);
   // True while the dialog takes input.
-  bool IsWindowEnabled() const noexcept { return m_inputBlocker == nullptr; }
+  bool IsWindowEnabled() const;
   // Shows the dialog and makes it the active window, or hides it.
   void ShowWindow(bool show);
+  // True while the dialog is shown.
+  bool IsWindowVisible() const;
   // Starts (or restarts) the timer id, which elapses every elapseMs milliseconds.
   void SetTimer(int id, int elapseMs);
   // Stops the timer id.
   void KillTimer(int id);
-  // Queues message for the message map; may be called from any thread while the dialog lives.
+  // Queues message for the message map; may be called from any thread while the dialog runs.
   void PostMessage(int message);
   // Lets files dropped anywhere on the dialog reach OnDropFiles.
   void DragAcceptFiles(bool accept = true);
-  // The dialog-unit conversion of this dialog's font.
-  const DialogUnits& Units() const noexcept { return m_units; }
   // The template the dialog was built from.
   const DialogTemplate& Template() const noexcept { return m_template; }
+  // The dialog's owner, or null.
+  CWnd* GetParent() const noexcept { return m_pParentWnd; }
 
  protected:
   // Called once, before the dialog is first shown; performs the first push.
@@ -128,48 +116,21 @@ class CDialog : public QDialog {
   // The cancel path (button 2, Esc, close box): closes without pulling.
   virtual void OnCancel();
   // Local files dropped on the dialog (after DragAcceptFiles), in the order given.
-  virtual void OnDropFiles(const QStringList& files);
+  virtual void OnDropFiles(const CStringArray& files);
   // The dialog's message map.
   virtual std::span<const MessageMapEntry> GetMessageMap() const;
 
-  // The first showing runs OnInitDialog, gives the focus and centres the dialog.
-  void setVisible(bool visible) override;
-  // Esc and the close box take the cancel path.
-  void reject() override;
-  // Ends a modal loop of DoModal as well as QDialog's own.
-  void done(int result) override;
-  // F1 goes to the message map's Help entry.
-  void keyPressEvent(QKeyEvent* event) override;
-  // Return in edits that want it; files dragged over controls.
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  // Files dragged over the dialog itself.
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dragMoveEvent(QDragMoveEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
-  // Timers of SetTimer.
-  void timerEvent(QTimerEvent* event) override;
-  // A disabled dialog that is activated hands the activation to its modal dialog.
-  void changeEvent(QEvent* event) override;
-
  private:
-  class InputBlocker;
+  friend class DialogWindow;  // the back end's window calls the handlers
 
-  void CreateControls();
-  void InitDialogOnce();
+  // A command from the control id: the message map, else OK or cancel.
   void OnCommand(int id);
+  // Runs the message map's handler of event and id; false when there is none.
   bool Dispatch(MessageEvent event, int id);
-  bool TakeDrop(QEvent* event);
 
   const DialogTemplate& m_template;
-  DialogUnits m_units;
-  std::vector<std::pair<int, QWidget*>> m_items;
-  std::vector<std::pair<int, int>> m_timers;  // (timer id, Qt's timer id)
-  std::unique_ptr<InputBlocker> m_inputBlocker;
-  QEventLoop* m_modalLoop = nullptr;          // the loop of a hidden DoModal while it runs
-  std::optional<int> m_modalResult;           // how that loop ends
-  CDialog* m_modalChild = nullptr;            // the dialog running modally over this one
-  bool m_initialized = false;
-  bool m_positioned = false;
+  CWnd* m_pParentWnd;
+  std::unique_ptr<DialogWindow> m_pWindow;  // the back end's part
 };
 
 }  // namespace vlk::ui

@@ -1,9 +1,5 @@
 #include "ui/framework/dialog_units.h"
 
-#include <QFont>
-#include <QFontMetrics>
-#include <QRect>
-#include <QString>
 #include <cstdint>
 
 namespace vlk::ui {
@@ -15,19 +11,6 @@ int MulDiv(int a, int b, int c) noexcept {
   const bool negative = (product < 0) != (c < 0);
   const std::int64_t magnitude = ((product < 0 ? -product : product) + half) / (c < 0 ? -c : c);
   return static_cast<int>(negative ? -magnitude : magnitude);
-}
-
-DialogUnits::DialogUnits(const QFont& font) {
-  const QFontMetrics metrics(font);
-  const int letters = metrics.horizontalAdvance(
-      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-  // Rounded the way the original platform does: (width / 26 + 1) / 2.
-  m_baseX = (letters / 26 + 1) / 2;
-  m_baseY = metrics.height();
-}
-
-QRect DialogUnits::ToPixels(int x, int y, int cx, int cy) const {
-  return QRect(ToPixelsX(x), ToPixelsY(y), ToPixelsX(cx), ToPixelsY(cy));
 }
 
 }  // namespace vlk::ui

@@ -1,12 +1,9 @@
 // Dialog units: the font-relative measure of dialog templates, made into pixels.
 #pragma once
 
-class QFont;
-class QRect;
-
 namespace vlk::ui {
 
-// a * b / c, rounded half away from zero, in 64-bit arithmetic.
+// a * b / c, rounded half away from zero, in 64-bit arithmetic; -1 when c is 0.
 int MulDiv(int a, int b, int c) noexcept;
 
 // The base units of a dialog font and the conversion of dialog units to pixels:
@@ -14,11 +11,13 @@ int MulDiv(int a, int b, int c) noexcept;
 // units make the height of the font.
 class DialogUnits {
  public:
-  // Base units measured from a font: the average advance of "A".."Z" "a".."z",
-  // rounded to whole pixels, and the font's height (ascent + descent).
-  explicit DialogUnits(const QFont& font);
   // Base units given in pixels.
   DialogUnits(int baseX, int baseY) noexcept : m_baseX(baseX), m_baseY(baseY) {}
+  // Base units from the advance of "A".."Z" "a".."z" together and the font's
+  // height, rounded the way the dialog manager rounds them.
+  static DialogUnits FromLetters(int lettersAdvance, int fontHeight) noexcept {
+    return DialogUnits((lettersAdvance / 26 + 1) / 2, fontHeight);
+  }
 
   // Average character width in pixels.
   int BaseX() const noexcept { return m_baseX; }
@@ -28,8 +27,6 @@ class DialogUnits {
   int ToPixelsX(int du) const noexcept { return MulDiv(du, m_baseX, 4); }
   // A vertical position or height in pixels.
   int ToPixelsY(int du) const noexcept { return MulDiv(du, m_baseY, 8); }
-  // A rectangle given by position and size, each converted on its own.
-  QRect ToPixels(int x, int y, int cx, int cy) const;
 
  private:
   int m_baseX;

@@ -1,30 +1,35 @@
 // The Open and Save file dialogs, shown modally over their owner.
 #pragma once
 
-#include <QString>
 #include <memory>
 
-class QWidget;
-class QFileDialog;
+#include "ui/framework/afx.h"
+#include "ui/framework/wnd.h"
+
+#ifndef OFN_HIDEREADONLY
+// No read-only check box.
+inline constexpr unsigned OFN_HIDEREADONLY = 0x00000004;
+#endif
+#ifndef OFN_OVERWRITEPROMPT
+// Save: ask before an existing file is chosen (the question is plain text).
+inline constexpr unsigned OFN_OVERWRITEPROMPT = 0x00000002;
+#endif
+#ifndef OFN_FILEMUSTEXIST
+// Open: only an existing file can be chosen (a Save dialog may name a new one).
+inline constexpr unsigned OFN_FILEMUSTEXIST = 0x00001000;
+#endif
 
 namespace vlk::ui {
 
 class FileDialogWindow;
 
-// Options of a file dialog.
-enum FileDialogFlags : unsigned {
-  OFN_FILEMUSTEXIST = 1u << 0,    // Open: only an existing file can be chosen (a Save dialog may name a new one)
-  OFN_HIDEREADONLY = 1u << 1,     // no read-only check box (Qt's dialog has none)
-  OFN_OVERWRITEPROMPT = 1u << 2,  // Save: ask before an existing file is chosen (the question is plain text)
-};
-
 // A modal file dialog: a filter of "description|pattern|...||" pairs, a default
 // extension added to a typed name without one, and a starting file.
 class CFileDialog {
  public:
-  // An Open (openFileDialog) or Save dialog.
-  CFileDialog(bool openFileDialog, const QString& defaultExtension, const QString& fileName,
-              unsigned flags, const QString& filter, QWidget* parent);
+  // An Open (openFileDialog) or Save dialog; flags are OFN_ bits.
+  CFileDialog(bool openFileDialog, const CString& defaultExtension, const CString& fileName, unsigned flags,
+              const CString& filter, CWnd* pParentWnd);
   virtual ~CFileDialog();
   CFileDialog(const CFileDialog&) = delete;
   CFileDialog& operator=(const CFileDialog&) = delete;
@@ -32,11 +37,11 @@ class CFileDialog {
   // Shows the dialog; kIdOk when a file was chosen, kIdCancel otherwise.
   int DoModal();
   // The chosen file's full path.
-  QString GetPathName() const;
+  CString GetPathName() const { return m_pathName; }
   // The chosen file's extension without the dot; empty when its name has none.
-  QString GetFileExt() const;
-  // The file dialog's window while it exists (the owner for a message box of OnFileNameOK).
-  QWidget* GetSafeHwnd() const noexcept;
+  CString GetFileExt() const;
+  // The file dialog's window while it is shown (the owner for a message box of OnFileNameOK).
+  HWND GetSafeHwnd() const noexcept { return m_hWnd; }
 
  protected:
   // Called when the user chooses a file (GetPathName gives it), before the
@@ -44,10 +49,17 @@ class CFileDialog {
   virtual bool OnFileNameOK();
 
  private:
-  friend class FileDialogWindow;
+  friend class FileDialogWindow;  // the back end's dialog
 
-  std::unique_ptr<QFileDialog> m_dialog;
-  QString m_pathName;
+  bool m_bOpenFileDialog;
+  CString m_defaultExtension;
+  CString m_fileName;  // the file the dialog starts at
+  unsigned m_flags;
+  CString m_filter;
+  CWnd* m_pParentWnd;
+  CString m_pathName;
+  HWND m_hWnd = nullptr;
+  std::unique_ptr<FileDialogWindow> m_pWindow;  // the back end's part
 };
 
 }  // namespace vlk::ui

@@ -1,8 +1,7 @@
 // A progress-bar control object, attached to a progress control of a dialog.
 #pragma once
 
-class QWidget;
-class QProgressBar;
+#include "ui/framework/afx.h"
 
 namespace vlk::ui {
 
@@ -12,9 +11,9 @@ struct CDataExchange;
 class CProgressCtrl {
  public:
   // Binds this object to a control of a dialog (once).
-  void Attach(QWidget* control) noexcept;
+  void Attach(HWND control) noexcept { m_hWnd = control; }
   // The attached control, or null.
-  QWidget* GetSafeHwnd() const noexcept;
+  HWND GetSafeHwnd() const noexcept { return m_hWnd; }
 
   // Sets the range the position moves in.
   void SetRange32(int lower, int upper);
@@ -26,9 +25,10 @@ class CProgressCtrl {
   void SetMarquee(bool on);
 
  private:
-  QProgressBar* m_bar = nullptr;
+  HWND m_hWnd = nullptr;
   int m_lower = 0;
   int m_upper = 100;
+  bool m_marquee = false;
 };
 
 // Attaches the control id to a progress-bar object, the first time only.
