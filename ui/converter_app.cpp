@@ -5,6 +5,7 @@
 
 #include "ui/converter_dlg.h"
 #include "ui/framework/dialog.h"
+#include "resources/version.h"
 
 namespace vlk::ui {
 namespace {
@@ -38,6 +39,7 @@ CString AbsolutePath(const CString& path) {
 
 bool CConverterApp::InitInstance() {
   Enable3dControlsStatic();
+  SetAppVersion(resources::kFileVersion);
   CConverterCommandLineInfo commandLine;
   ParseCommandLine(commandLine);
   const CString problem = commandLine.m_options.empty() ? RecordingFilesProblem(commandLine.m_files)

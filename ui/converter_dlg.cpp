@@ -53,8 +53,7 @@ const MessageMapEntry CConverterDlg::messageMap[] = {
 };
 
 CConverterDlg::CConverterDlg(CWnd* pParentWnd) : CDialog(resources::kConverterDialog, pParentWnd) {
-  CWinApp* app = AfxGetApp();
-  m_hIcon = app != nullptr ? app->LoadIcon(IDI_CONVERTER) : nullptr;
+  m_hIcon = AfxLoadIcon(IDI_CONVERTER);
 }
 
 std::span<const MessageMapEntry> CConverterDlg::GetMessageMap() const { return messageMap; }

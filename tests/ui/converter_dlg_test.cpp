@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <type_traits>
 
 #include "app/converter.h"
 #include "conversion/memory_stream.h"
@@ -48,6 +49,17 @@ using vlk::ui::CConverterDlg;
 using vlk::ui::CProgressDlg;
 
 namespace {
+
+// The Qt window of a dialog object.
+QDialog* W(vlk::ui::CDialog& dialog) { return qobject_cast<QDialog*>(dialog.GetSafeHwnd()); }
+
+// The dialog object of a Qt window, when it is one of type T.
+template <class T>
+T* DialogOf(QObject* window) {
+  return dynamic_cast<T*>(vlk::ui::CWnd::FromHandle(qobject_cast<QWidget*>(window)));
+}
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 // The worked recording: 3 bins at 2.4 GHz, two sweeps; version as given.
 QByteArray Recording(std::uint32_t version = 3) {
@@ -97,13 +109,18 @@ class ModalWatch {
 
   template <class T>
   static T* Find(bool topLevel) {
-    if (!topLevel) {
-      auto* widget = dynamic_cast<T*>(QApplication::activeModalWidget());
-      return widget != nullptr && widget->isVisible() ? widget : nullptr;
-    }
+    // A dialog object of the framework is found by its window.
+    auto as = [](QWidget* window) -> T* {
+      if (window == nullptr || !window->isVisible()) return nullptr;
+      if constexpr (std::is_base_of_v<vlk::ui::CWnd, T>) {
+        return DialogOf<T>(window);
+      } else {
+        return dynamic_cast<T*>(window);
+      }
+    };
+    if (!topLevel) return as(QApplication::activeModalWidget());
     for (QWidget* window : QApplication::topLevelWidgets()) {
-      auto* widget = dynamic_cast<T*>(window);
-      if (widget != nullptr && widget->isVisible()) return widget;
+      if (T* found = as(window)) return found;
     }
     return nullptr;
   }
@@ -216,7 +233,7 @@ class ShowCounter final : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show && dynamic_cast<CProgressDlg*>(watched) != nullptr) ++count;
+    if (event->type() == QEvent::Show && DialogOf<CProgressDlg>(watched) != nullptr) ++count;
     return false;
   }
 };
@@ -278,13 +295,13 @@ class ConverterDlgTest : public QObject {
 
   // Every control of dlg sits where tmpl puts it, in pixels of the dialog font, and is of its kind.
   void ControlsFollowTemplate(vlk::ui::CDialog& dlg, const vlk::ui::DialogTemplate& tmpl) {
-    const QFontMetrics metrics(dlg.font());
+    const QFontMetrics metrics(W(dlg)->font());
     const int letters =
         metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     const int baseX = (letters / 26 + 1) / 2;
     const int baseY = metrics.height();
     auto px = [](int du, int base, int div) { return (du * base + div / 2) / div; };
-    QCOMPARE(dlg.size(), QSize(px(tmpl.cx, baseX, 4), px(tmpl.cy, baseY, 8)));
+    QCOMPARE(W(dlg)->size(), QSize(px(tmpl.cx, baseX, 4), px(tmpl.cy, baseY, 8)));
     for (std::size_t i = 0; i < tmpl.controls.size(); ++i) {
       const auto& c = tmpl.controls[i];
       const QString text = QString::fromUtf8(c.text.data(), static_cast<qsizetype>(c.text.size()));
@@ -336,9 +353,9 @@ class ConverterDlgTest : public QObject {
 
   // Shows the dialog and waits until it is the active window.
   void Open(CConverterDlg& dlg) {
-    dlg.show();
-    dlg.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    W(dlg)->show();
+    W(dlg)->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(W(dlg)));
   }
 
   // Shows the dialog with input and output typed into the path fields.
@@ -367,16 +384,16 @@ class ConverterDlgTest : public QObject {
   // The start-up routine runs the dialog modally and reports false once it closes, so the program ends.
   void applicationRunsTheDialogAndEnds() {
     vlk::ui::CConverterApp app;
-    QWidget* mainWindow = nullptr;
+    vlk::ui::CWnd* mainWindow = nullptr;
     bool startedOnExit = false;
     const auto watch = ModalWatch::For<QDialog>([&](QDialog* modal) {
-      auto* dlg = dynamic_cast<CConverterDlg*>(modal);
+      auto* dlg = DialogOf<CConverterDlg>(modal);
       if (dlg == nullptr) {
         modal->reject();
         return;
       }
       mainWindow = app.m_pMainWnd;
-      startedOnExit = dlg->focusWidget() == dlg->GetDlgItem(IDOK);
+      startedOnExit = W(*dlg)->focusWidget() == dlg->GetDlgItem(IDOK);
       QTest::mouseClick(qobject_cast<QPushButton*>(dlg->GetDlgItem(IDOK)), Qt::LeftButton);
     });
     QVERIFY(!app.InitInstance());
@@ -390,25 +407,25 @@ class ConverterDlgTest : public QObject {
   void layoutFollowsTemplate() {
     CConverterDlg dlg;
     Open(dlg);
-    const QFont font = dlg.font();
+    const QFont font = W(dlg)->font();
     const QString family = QFontInfo(font).family();
     QVERIFY2(family == QStringLiteral("IPAPGothic") || family.contains(QStringLiteral("ゴシック")) ||
                  family.contains(QStringLiteral("PGothic")),
              qPrintable(family));
     QCOMPARE(QFontInfo(font).pointSize(), 9);
-    QCOMPARE(dlg.minimumSize(), dlg.maximumSize());
-    QCOMPARE(dlg.windowTitle(), QStringLiteral("vlkconv"));
-    const Qt::WindowFlags flags = dlg.windowFlags();
+    QCOMPARE(W(dlg)->minimumSize(), W(dlg)->maximumSize());
+    QCOMPARE(W(dlg)->windowTitle(), QStringLiteral("vlkconv"));
+    const Qt::WindowFlags flags = W(dlg)->windowFlags();
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
     QCOMPARE(flags & Qt::WindowType_Mask, Qt::Window);  // a main window: shown in the task bar
-    const QIcon icon = dlg.windowIcon();
+    const QIcon icon = W(dlg)->windowIcon();
     QVERIFY(icon.availableSizes().contains(QSize(32, 32)));
     QVERIFY(icon.availableSizes().contains(QSize(16, 16)));
-    const QRect work = dlg.screen()->availableGeometry();
-    QVERIFY(qAbs(dlg.frameGeometry().center().x() - work.center().x()) <= 1);
-    QVERIFY(qAbs(dlg.frameGeometry().center().y() - work.center().y()) <= 1);
+    const QRect work = W(dlg)->screen()->availableGeometry();
+    QVERIFY(qAbs(W(dlg)->frameGeometry().center().x() - work.center().x()) <= 1);
+    QVERIFY(qAbs(W(dlg)->frameGeometry().center().y() - work.center().y()) <= 1);
 
     ControlsFollowTemplate(dlg, vlk::resources::kConverterDialog);
   }
@@ -417,14 +434,14 @@ class ConverterDlgTest : public QObject {
   void tabOrderAndInitialFocus() {
     CConverterDlg dlg;
     Open(dlg);
-    QCOMPARE(dlg.focusWidget(), dlg.GetDlgItem(IDOK));
+    QCOMPARE(W(dlg)->focusWidget(), dlg.GetDlgItem(IDOK));
     QList<int> visited;
     for (int i = 0; i < 7; ++i) {
-      QTest::keyClick(dlg.focusWidget(), Qt::Key_Tab);
+      QTest::keyClick(W(dlg)->focusWidget(), Qt::Key_Tab);
       int id = 0;
       for (int candidate : {IDOK, IDC_INPUT_PATH, IDC_BROWSE_INPUT, IDC_OUTPUT_PATH, IDC_BROWSE_OUTPUT,
                             IDC_CONVERT, IDC_LOG}) {
-        if (dlg.GetDlgItem(candidate) == dlg.focusWidget()) id = candidate;
+        if (dlg.GetDlgItem(candidate) == W(dlg)->focusWidget()) id = candidate;
       }
       visited << id;
     }
@@ -444,8 +461,8 @@ class ConverterDlgTest : public QObject {
     QCOMPARE(Field(dlg, IDC_OUTPUT_PATH)->text(), output);
     QCOMPARE(Field(dlg, IDC_INPUT_PATH)->cursorPosition(), input.size());
     QCOMPARE(Field(dlg, IDC_OUTPUT_PATH)->cursorPosition(), output.size());
-    QCOMPARE(dlg.m_inputPath, input);
-    QCOMPARE(dlg.m_outputPath, output);
+    QCOMPARE(Q(dlg.m_inputPath), input);
+    QCOMPARE(Q(dlg.m_outputPath), output);
 
     Shown shown;
     ShowCounter progressWindows;
@@ -474,13 +491,13 @@ class ConverterDlgTest : public QObject {
     vlk::test::RecordingHost host;
     CProgressDlg progress([](vlk::ConversionHost&) { return vlk::ConversionResult{}; }, host, nullptr);
     ControlsFollowTemplate(progress, vlk::resources::kProgressDialog);
-    QCOMPARE(progress.windowTitle(), QStringLiteral("vlkconv"));
+    QCOMPARE(W(progress)->windowTitle(), QStringLiteral("vlkconv"));
     QCOMPARE(GetText(progress.GetControl(0)), QStringLiteral("変換中…"));
     QCOMPARE(GetText(progress.GetDlgItem(IDCANCEL)), QStringLiteral("キャンセル"));
-    const Qt::WindowFlags flags = progress.windowFlags();
+    const Qt::WindowFlags flags = W(progress)->windowFlags();
     QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
-    QVERIFY(!progress.isVisible());
+    QVERIFY(!W(progress)->isVisible());
   }
 
   // Choosing an input proposes the output beside it.
@@ -505,8 +522,8 @@ class ConverterDlgTest : public QObject {
     Open(dlg);
     Field(dlg, IDC_OUTPUT_PATH)->setText(Path(QStringLiteral("chosen-before.csv")));  // replaced by the proposal
     BrowseInput(dlg, input);
-    QCOMPARE(dlg.m_inputPath, input);
-    QCOMPARE(dlg.m_outputPath, Path(proposed));
+    QCOMPARE(Q(dlg.m_inputPath), input);
+    QCOMPARE(Q(dlg.m_outputPath), Path(proposed));
     QCOMPARE(Field(dlg, IDC_OUTPUT_PATH)->text(), Path(proposed));
   }
 
@@ -517,8 +534,8 @@ class ConverterDlgTest : public QObject {
     CConverterDlg dlg;
     Open(dlg);
     BrowseInput(dlg, Path(QStringLiteral("dflt/run2")));
-    QCOMPARE(dlg.m_inputPath, Path(QStringLiteral("dflt/run2.vlk")));
-    QCOMPARE(dlg.m_outputPath, Path(QStringLiteral("dflt/run2.csv")));
+    QCOMPARE(Q(dlg.m_inputPath), Path(QStringLiteral("dflt/run2.vlk")));
+    QCOMPARE(Q(dlg.m_outputPath), Path(QStringLiteral("dflt/run2.csv")));
   }
 
   // The file dialogs start at the paths the fields show, typed ones too; cancel keeps them.
@@ -528,7 +545,7 @@ class ConverterDlgTest : public QObject {
     CConverterDlg dlg;
     Open(dlg);
     BrowseInput(dlg, input);
-    QCOMPARE(dlg.m_outputPath, Path(QStringLiteral("start.csv")));
+    QCOMPARE(Q(dlg.m_outputPath), Path(QStringLiteral("start.csv")));
 
     QVERIFY(QDir().mkpath(Path(QStringLiteral("elsewhere"))));
     const QString typedOutput = Path(QStringLiteral("elsewhere/typed.csv"));
@@ -545,14 +562,14 @@ class ConverterDlgTest : public QObject {
     QCOMPARE(startFolder, QFileInfo(typedOutput).absolutePath());
     QCOMPARE(startName, QStringLiteral("typed.csv"));
     QCOMPARE(filters, QStringLiteral("csvファイル(*.csv)(*.csv)|すべてのファイル(*.*)(*)"));
-    QCOMPARE(dlg.m_inputPath, input);
-    QCOMPARE(dlg.m_outputPath, typedOutput);
+    QCOMPARE(Q(dlg.m_inputPath), input);
+    QCOMPARE(Q(dlg.m_outputPath), typedOutput);
     QCOMPARE(Field(dlg, IDC_OUTPUT_PATH)->text(), typedOutput);
 
     const auto cancel = ModalWatch::For<QFileDialog>([](QFileDialog* d) { d->reject(); });
     QTest::mouseClick(Button(dlg, IDC_BROWSE_INPUT), Qt::LeftButton);
-    QCOMPARE(dlg.m_inputPath, input);
-    QCOMPARE(dlg.m_outputPath, typedOutput);
+    QCOMPARE(Q(dlg.m_inputPath), input);
+    QCOMPARE(Q(dlg.m_outputPath), typedOutput);
   }
 
   // The Save dialog names a new file (default extension added); it asks before
@@ -609,10 +626,10 @@ class ConverterDlgTest : public QObject {
     QCOMPARE(shown.count, answer.isEmpty() ? 0 : 1);
     QCOMPARE(stayedOpen, chosen.isEmpty());
     const QString expected = chosen.isEmpty() ? QString() : Path(QStringLiteral("save/") + chosen);
-    QCOMPARE(dlg.m_outputPath, expected);
+    QCOMPARE(Q(dlg.m_outputPath), expected);
     QCOMPARE(Field(dlg, IDC_OUTPUT_PATH)->text(), expected);
     QCOMPARE(Field(dlg, IDC_OUTPUT_PATH)->cursorPosition(), expected.size());
-    QVERIFY(dlg.m_inputPath.isEmpty());
+    QVERIFY(dlg.m_inputPath.empty());
     if (answer == QStringLiteral("Ok")) {
       QCOMPARE(shown.text, QString::fromStdString(vlk::RecordingOutputAlertText(path.toStdString())));
     } else if (!answer.isEmpty()) {
@@ -659,7 +676,7 @@ class ConverterDlgTest : public QObject {
     QCOMPARE(shown.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(shown.format, Qt::PlainText);
     QVERIFY(shown.modal);
-    QCOMPARE(shown.parent, &dlg);
+    QCOMPARE(shown.parent, W(dlg));
     const QString opening = QString::fromUtf8(vlk::resources::LoadString(message).data()) + u' ' + Path(named) + u':';
     QVERIFY2(shown.text.startsWith(opening), qPrintable(shown.text));
     QVERIFY2(shown.text.size() > opening.size() + 1, qPrintable(shown.text));  // and a reason
@@ -668,7 +685,7 @@ class ConverterDlgTest : public QObject {
                                                                  "The file version is 2, not 3")));
     }
     QVERIFY(Log(dlg)->toPlainText().isEmpty());
-    QVERIFY(dlg.isVisible());
+    QVERIFY(W(dlg)->isVisible());
     QCOMPARE(ReadFile(Path(QStringLiteral("v3.csv"))), Recording());  // a recording is never replaced
   }
 
@@ -707,8 +724,8 @@ class ConverterDlgTest : public QObject {
     }
     const QString shownInput = input.isEmpty() ? QString() : Path(input);
     const QString shownOutput = output.isEmpty() ? QString() : Path(output);
-    QCOMPARE(dlg.m_inputPath, shownInput);
-    QCOMPARE(dlg.m_outputPath, shownOutput);
+    QCOMPARE(Q(dlg.m_inputPath), shownInput);
+    QCOMPARE(Q(dlg.m_outputPath), shownOutput);
     QCOMPARE(Field(dlg, IDC_INPUT_PATH)->text(), shownInput);
     QCOMPARE(Field(dlg, IDC_OUTPUT_PATH)->text(), shownOutput);
     QVERIFY(!QFileInfo::exists(Path(QStringLiteral("typed/chosen.csv"))));  // the earlier proposal is untouched
@@ -748,7 +765,7 @@ class ConverterDlgTest : public QObject {
     QTest::keyClicks(Field(dlg, IDC_INPUT_PATH), typed);
     QWidget* target = dlg.GetDlgItem(focus);
     target->setFocus(Qt::TabFocusReason);
-    QCOMPARE(dlg.focusWidget(), target);
+    QCOMPARE(W(dlg)->focusWidget(), target);
     QString modal;
     {
       const auto watch = ModalWatch::For<QDialog>([&modal](QDialog* d) {
@@ -759,23 +776,23 @@ class ConverterDlgTest : public QObject {
     }
 
     if (outcome == QStringLiteral("accepted, pulled")) {
-      QVERIFY(!dlg.isVisible());
-      QCOMPARE(dlg.result(), int(QDialog::Accepted));
-      QCOMPARE(dlg.m_inputPath, typed);
+      QVERIFY(!W(dlg)->isVisible());
+      QCOMPARE(W(dlg)->result(), int(QDialog::Accepted));
+      QCOMPARE(Q(dlg.m_inputPath), typed);
     } else if (outcome == QStringLiteral("rejected")) {
-      QVERIFY(!dlg.isVisible());
-      QCOMPARE(dlg.result(), int(QDialog::Rejected));
-      QCOMPARE(dlg.m_inputPath, QString());
+      QVERIFY(!W(dlg)->isVisible());
+      QCOMPARE(W(dlg)->result(), int(QDialog::Rejected));
+      QCOMPARE(Q(dlg.m_inputPath), QString());
     } else {
-      QVERIFY(dlg.isVisible());
+      QVERIFY(W(dlg)->isVisible());
       QVERIFY(Log(dlg)->toPlainText().isEmpty());
       QCOMPARE(Field(dlg, IDC_INPUT_PATH)->text(), typed);
       if (outcome.contains(u',')) {
         QCOMPARE(modal, outcome.section(QStringLiteral(", "), 1));
-        QCOMPARE(dlg.m_inputPath, typed);  // the command took the field's text
+        QCOMPARE(Q(dlg.m_inputPath), typed);  // the command took the field's text
       } else {
         QCOMPARE(modal, QString());
-        QCOMPARE(dlg.m_inputPath, QString());
+        QCOMPARE(Q(dlg.m_inputPath), QString());
       }
     }
   }
@@ -803,7 +820,7 @@ class ConverterDlgTest : public QObject {
     const auto watch = ModalWatch::ForWindow<CProgressDlg>([&](CProgressDlg* progress) {
       shown = true;
       ownerTookInput = dlg.IsWindowEnabled();
-      owner = progress->parentWidget();
+      owner = W(*progress)->parentWidget();
       figures = GetText(progress->GetDlgItem(IDC_PROGRESS_TEXT));
       bar = qobject_cast<QProgressBar*>(progress->GetDlgItem(IDC_PROGRESS_BAR))->value();
       if (how == QStringLiteral("button")) {
@@ -811,9 +828,9 @@ class ConverterDlgTest : public QObject {
       } else if (how == QStringLiteral("Esc")) {
         QTest::keyClick(progress->GetDlgItem(IDCANCEL), Qt::Key_Escape);
       } else if (how == QStringLiteral("close")) {
-        progress->close();
+        W(*progress)->close();
       } else {
-        dlg.close();
+        W(dlg)->close();
       }
     });
     {
@@ -822,7 +839,7 @@ class ConverterDlgTest : public QObject {
     }
     QVERIFY(shown);
     QVERIFY(!ownerTookInput);
-    QCOMPARE(owner, &dlg);
+    QCOMPARE(owner, W(dlg));
     QVERIFY2(figures.contains(QStringLiteral(" / 12.6 MiB")), qPrintable(figures));
     QVERIFY(bar >= 0 && bar < 1000);
 
@@ -841,10 +858,10 @@ class ConverterDlgTest : public QObject {
       QVERIFY2(!ec, qPrintable(file + QStringLiteral(" is still held")));
     }
     if (how == QStringLiteral("dialog")) {
-      QVERIFY(!dlg.isVisible());
-      QCOMPARE(dlg.result(), int(QDialog::Rejected));
+      QVERIFY(!W(dlg)->isVisible());
+      QCOMPARE(W(dlg)->result(), int(QDialog::Rejected));
     } else {
-      QVERIFY(dlg.isVisible());
+      QVERIFY(W(dlg)->isVisible());
       QVERIFY(dlg.IsWindowEnabled());
     }
   }
@@ -866,7 +883,7 @@ class ConverterDlgTest : public QObject {
       QTest::keyClick(Field(dlg, IDC_OUTPUT_PATH), Qt::Key_Return);
       QTest::mouseClick(Button(dlg, IDOK), Qt::LeftButton);
     };
-    QTimer::singleShot(50, &dlg, tryEverything);  // while the window is still hidden
+    QTimer::singleShot(50, W(dlg), tryEverything);  // while the window is still hidden
     const auto watch = ModalWatch::ForWindow<CProgressDlg>([&](CProgressDlg*) { tryEverything(); });
     Shown boxes;
     const auto anyBox = RecordMessageBox(boxes);
@@ -877,7 +894,7 @@ class ConverterDlgTest : public QObject {
     QTest::qWait(200);  // whatever was queued would come now
     QCOMPARE(tries, 2);
     QCOMPARE(boxes.count, 0);
-    QVERIFY(dlg.isVisible());
+    QVERIFY(W(dlg)->isVisible());
     QCOMPARE(Field(dlg, IDC_INPUT_PATH)->text(), BigPath());
     QCOMPARE(Log(dlg)->toPlainText().count(QStringLiteral("変換を始まります")), 1);
     QCOMPARE(Log(dlg)->toPlainText().count(QStringLiteral("変換成功しました")), 1);
@@ -972,7 +989,8 @@ class ConverterDlgTest : public QObject {
     const QString cwd = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_dir.path()));
     vlk::ui::CConverterApp app;
-    app.m_arguments = args;
+    app.m_arguments.clear();
+    for (const QString& arg : args) app.m_arguments.push_back(arg.toStdString());
     Shown box;
     const auto boxWatch = RecordMessageBox(box);
     QString fields;
@@ -1021,7 +1039,7 @@ class ConverterDlgTest : public QObject {
     CConverterDlg dlg;
     Open(dlg);
     Field(dlg, IDC_OUTPUT_PATH)->setText(QStringLiteral("typed.csv"));
-    QWidget* widget = target == 0 ? static_cast<QWidget*>(&dlg) : dlg.GetDlgItem(target);
+    QWidget* widget = target == 0 ? static_cast<QWidget*>(W(dlg)) : dlg.GetDlgItem(target);
     if (target == IDC_LOG) widget = Log(dlg)->viewport();
     QMimeData data;
     QList<QUrl> list;
@@ -1044,7 +1062,7 @@ class ConverterDlgTest : public QObject {
       QCOMPARE(box.count, 0);
       QCOMPARE(Field(dlg, IDC_INPUT_PATH)->text(), Path(QStringLiteral("drop/run1.vlk")));
       QCOMPARE(Field(dlg, IDC_OUTPUT_PATH)->text(), Path(QStringLiteral("drop/run1.csv")));
-      QCOMPARE(dlg.m_outputPath, Path(QStringLiteral("drop/run1.csv")));
+      QCOMPARE(Q(dlg.m_outputPath), Path(QStringLiteral("drop/run1.csv")));
     } else {
       QCOMPARE(box.count, outcome == QStringLiteral("alert") ? 1 : 0);
       QCOMPARE(Field(dlg, IDC_INPUT_PATH)->text(), QString());
@@ -1057,9 +1075,9 @@ class ConverterDlgTest : public QObject {
     CConverterDlg dlg;
     Open(dlg);
     QTest::keyClicks(Field(dlg, IDC_INPUT_PATH), QStringLiteral("typed"));
-    QVERIFY(dlg.close());
-    QCOMPARE(dlg.result(), int(QDialog::Rejected));
-    QCOMPARE(dlg.m_inputPath, QString());
+    QVERIFY(W(dlg)->close());
+    QCOMPARE(W(dlg)->result(), int(QDialog::Rejected));
+    QCOMPARE(Q(dlg.m_inputPath), QString());
   }
 
   // Appended text always lands at the very end, also after a click in the middle, and stays in view.
@@ -1067,8 +1085,8 @@ class ConverterDlgTest : public QObject {
     CConverterDlg dlg;
     Open(dlg);
     QPlainTextEdit* log = Log(dlg);
-    for (int i = 0; i < 60; ++i) dlg.AppendLog(QStringLiteral("line %1\r\n").arg(i));
-    dlg.AppendLog(QStringLiteral("bare\nline feeds\n"));
+    for (int i = 0; i < 60; ++i) dlg.AppendLog("line " + std::to_string(i) + "\r\n");
+    dlg.AppendLog("bare\nline feeds\n");
     QScrollBar* bar = log->verticalScrollBar();
     QCOMPARE(bar->value(), bar->maximum());
     bar->setValue(bar->maximum() / 2);
@@ -1077,7 +1095,7 @@ class ConverterDlgTest : public QObject {
     const int clicked = log->textCursor().position();
     QVERIFY(clicked > 0 && clicked < log->document()->characterCount() - 1);
 
-    dlg.AppendLog(QStringLiteral("the end\r\n"));
+    dlg.AppendLog("the end\r\n");
     QVERIFY(log->toPlainText().endsWith(QStringLiteral("line 59\nbare\nline feeds\nthe end\n")));
     QCOMPARE(log->blockCount(), 60 + 3 + 1);
     QCOMPARE(log->textCursor().position(), log->document()->characterCount() - 1);
@@ -1102,11 +1120,11 @@ class ConverterDlgTest : public QObject {
     QVERIFY(shown.text.contains(QStringLiteral("1.0.0.1")));
     QVERIFY(shown.text.contains(QStringLiteral("vlk2csv")));
     QVERIFY(shown.text.contains(QStringLiteral("CSV")));
-    QVERIFY(dlg.isVisible());
+    QVERIFY(W(dlg)->isVisible());
   }
 
  private:
-  static QString GetText(QWidget* w) { return vlk::ui::GetControlText(w); }
+  static QString GetText(QWidget* w) { return Q(vlk::ui::GetControlText(w)); }
 };
 
 QTEST_MAIN(ConverterDlgTest)

@@ -33,10 +33,11 @@ bool SaveProgressWindow(const QString& target) {
   } host;
   constexpr std::uint64_t GiB = std::uint64_t{1} << 30;
   vlk::ui::CProgressDlg progress([](vlk::ConversionHost&) { return vlk::ConversionResult{}; }, host, nullptr);
-  progress.show();
+  QWidget* window = progress.GetSafeHwnd();
+  window->show();
   progress.ShowProgress(GiB + GiB / 5, 3 * GiB, 9.0);
   QApplication::processEvents();
-  return progress.grab().save(target, "PNG");
+  return window->grab().save(target, "PNG");
 }
 
 }  // namespace
@@ -57,12 +58,12 @@ int main(int argc, char* argv[]) {
   input.close();
 
   vlk::ui::CConverterDlg dialog;
-  dialog.SetRecording(input.fileName());  // as after Browse: run1.vlk, and run1.csv beside it
-  dialog.show();
+  dialog.SetRecording(input.fileName().toStdString());  // as after Browse: run1.vlk, and run1.csv beside it
+  dialog.GetSafeHwnd()->show();
   static_cast<QPushButton*>(dialog.GetDlgItem(IDC_CONVERT))->click();
   dialog.GetDlgItem(IDOK)->setFocus();
   QApplication::processEvents();
-  const bool saved = dialog.grab().save(target, "PNG");
+  const bool saved = dialog.GetSafeHwnd()->grab().save(target, "PNG");
   folder.removeRecursively();
   if (!saved) {
     std::fprintf(stderr, "vlkconv-screenshot: cannot write %s\n", argv[1]);

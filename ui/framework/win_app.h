@@ -41,7 +41,9 @@ class CWinApp {
   void Enable3dControlsStatic() noexcept {}
   // Hands each argument of m_arguments to info.ParseParam; after "--" none is a flag.
   void ParseCommandLine(CCommandLineInfo& info) const;
-  // The icon resource id, in all its sizes; it lives as long as the process.
+  // Tells the desktop the program's version (Windows reads it from the version resource).
+  void SetAppVersion(const CString& version);
+  // The icon resource id (see AfxLoadIcon).
   HICON LoadIcon(int id) const;
 
   CString m_appName;           // the executable's name without extension
@@ -49,6 +51,9 @@ class CWinApp {
   CWnd* m_pMainWnd = nullptr;  // the main window while it exists
 };
 
+// The icon resource id of the program, in all its sizes, or null when there is
+// none; it lives as long as the process.
+HICON AfxLoadIcon(int id);
 // The process's application object, or null.
 CWinApp* AfxGetApp() noexcept;
 // The application's name: the executable's file name without its extension.

@@ -1,5 +1,12 @@
 #include "ui/framework/dialog.h"
 
+#include <QDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -24,6 +31,7 @@
 #include <QTimerEvent>
 #include <QUrl>
 
+#include "ui/framework/dialog_units.h"
 #include "ui/framework/edit.h"
 #include "ui/framework/win_app.h"
 
@@ -33,6 +41,8 @@ namespace {
 QString Utf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+QString Utf8(const CString& text) { return QString::fromStdString(text); }
 
 QFont DialogFont(const DialogTemplate& dialogTemplate) {
   QFont font;
@@ -77,14 +87,32 @@ bool IsUserInput(QEvent::Type type) {
 }
 
 // The local files a drag carries; empty when it carries anything else as well.
-QStringList LocalFiles(const QMimeData* data) {
-  QStringList files;
+CStringArray LocalFiles(const QMimeData* data) {
+  CStringArray files;
   if (data == nullptr || !data->hasUrls()) return files;
   for (const QUrl& url : data->urls()) {
     if (!url.isLocalFile()) return {};
-    files << url.toLocalFile();
+    files.push_back(url.toLocalFile().toStdString());
   }
   return files;
+}
+
+// Base units of a font: the advance of the Latin letters and the font's height.
+DialogUnits MeasureUnits(const QFont& font) {
+  const QFontMetrics metrics(font);
+  return DialogUnits::FromLetters(
+      metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")),
+      metrics.height());
+}
+
+QMessageBox::Icon BoxIcon(unsigned type) {
+  switch (type & 0xF0u) {
+    case 0x10: return QMessageBox::Critical;
+    case 0x20: return QMessageBox::Question;
+    case 0x30: return QMessageBox::Warning;
+    case 0x40: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+  }
 }
 
 QWidget* MakeControl(const ControlTemplate& control, QWidget* parent) {
@@ -139,11 +167,10 @@ QWidget* MakeControl(const ControlTemplate& control, QWidget* parent) {
   return nullptr;
 }
 
-}  // namespace
 
 // Keeps the mouse and the keyboard from every control of one window, while
 // leaving painting, timers, posted messages and close requests alone.
-class CDialog::InputBlocker final : public QObject {
+class InputBlocker final : public QObject {
  public:
   explicit InputBlocker(QWidget& window) : m_window(window) { QCoreApplication::instance()->installEventFilter(this); }
   ~InputBlocker() override { QCoreApplication::instance()->removeEventFilter(this); }
@@ -161,305 +188,319 @@ class CDialog::InputBlocker final : public QObject {
   QWidget& m_window;
 };
 
-int AfxMessageBox(const QString& text, QMessageBox::Icon icon, QWidget* owner) {
-  QMessageBox box(icon, AfxGetAppName(), text, QMessageBox::Ok, owner);
+}  // namespace
+
+// The Qt window of a CDialog: the controls of its template, the keyboard, the
+// timers, posted messages and drops, handed to the dialog object's handlers.
+class DialogWindow final : public QDialog {
+ public:
+  DialogWindow(CDialog& dialog, QWidget* parent)
+      : QDialog(parent), m_dialog(dialog), m_units(MeasureUnits(DialogFont(dialog.Template()))) {
+    const DialogTemplate& dialogTemplate = dialog.Template();
+    setFont(DialogFont(dialogTemplate));
+    setWindowTitle(Utf8(CString(dialogTemplate.caption)));
+    const unsigned style = dialogTemplate.style;
+    Qt::WindowFlags flags = (style & kAppWindow) ? Qt::Window : Qt::Dialog;
+    flags |= Qt::CustomizeWindowHint;
+    if (style & kCaption) flags |= Qt::WindowTitleHint;
+    if (style & kSysMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (style & kMinimizeBox) flags |= Qt::WindowMinimizeButtonHint;
+    if (style & kMaximizeBox) flags |= Qt::WindowMaximizeButtonHint;
+    if (!(style & kThickFrame)) flags |= Qt::MSWindowsFixedSizeDialogHint;
+    setWindowFlags(flags);
+    const QSize client(m_units.ToPixelsX(dialogTemplate.cx), m_units.ToPixelsY(dialogTemplate.cy));
+    if (style & kThickFrame) {
+      resize(client);
+    } else {
+      setFixedSize(client);
+    }
+    CreateControls();
+  }
+
+  CDialog& Owner() noexcept { return m_dialog; }
+
+  int DoModal() {
+    if (m_dialog.Template().style & kVisible) return exec() == QDialog::Accepted ? kIdOk : kIdCancel;
+    // Hidden until ShowWindow: the loop is ours, and the owner is disabled the
+    // way a modal dialog disables it, without changing its look.
+    auto* owner = dynamic_cast<DialogWindow*>(parentWidget() != nullptr ? parentWidget()->window() : nullptr);
+    const bool ownerWasEnabled = owner != nullptr && owner->IsEnabled();
+    if (owner != nullptr) {
+      owner->Enable(false);
+      owner->m_modalChild = this;
+    }
+    QEventLoop loop;
+    m_modalResult.reset();
+    m_modalLoop = &loop;
+    InitDialogOnce();  // may already end the dialog
+    if (!m_modalResult) loop.exec(QEventLoop::DialogExec);
+    m_modalLoop = nullptr;
+    if (owner != nullptr) {
+      owner->m_modalChild = nullptr;
+      if (ownerWasEnabled) owner->Enable(true);
+    }
+    return m_modalResult.value_or(kIdCancel);
+  }
+
+  QWidget* Item(int id) const {
+    for (const auto& [itemId, widget] : m_items) {
+      if (itemId == id && id != IDC_STATIC) return widget;
+    }
+    return nullptr;
+  }
+
+  QWidget* Control(std::size_t index) const { return index < m_items.size() ? m_items[index].second : nullptr; }
+
+  void Enable(bool enable) {
+    if (enable) {
+      m_inputBlocker.reset();
+    } else if (m_inputBlocker == nullptr) {
+      m_inputBlocker = std::make_unique<InputBlocker>(*this);
+    }
+  }
+
+  bool IsEnabled() const noexcept { return m_inputBlocker == nullptr; }
+
+  void SetTimer(int id, int elapseMs) {
+    KillTimer(id);
+    m_timers.emplace_back(id, startTimer(elapseMs));
+  }
+
+  void KillTimer(int id) {
+    std::erase_if(m_timers, [this, id](const std::pair<int, int>& timer) {
+      if (timer.first != id) return false;
+      killTimer(timer.second);
+      return true;
+    });
+  }
+
+  void Post(int message) {
+    // A queued call is posted to the dialog's thread; it is dropped if the window goes first.
+    QMetaObject::invokeMethod(this, [this, message] { m_dialog.Dispatch(MessageEvent::Message, message); },
+                              Qt::QueuedConnection);
+  }
+
+  void AcceptDrops(bool accept) {
+    setAcceptDrops(accept);
+    // Controls that take drops of their own (edits, the log's viewport) pass files on to the dialog.
+    for (const auto& [id, widget] : m_items) {
+      widget->installEventFilter(this);
+      if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) area->viewport()->installEventFilter(this);
+    }
+  }
+
+ protected:
+  // The first showing runs OnInitDialog, gives the focus and centres the dialog.
+  void setVisible(bool visible) override {
+    if (visible && !m_positioned) {
+      m_positioned = true;
+      InitDialogOnce();
+      const DialogTemplate& dialogTemplate = m_dialog.Template();
+      if (!(dialogTemplate.style & kCenter) && dialogTemplate.x == 0 && dialogTemplate.y == 0) {
+        // Position 0, 0 without the centre style: centred in the screen's work area.
+        create();
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen()->availableGeometry().center());
+        move(frame.topLeft());
+      }
+    }
+    QDialog::setVisible(visible);
+  }
+
+  // Esc and the close box take the cancel path.
+  void reject() override { m_dialog.OnCancel(); }
+
+  // Ends a modal loop of DoModal as well as QDialog's own.
+  void done(int result) override {
+    QDialog::done(result);
+    if (m_modalLoop != nullptr) {
+      m_modalResult = result == QDialog::Accepted ? kIdOk : kIdCancel;
+      m_modalLoop->exit();
+    }
+  }
+
+  // F1 goes to the message map's Help entry.
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->matches(QKeySequence::HelpContents) && m_dialog.Dispatch(MessageEvent::Help, 0)) return;
+    QDialog::keyPressEvent(event);
+  }
+
+  // Return in edits that want it; files dragged over controls.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // An edit that wants Return keeps it from the default button, even when read-only.
+    if (event->type() == QEvent::KeyPress && IsReturn(static_cast<QKeyEvent*>(event))) {
+      auto* edit = qobject_cast<QPlainTextEdit*>(watched);
+      if (edit != nullptr && edit->isReadOnly()) return true;
+    }
+    if (TakeDrop(event)) return true;
+    return QDialog::eventFilter(watched, event);
+  }
+
+  // Files dragged over the dialog itself.
+  void dragEnterEvent(QDragEnterEvent* event) override {
+    if (!TakeDrop(event)) QDialog::dragEnterEvent(event);
+  }
+  void dragMoveEvent(QDragMoveEvent* event) override {
+    if (!TakeDrop(event)) QDialog::dragMoveEvent(event);
+  }
+  void dropEvent(QDropEvent* event) override {
+    if (!TakeDrop(event)) QDialog::dropEvent(event);
+  }
+
+  // Timers of SetTimer.
+  void timerEvent(QTimerEvent* event) override {
+    for (const auto& [id, qtId] : m_timers) {
+      if (qtId == event->timerId()) {
+        const int timer = id;  // the handler may kill timers
+        m_dialog.Dispatch(MessageEvent::Timer, timer);
+        return;
+      }
+    }
+    QDialog::timerEvent(event);
+  }
+
+  // A disabled dialog that is activated hands the activation to its modal dialog.
+  void changeEvent(QEvent* event) override {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !IsEnabled() &&
+        m_modalChild != nullptr && m_modalChild->isVisible()) {
+      QPointer<DialogWindow> child = m_modalChild;
+      QMetaObject::invokeMethod(this, [child] {
+        if (child == nullptr) return;
+        child->raise();
+        child->activateWindow();
+      }, Qt::QueuedConnection);
+    }
+    QDialog::changeEvent(event);
+  }
+
+ private:
+  void CreateControls() {
+    QWidget* previous = nullptr;
+    for (const ControlTemplate& control : m_dialog.Template().controls) {
+      QWidget* widget = MakeControl(control, this);
+      if (widget == nullptr) continue;
+      widget->setGeometry(m_units.ToPixelsX(control.x), m_units.ToPixelsY(control.y), m_units.ToPixelsX(control.cx),
+                          m_units.ToPixelsY(control.cy));
+      const bool canFocus = widget->focusPolicy() != Qt::NoFocus;
+      if (canFocus && !(control.style & kTabStop)) widget->setFocusPolicy(Qt::ClickFocus);
+      if (canFocus && (control.style & kTabStop)) {
+        if (previous != nullptr) QWidget::setTabOrder(previous, widget);
+        previous = widget;
+      }
+      if (control.kind == ControlKind::EditText && (control.style & kWantReturn)) {
+        widget->installEventFilter(this);
+      }
+      const int id = control.id;
+      if (auto* button = qobject_cast<QPushButton*>(widget)) {
+        connect(button, &QPushButton::clicked, this, [this, id] { m_dialog.OnCommand(id); });
+      }
+      m_items.emplace_back(id, widget);
+    }
+  }
+
+  void InitDialogOnce() {
+    if (m_initialized) return;
+    m_initialized = true;
+    if (m_dialog.OnInitDialog()) {
+      for (const auto& [id, widget] : m_items) {
+        if (widget->focusPolicy() & Qt::TabFocus) {
+          widget->setFocus(Qt::TabFocusReason);
+          break;
+        }
+      }
+    }
+  }
+
+  bool TakeDrop(QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (!acceptDrops() || (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)) {
+      return false;
+    }
+    auto* drop = static_cast<QDropEvent*>(event);
+    CStringArray files = LocalFiles(drop->mimeData());
+    if (files.empty()) return false;  // text dragged into an edit stays the edit's
+    drop->acceptProposedAction();
+    if (type == QEvent::Drop) {
+      // Handled once the drag has ended, so that a message box does not hold up the program it came from.
+      QMetaObject::invokeMethod(this, [this, files = std::move(files)] { m_dialog.OnDropFiles(files); },
+                                Qt::QueuedConnection);
+    }
+    return true;
+  }
+
+  CDialog& m_dialog;
+  DialogUnits m_units;
+  std::vector<std::pair<int, QWidget*>> m_items;
+  std::vector<std::pair<int, int>> m_timers;  // (timer id, Qt's timer id)
+  std::unique_ptr<InputBlocker> m_inputBlocker;
+  QEventLoop* m_modalLoop = nullptr;  // the loop of a hidden DoModal while it runs
+  std::optional<int> m_modalResult;   // how that loop ends
+  DialogWindow* m_modalChild = nullptr;  // the dialog running modally over this one
+  bool m_initialized = false;
+  bool m_positioned = false;
+};
+
+int AfxMessageBox(const CString& text, unsigned type, HWND owner) {
+  QMessageBox box(BoxIcon(type), Utf8(AfxGetAppName()), Utf8(text), QMessageBox::Ok, owner);
   // Paths and file names are text: "<h1>" in a name must not become a heading.
   box.setTextFormat(Qt::PlainText);
   box.exec();
   return kIdOk;
 }
 
-void DDX_Control(CDataExchange* pDX, int id, CEdit& control) {
-  if (control.GetSafeHwnd() == nullptr) control.Attach(pDX->m_pDlgWnd->GetDlgItem(id));
+CWnd* CWnd::FromHandle(HWND hwnd) noexcept {
+  auto* window = dynamic_cast<DialogWindow*>(hwnd);
+  return window != nullptr ? &window->Owner() : nullptr;
 }
 
-void DDX_Text(CDataExchange* pDX, int id, QString& value) {
-  QWidget* control = pDX->m_pDlgWnd->GetDlgItem(id);
-  if (control == nullptr) return;
-  if (pDX->m_bSaveAndValidate) {
-    value = GetControlText(control);
-  } else {
-    SetControlText(control, value);
-  }
+CDialog::CDialog(const DialogTemplate& dialogTemplate, CWnd* pParentWnd)
+    : m_template(dialogTemplate),
+      m_pParentWnd(pParentWnd),
+      m_pWindow(std::make_unique<DialogWindow>(*this, pParentWnd != nullptr ? pParentWnd->m_hWnd : nullptr)) {
+  m_hWnd = m_pWindow.get();
 }
 
-CDialog::CDialog(const DialogTemplate& dialogTemplate, QWidget* parent)
-    : QDialog(parent), m_template(dialogTemplate), m_units(DialogFont(dialogTemplate)) {
-  setFont(DialogFont(dialogTemplate));
-  setWindowTitle(Utf8(dialogTemplate.caption));
-  const unsigned style = dialogTemplate.style;
-  Qt::WindowFlags flags = (style & kAppWindow) ? Qt::Window : Qt::Dialog;
-  flags |= Qt::CustomizeWindowHint;
-  if (style & kCaption) flags |= Qt::WindowTitleHint;
-  if (style & kSysMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-  if (style & kMinimizeBox) flags |= Qt::WindowMinimizeButtonHint;
-  if (style & kMaximizeBox) flags |= Qt::WindowMaximizeButtonHint;
-  if (!(style & kThickFrame)) flags |= Qt::MSWindowsFixedSizeDialogHint;
-  setWindowFlags(flags);
-  const QSize client(m_units.ToPixelsX(dialogTemplate.cx), m_units.ToPixelsY(dialogTemplate.cy));
-  if (style & kThickFrame) {
-    resize(client);
-  } else {
-    setFixedSize(client);
-  }
-  CreateControls();
+CDialog::~CDialog() {
+  m_pWindow.reset();
+  m_hWnd = nullptr;
 }
 
-CDialog::~CDialog() = default;
+int CDialog::DoModal() { return m_pWindow->DoModal(); }
 
-void CDialog::CreateControls() {
-  QWidget* previous = nullptr;
-  for (const ControlTemplate& control : m_template.controls) {
-    QWidget* widget = MakeControl(control, this);
-    if (widget == nullptr) continue;
-    widget->setGeometry(m_units.ToPixels(control.x, control.y, control.cx, control.cy));
-    const bool canFocus = widget->focusPolicy() != Qt::NoFocus;
-    if (canFocus && !(control.style & kTabStop)) widget->setFocusPolicy(Qt::ClickFocus);
-    if (canFocus && (control.style & kTabStop)) {
-      if (previous != nullptr) QWidget::setTabOrder(previous, widget);
-      previous = widget;
-    }
-    if (control.kind == ControlKind::EditText && (control.style & kWantReturn)) {
-      widget->installEventFilter(this);
-    }
-    const int id = control.id;
-    if (auto* button = qobject_cast<QPushButton*>(widget)) {
-      connect(button, &QPushButton::clicked, this, [this, id] { OnCommand(id); });
-    }
-    m_items.emplace_back(id, widget);
-  }
+void CDialog::EndDialog(int result) {
+  QDialog& window = *m_pWindow;
+  window.done(result == kIdOk ? QDialog::Accepted : QDialog::Rejected);
 }
 
-int CDialog::DoModal() {
-  if (m_template.style & kVisible) return exec() == QDialog::Accepted ? kIdOk : kIdCancel;
-  // Hidden until ShowWindow: the loop is ours, and the owner is disabled the
-  // way a modal dialog disables it, without changing its look.
-  auto* owner = dynamic_cast<CDialog*>(parentWidget() != nullptr ? parentWidget()->window() : nullptr);
-  const bool ownerWasEnabled = owner != nullptr && owner->IsWindowEnabled();
-  if (owner != nullptr) {
-    owner->EnableWindow(false);
-    owner->m_modalChild = this;
-  }
-  QEventLoop loop;
-  m_modalResult.reset();
-  m_modalLoop = &loop;
-  InitDialogOnce();  // may already end the dialog
-  if (!m_modalResult) loop.exec(QEventLoop::DialogExec);
-  m_modalLoop = nullptr;
-  if (owner != nullptr) {
-    owner->m_modalChild = nullptr;
-    if (ownerWasEnabled) owner->EnableWindow(true);
-  }
-  return m_modalResult.value_or(kIdCancel);
-}
+HWND CDialog::GetDlgItem(int id) const { return m_pWindow->Item(id); }
 
-void CDialog::EndDialog(int result) { done(result == kIdOk ? QDialog::Accepted : QDialog::Rejected); }
+HWND CDialog::GetControl(std::size_t index) const { return m_pWindow->Control(index); }
 
-void CDialog::done(int result) {
-  QDialog::done(result);
-  if (m_modalLoop != nullptr) {
-    m_modalResult = result == QDialog::Accepted ? kIdOk : kIdCancel;
-    m_modalLoop->exit();
-  }
-}
-
-QWidget* CDialog::GetDlgItem(int id) const {
-  for (const auto& [itemId, widget] : m_items) {
-    if (itemId == id && id != IDC_STATIC) return widget;
-  }
-  return nullptr;
-}
-
-QWidget* CDialog::GetControl(std::size_t index) const {
-  return index < m_items.size() ? m_items[index].second : nullptr;
-}
-
-void CDialog::SetDlgItemText(int id, const QString& text) { SetControlText(GetDlgItem(id), text); }
-
-bool CDialog::UpdateData(bool saveAndValidate) {
-  CDataExchange exchange{saveAndValidate, this};
-  DoDataExchange(&exchange);
-  return true;
-}
-
-int CDialog::MessageBox(const QString& text, QMessageBox::Icon icon) { return AfxMessageBox(text, icon, this); }
-
-void CDialog::SetIcon(const QIcon& icon, bool bigIcon) {
+void CDialog::SetIcon(HICON icon, bool bigIcon) {
   // Qt keeps one icon with all its sizes; both calls set the same one.
   (void)bigIcon;
-  setWindowIcon(icon);
+  if (icon != nullptr) m_pWindow->setWindowIcon(*icon);
 }
 
-void CDialog::EnableWindow(bool enable) {
-  if (enable) {
-    m_inputBlocker.reset();
-  } else if (m_inputBlocker == nullptr) {
-    m_inputBlocker = std::make_unique<InputBlocker>(*this);
-  }
-}
+void CDialog::EnableWindow(bool enable) { m_pWindow->Enable(enable); }
+
+bool CDialog::IsWindowEnabled() const { return m_pWindow->IsEnabled(); }
 
 void CDialog::ShowWindow(bool show) {
-  setVisible(show);
+  QWidget& window = *m_pWindow;
+  window.setVisible(show);
   // Shown is shown active, as a dialog is on Windows: Esc and Return reach it.
-  if (show) activateWindow();
+  if (show) m_pWindow->activateWindow();
 }
 
-void CDialog::SetTimer(int id, int elapseMs) {
-  KillTimer(id);
-  m_timers.emplace_back(id, startTimer(elapseMs));
-}
+bool CDialog::IsWindowVisible() const { return m_pWindow->isVisible(); }
 
-void CDialog::KillTimer(int id) {
-  std::erase_if(m_timers, [this, id](const std::pair<int, int>& timer) {
-    if (timer.first != id) return false;
-    killTimer(timer.second);
-    return true;
-  });
-}
+void CDialog::SetTimer(int id, int elapseMs) { m_pWindow->SetTimer(id, elapseMs); }
 
-void CDialog::PostMessage(int message) {
-  // A queued call is posted to the dialog's thread; it is dropped if the dialog goes first.
-  QMetaObject::invokeMethod(this, [this, message] { Dispatch(MessageEvent::Message, message); },
-                            Qt::QueuedConnection);
-}
+void CDialog::KillTimer(int id) { m_pWindow->KillTimer(id); }
 
-void CDialog::DragAcceptFiles(bool accept) {
-  setAcceptDrops(accept);
-  // Controls that take drops of their own (edits, the log's viewport) pass files on to the dialog.
-  for (const auto& [id, widget] : m_items) {
-    widget->installEventFilter(this);
-    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) area->viewport()->installEventFilter(this);
-  }
-}
+void CDialog::PostMessage(int message) { m_pWindow->Post(message); }
 
-bool CDialog::OnInitDialog() {
-  UpdateData(false);
-  return true;
-}
-
-void CDialog::DoDataExchange(CDataExchange* pDX) { (void)pDX; }
-
-void CDialog::OnOK() {
-  if (!UpdateData(true)) return;
-  EndDialog(kIdOk);
-}
-
-void CDialog::OnCancel() { EndDialog(kIdCancel); }
-
-void CDialog::OnDropFiles(const QStringList& files) { (void)files; }
-
-std::span<const MessageMapEntry> CDialog::GetMessageMap() const { return {}; }
-
-void CDialog::InitDialogOnce() {
-  if (m_initialized) return;
-  m_initialized = true;
-  if (OnInitDialog()) {
-    for (const auto& [id, widget] : m_items) {
-      if (widget->focusPolicy() & Qt::TabFocus) {
-        widget->setFocus(Qt::TabFocusReason);
-        break;
-      }
-    }
-  }
-}
-
-void CDialog::setVisible(bool visible) {
-  if (visible && !m_positioned) {
-    m_positioned = true;
-    InitDialogOnce();
-    if (!(m_template.style & kCenter) && m_template.x == 0 && m_template.y == 0) {
-      // Position 0, 0 without the centre style: centred in the screen's work area.
-      create();
-      QRect frame = frameGeometry();
-      frame.moveCenter(screen()->availableGeometry().center());
-      move(frame.topLeft());
-    }
-  }
-  QDialog::setVisible(visible);
-}
-
-void CDialog::reject() { OnCancel(); }
-
-void CDialog::keyPressEvent(QKeyEvent* event) {
-  if (event->matches(QKeySequence::HelpContents) && Dispatch(MessageEvent::Help, 0)) return;
-  QDialog::keyPressEvent(event);
-}
-
-bool CDialog::eventFilter(QObject* watched, QEvent* event) {
-  // An edit that wants Return keeps it from the default button, even when read-only.
-  if (event->type() == QEvent::KeyPress && IsReturn(static_cast<QKeyEvent*>(event))) {
-    auto* edit = qobject_cast<QPlainTextEdit*>(watched);
-    if (edit != nullptr && edit->isReadOnly()) return true;
-  }
-  if (TakeDrop(event)) return true;
-  return QDialog::eventFilter(watched, event);
-}
-
-void CDialog::dragEnterEvent(QDragEnterEvent* event) {
-  if (!TakeDrop(event)) QDialog::dragEnterEvent(event);
-}
-
-void CDialog::dragMoveEvent(QDragMoveEvent* event) {
-  if (!TakeDrop(event)) QDialog::dragMoveEvent(event);
-}
-
-void CDialog::dropEvent(QDropEvent* event) {
-  if (!TakeDrop(event)) QDialog::dropEvent(event);
-}
-
-bool CDialog::TakeDrop(QEvent* event) {
-  const QEvent::Type type = event->type();
-  if (!acceptDrops() || (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)) {
-    return false;
-  }
-  auto* drop = static_cast<QDropEvent*>(event);
-  const QStringList files = LocalFiles(drop->mimeData());
-  if (files.isEmpty()) return false;  // text dragged into an edit stays the edit's
-  drop->acceptProposedAction();
-  if (type == QEvent::Drop) {
-    // Handled once the drag has ended, so that a message box does not hold up the program it came from.
-    QMetaObject::invokeMethod(this, [this, files] { OnDropFiles(files); }, Qt::QueuedConnection);
-  }
-  return true;
-}
-
-void CDialog::timerEvent(QTimerEvent* event) {
-  for (const auto& [id, qtId] : m_timers) {
-    if (qtId == event->timerId()) {
-      const int timer = id;  // the handler may kill timers
-      Dispatch(MessageEvent::Timer, timer);
-      return;
-    }
-  }
-  QDialog::timerEvent(event);
-}
-
-void CDialog::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::ActivationChange && isActiveWindow() && !IsWindowEnabled() &&
-      m_modalChild != nullptr && m_modalChild->isVisible()) {
-    CDialog* child = m_modalChild;
-    QMetaObject::invokeMethod(child, [child] {
-      child->raise();
-      child->activateWindow();
-    }, Qt::QueuedConnection);
-  }
-  QDialog::changeEvent(event);
-}
-
-void CDialog::OnCommand(int id) {
-  if (Dispatch(MessageEvent::Click, id)) return;
-  if (id == IDOK) OnOK();
-  if (id == IDCANCEL) OnCancel();
-}
-
-bool CDialog::Dispatch(MessageEvent event, int id) {
-  for (const MessageMapEntry& entry : GetMessageMap()) {
-    if (entry.event == event && entry.id == id) {
-      (this->*entry.handler)();
-      return true;
-    }
-  }
-  return false;
-}
+void CDialog::DragAcceptFiles(bool accept) { m_pWindow->AcceptDrops(accept); }
 
 }  // namespace vlk::ui

@@ -9,71 +9,77 @@
 #include <QTextDocument>
 
 namespace vlk::ui {
+namespace {
 
-void CEdit::Attach(QWidget* control) noexcept {
-  m_line = qobject_cast<QLineEdit*>(control);
-  m_multi = qobject_cast<QPlainTextEdit*>(control);
-}
+QString Utf8(const CString& text) { return QString::fromStdString(text); }
 
-QWidget* CEdit::GetSafeHwnd() const noexcept {
-  if (m_line != nullptr) return m_line;
-  return m_multi;
-}
+QLineEdit* Line(HWND control) { return qobject_cast<QLineEdit*>(control); }
+QPlainTextEdit* Multi(HWND control) { return qobject_cast<QPlainTextEdit*>(control); }
+
+}  // namespace
 
 int CEdit::GetWindowTextLength() const {
-  if (m_line != nullptr) return static_cast<int>(m_line->text().size());
-  if (m_multi != nullptr) return m_multi->document()->characterCount() - 1;
+  if (QLineEdit* line = Line(m_hWnd)) return static_cast<int>(line->text().size());
+  if (QPlainTextEdit* multi = Multi(m_hWnd)) return multi->document()->characterCount() - 1;
   return 0;
 }
 
-QString CEdit::GetWindowText() const { return GetControlText(GetSafeHwnd()); }
+CString CEdit::GetWindowText() const { return GetControlText(m_hWnd); }
 
-void CEdit::SetWindowText(const QString& text) { SetControlText(GetSafeHwnd(), text); }
+void CEdit::SetWindowText(const CString& text) { SetControlText(m_hWnd, text); }
 
 void CEdit::SetSel(int start, int end, bool noScroll) {
   const int length = GetWindowTextLength();
   if (end < 0 || end > length) end = length;
   start = qBound(0, start, length);
-  if (m_line != nullptr) {
+  if (QLineEdit* line = Line(m_hWnd)) {
     if (start == end) {
-      m_line->setCursorPosition(end);  // QLineEdit keeps its caret in view by itself
+      line->setCursorPosition(end);  // QLineEdit keeps its caret in view by itself
     } else {
-      m_line->setSelection(start, end - start);
+      line->setSelection(start, end - start);
     }
-  } else if (m_multi != nullptr) {
-    QTextCursor cursor(m_multi->document());
+  } else if (QPlainTextEdit* multi = Multi(m_hWnd)) {
+    QTextCursor cursor(multi->document());
     cursor.setPosition(start);
     cursor.setPosition(end, QTextCursor::KeepAnchor);
-    m_multi->setTextCursor(cursor);
-    if (!noScroll) m_multi->ensureCursorVisible();
+    multi->setTextCursor(cursor);
+    if (!noScroll) multi->ensureCursorVisible();
   }
 }
 
-void CEdit::ReplaceSel(const QString& text, bool canUndo) {
-  if (m_line != nullptr) {
-    m_line->insert(text);
-  } else if (m_multi != nullptr) {
-    QTextDocument* document = m_multi->document();
+void CEdit::ReplaceSel(const CString& text, bool canUndo) {
+  if (QLineEdit* line = Line(m_hWnd)) {
+    line->insert(Utf8(text));
+  } else if (QPlainTextEdit* multi = Multi(m_hWnd)) {
+    QTextDocument* document = multi->document();
     const bool undo = document->isUndoRedoEnabled();
     if (!canUndo) document->setUndoRedoEnabled(false);
-    QTextCursor cursor = m_multi->textCursor();
-    cursor.insertText(text);
-    m_multi->setTextCursor(cursor);
-    m_multi->ensureCursorVisible();
+    QTextCursor cursor = multi->textCursor();
+    cursor.insertText(Utf8(text));
+    multi->setTextCursor(cursor);
+    multi->ensureCursorVisible();
     if (!canUndo) document->setUndoRedoEnabled(undo);
   }
 }
 
-QString GetControlText(const QWidget* control) {
-  if (const auto* line = qobject_cast<const QLineEdit*>(control)) return line->text();
-  if (const auto* multi = qobject_cast<const QPlainTextEdit*>(control)) return multi->toPlainText();
-  if (const auto* button = qobject_cast<const QAbstractButton*>(control)) return button->text();
-  if (const auto* label = qobject_cast<const QLabel*>(control)) return label->text();
-  if (const auto* group = qobject_cast<const QGroupBox*>(control)) return group->title();
-  return {};
+CString GetControlText(HWND control) {
+  QString text;
+  if (const auto* line = qobject_cast<const QLineEdit*>(control)) {
+    text = line->text();
+  } else if (const auto* multi = qobject_cast<const QPlainTextEdit*>(control)) {
+    text = multi->toPlainText();
+  } else if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
+    text = button->text();
+  } else if (const auto* label = qobject_cast<const QLabel*>(control)) {
+    text = label->text();
+  } else if (const auto* group = qobject_cast<const QGroupBox*>(control)) {
+    text = group->title();
+  }
+  return text.toStdString();
 }
 
-void SetControlText(QWidget* control, const QString& text) {
+void SetControlText(HWND control, const CString& value) {
+  const QString text = Utf8(value);
   if (auto* line = qobject_cast<QLineEdit*>(control)) {
     line->setText(text);
   } else if (auto* multi = qobject_cast<QPlainTextEdit*>(control)) {

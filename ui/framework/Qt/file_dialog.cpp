@@ -38,7 +38,7 @@ class FileDialogWindow final : public QFileDialog {
     }
     // A folder is entered by QFileDialog itself.
     if (files.size() == 1 && !QFileInfo(files.first()).isDir()) {
-      m_owner.m_pathName = files.first();
+      m_owner.m_pathName = files.first().toStdString();
       if (m_owner.OnFileNameOK()) return;
       if (!m_open && m_confirmOverwrite && QFileInfo::exists(files.first()) && !ConfirmReplace(files.first())) {
         return;
@@ -85,11 +85,19 @@ QStringList NameFilters(const QString& filter) {
 
 }  // namespace
 
-CFileDialog::CFileDialog(bool openFileDialog, const QString& defaultExtension, const QString& fileName,
-                         unsigned flags, const QString& filter, QWidget* parent)
-    : m_dialog(std::make_unique<FileDialogWindow>(*this, parent, openFileDialog, defaultExtension,
-                                                  (flags & OFN_OVERWRITEPROMPT) != 0)) {
-  QFileDialog& dialog = *m_dialog;
+CFileDialog::CFileDialog(bool openFileDialog, const CString& defaultExtension, const CString& fileName,
+                         unsigned flags, const CString& filter, CWnd* pParentWnd)
+    : m_bOpenFileDialog(openFileDialog),
+      m_defaultExtension(defaultExtension),
+      m_fileName(fileName),
+      m_flags(flags),
+      m_filter(filter),
+      m_pParentWnd(pParentWnd),
+      m_pWindow(std::make_unique<FileDialogWindow>(*this, pParentWnd != nullptr ? pParentWnd->m_hWnd : nullptr,
+                                                   openFileDialog, QString::fromStdString(defaultExtension),
+                                                   (flags & OFN_OVERWRITEPROMPT) != 0)) {
+  m_hWnd = m_pWindow.get();
+  QFileDialog& dialog = *m_pWindow;
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::HideNameFilterDetails);
   dialog.setAcceptMode(openFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
@@ -97,31 +105,19 @@ CFileDialog::CFileDialog(bool openFileDialog, const QString& defaultExtension, c
                                                                     : QFileDialog::AnyFile);
   // The question about replacing a file is asked by FileDialogWindow, after OnFileNameOK.
   dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-  dialog.setNameFilters(NameFilters(filter));
+  dialog.setNameFilters(NameFilters(QString::fromStdString(filter)));
   dialog.setWindowModality(Qt::WindowModal);
-  if (!fileName.isEmpty()) dialog.selectFile(fileName);
+  if (!fileName.empty()) dialog.selectFile(QString::fromStdString(fileName));
 }
 
 CFileDialog::~CFileDialog() = default;
 
 int CFileDialog::DoModal() {
-  if (m_dialog->exec() != QDialog::Accepted) return kIdCancel;
-  const QStringList files = m_dialog->selectedFiles();
+  if (m_pWindow->exec() != QDialog::Accepted) return kIdCancel;
+  const QStringList files = m_pWindow->selectedFiles();
   if (files.isEmpty()) return kIdCancel;
-  m_pathName = files.first();
+  m_pathName = files.first().toStdString();
   return kIdOk;
-}
-
-QString CFileDialog::GetPathName() const { return m_pathName; }
-
-QWidget* CFileDialog::GetSafeHwnd() const noexcept { return m_dialog.get(); }
-
-bool CFileDialog::OnFileNameOK() { return false; }
-
-QString CFileDialog::GetFileExt() const {
-  const QString name = QFileInfo(m_pathName).fileName();
-  const qsizetype dot = name.lastIndexOf(u'.');
-  return dot < 0 ? QString() : name.mid(dot + 1);
 }
 
 }  // namespace vlk::ui

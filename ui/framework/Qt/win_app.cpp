@@ -1,17 +1,19 @@
 #include "ui/framework/win_app.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 namespace vlk::ui {
 namespace {
-
-CWinApp* g_app = nullptr;
 
 bool EnvironmentSet(const char* name) {
   const char* value = std::getenv(name);
@@ -20,48 +22,32 @@ bool EnvironmentSet(const char* name) {
 
 }  // namespace
 
-void CCommandLineInfo::ParseParam(const QString& param, bool flag, bool last) {
-  (void)last;
-  if (!flag && m_strFileName.isEmpty()) {
-    m_strFileName = param;
-    m_nShellCommand = FileOpen;
+void CWinApp::SetAppVersion(const CString& version) {
+  QCoreApplication::setApplicationVersion(QString::fromStdString(version));
+}
+
+HICON AfxLoadIcon(int id) {
+  // An icon resource is the folder :/icons/<id> of the application's Qt
+  // resources, one image per size.
+  static std::map<int, QIcon> icons;
+  auto [entry, added] = icons.try_emplace(id);
+  if (added) {
+    const QDir folder(QStringLiteral(":/icons/%1").arg(id));
+    for (const QString& file : folder.entryList(QDir::Files, QDir::Name)) entry->second.addFile(folder.filePath(file));
   }
+  return entry->second.isNull() ? nullptr : &entry->second;
 }
 
-CWinApp::CWinApp() noexcept { g_app = this; }
-
-void CWinApp::ParseCommandLine(CCommandLineInfo& info) const {
-  bool flagsEnded = false;
-  for (qsizetype i = 0; i < m_arguments.size(); ++i) {
-    const QString& argument = m_arguments[i];
-    const bool last = i + 1 == m_arguments.size();
-    if (!flagsEnded && argument == QStringLiteral("--")) {
-      flagsEnded = true;
-    } else if (!flagsEnded && argument.size() > 1 && argument.startsWith(u'-')) {
-      info.ParseParam(argument.mid(1), true, last);
-    } else {
-      info.ParseParam(argument, false, last);
-    }
-  }
-}
-
-CWinApp::~CWinApp() {
-  if (g_app == this) g_app = nullptr;
-}
-
-CWinApp* AfxGetApp() noexcept { return g_app; }
-
-QString AfxGetAppName() {
-  if (g_app != nullptr && !g_app->m_appName.isEmpty()) return g_app->m_appName;
-  return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+CString AfxGetAppName() {
+  if (CWinApp* app = AfxGetApp(); app != nullptr && !app->m_appName.empty()) return app->m_appName;
+  return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdString();
 }
 
 bool AfxHasDisplay() {
-#if defined(_WIN32) || defined(__APPLE__)
+#if defined(__APPLE__)
   return true;
 #else
-  return EnvironmentSet("QT_QPA_PLATFORM") || EnvironmentSet("DISPLAY") ||
-         EnvironmentSet("WAYLAND_DISPLAY");
+  return EnvironmentSet("QT_QPA_PLATFORM") || EnvironmentSet("DISPLAY") || EnvironmentSet("WAYLAND_DISPLAY");
 #endif
 }
 
@@ -82,10 +68,15 @@ int AfxWinMain(int argc, char* argv[]) {
   }
   CWinApp* app = AfxGetApp();
   if (app == nullptr) return 1;
-  app->m_appName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-  if (app->m_appName.isEmpty()) app->m_appName = executable;
+  QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+  if (name.isEmpty()) name = executable;
+  app->m_appName = name.toStdString();
+  // Desktops find the window's entry (and its icon) by this name.
+  QGuiApplication::setDesktopFileName(name);
   // Qt has taken its own options (-platform, -style ...) out already.
-  app->m_arguments = QCoreApplication::arguments().mid(1);
+  app->m_arguments.clear();
+  const QStringList arguments = QCoreApplication::arguments();
+  for (qsizetype i = 1; i < arguments.size(); ++i) app->m_arguments.push_back(arguments[i].toStdString());
   // The start-up routine runs the dialog and reports false, so no message loop follows.
   if (!app->InitInstance()) return 0;
   return QApplication::exec();
