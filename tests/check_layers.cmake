@@ -1,4 +1,5 @@
-# Fails when a file of a lower layer includes a header of a higher one.
+# Fails when a file of a lower layer includes a header of a higher one, or a
+# header of the operating system or the widget toolkit outside its back end.
 # Usage: cmake -DROOT=<source folder> -P check_layers.cmake
 #
 # Each folder lists the project folders its files may include; a folder not
@@ -54,8 +55,47 @@ foreach(layer ${layers})
   endforeach()
 endforeach()
 
+# The operating system and the widget toolkit are reached only through their
+# back ends: Qt in ui/framework/Qt, Win32 in platform/Windows and
+# ui/framework/Win32, POSIX in platform/Unix.
+set(backend_Qt "^Q[A-Za-z]*>$|^Qt[A-Za-z]*/")
+set(backend_Win32 "^(windows|winbase|winuser|commctrl|commdlg|shellapi|shlobj|io|objbase)\\.h>$")
+set(backend_POSIX "^(unistd|poll|dirent|pthread|termios|sys/[a-z]+)\\.h>$")
+# File modes, which both the POSIX and the Windows C runtimes declare there.
+set(backend_CRT "^fcntl\\.h>$")
+set(homes_Qt "ui/framework/Qt/")
+set(homes_Win32 "platform/Windows/;ui/framework/Win32/")
+set(homes_POSIX "platform/Unix/")
+set(homes_CRT "platform/Unix/;platform/Windows/")
+foreach(layer ${layers})
+  file(GLOB_RECURSE sources ${ROOT}/${layer}/*.h ${ROOT}/${layer}/*.cpp ${ROOT}/${layer}/*.inc)
+  foreach(source ${sources})
+    file(RELATIVE_PATH relative ${ROOT} ${source})
+    file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*<")
+    foreach(line ${includes})
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*<([^>]+>).*" "\\1" header "${line}")
+      foreach(backend Qt Win32 POSIX CRT)
+        if(header MATCHES "${backend_${backend}}")
+          set(home FALSE)
+          foreach(folder ${homes_${backend}})
+            string(LENGTH "${folder}" n)
+            string(SUBSTRING "${relative}" 0 ${n} prefix)
+            if(prefix STREQUAL folder)
+              set(home TRUE)
+            endif()
+          endforeach()
+          if(NOT home)
+            list(APPEND failures "${relative}: #include <${header} belongs to a ${backend} back end")
+          endif()
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES failures)
+
 if(failures)
   list(JOIN failures "\n" text)
   message(FATAL_ERROR "Includes against the direction of the layers:\n${text}")
 endif()
-message(STATUS "Every layer includes only itself and the layers below it")
+message(STATUS "Every layer includes only itself and the layers below it, and system headers only in their back ends")
