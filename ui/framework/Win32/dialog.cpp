@@ -81,12 +81,6 @@ int DialogWindow::Run() {
         ::PostQuitMessage(static_cast<int>(msg.wParam));  // for the loop outside this one
         break;
       }
-      // F1 anywhere in the dialog, while it takes input (not under a message box of its own).
-      if (msg.message == WM_KEYDOWN && msg.wParam == VK_F1 && (msg.hwnd == hwnd || ::IsChild(hwnd, msg.hwnd)) &&
-          ::IsWindowEnabled(hwnd)) {
-        m_dialog.Dispatch(MessageEvent::Help, 0);
-        continue;
-      }
       if (!::IsDialogMessageW(hwnd, &msg)) {
         ::TranslateMessage(&msg);
         ::DispatchMessageW(&msg);
@@ -153,7 +147,9 @@ bool DialogWindow::Handle(UINT message, WPARAM wParam, INT_PTR& result) {
       m_dialog.OnCancel();
       return true;
     case WM_HELP:
-      m_dialog.Dispatch(MessageEvent::Help, 0);
+      // F1 on the dialog or any control of it (the system makes the key into
+      // this message); not while a message box of the dialog is up.
+      if (::IsWindowEnabled(m_dialog.m_hWnd)) m_dialog.Dispatch(MessageEvent::Help, 0);
       return true;
     case WM_TIMER:
       return m_dialog.Dispatch(MessageEvent::Timer, static_cast<int>(wParam));
