@@ -91,9 +91,10 @@ int DialogWindow::Run() {
   // activation passes to it and not to another program's window.
   if (ownerWasEnabled) ::EnableWindow(owner, TRUE);
   if (hwnd != nullptr) {
+    // Before hiding: a hidden active window hands the activation to nobody in particular.
+    if (owner != nullptr) ::SetActiveWindow(owner);
     ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
                    SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    if (owner != nullptr && ::GetActiveWindow() == hwnd) ::SetActiveWindow(owner);
     ::DestroyWindow(hwnd);
   }
   m_dialog.m_hWnd = nullptr;
@@ -224,7 +225,10 @@ bool CDialog::IsWindowEnabled() const { return m_hWnd != nullptr && ::IsWindowEn
 void CDialog::ShowWindow(bool show) {
   if (m_hWnd == nullptr) return;
   ::ShowWindow(m_hWnd, show ? SW_SHOW : SW_HIDE);
-  if (show) ::SetForegroundWindow(m_hWnd);
+  if (show) {
+    ::SetForegroundWindow(m_hWnd);
+    ::SetActiveWindow(m_hWnd);
+  }
 }
 
 bool CDialog::IsWindowVisible() const { return m_hWnd != nullptr && ::IsWindowVisible(m_hWnd); }
