@@ -1,0 +1,180 @@
+#!/usr/bin/env bash
+# Drives the Windows dialog vlkconv.exe of a cross build under Wine on a
+# virtual X display of its own, by keyboard only, as a person would: Browse
+# chooses a recording in the Open dialog, VLK⇒CSV converts it (the CSV must be
+# the Linux vlk2csv's, byte for byte), F1 shows the help, a recording of an
+# unknown version brings an alert and writes nothing, Esc ends the program
+# with status 0. Screenshots of the dialog, the help and the alert are left in
+# BUILD_DIR/dialog-smoke/ to look at.
+# Usage: tools/test-windows-dialog.sh BUILD_DIR   (after tools/test-windows.sh has built it)
+set -euo pipefail
+build=$(cd "${1:?usage: tools/test-windows-dialog.sh BUILD_DIR}" && pwd)
+exe=$build/bin/vlkconv.exe
+out=$build/dialog-smoke
+files=$out/files
+# Every wait is bounded this generously, so only a hang fails it; nothing is timed.
+wait_seconds=${VLK_DIALOG_WAIT:-120}
+
+say() { echo "test-windows-dialog: $*"; }
+fail() {
+  echo "test-windows-dialog: FAILED: $*" >&2
+  [ -s "$out/vlkconv.log" ] && sed 's/^/  vlkconv: /' "$out/vlkconv.log" >&2
+  exit 1
+}
+
+for tool in Xvfb xdotool import wine wineserver iconv; do
+  command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing (tools/install-deps.sh windows installs it)"
+done
+[ -f "$exe" ] || fail "$exe is missing: build the target vlkconv first"
+for program in vlkgen vlk2csv; do
+  [ -x "$build/host/bin/$program" ] || fail "$build/host/bin/$program is missing: build the target vlk-host-tools first"
+done
+
+export WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+rm -rf "$out"
+mkdir -p "$files"
+
+app_pid=
+xvfb_pid=
+cleanup() {
+  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then kill "$app_pid" 2>/dev/null || true; fi
+  wineserver -k 2>/dev/null || true
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+}
+trap cleanup EXIT
+
+# until COMMAND succeeds, at most wait_seconds; false when it never does.
+wait_until() {
+  local deadline=$((SECONDS + wait_seconds))
+  until "$@" >/dev/null 2>&1; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.2
+  done
+}
+
+# The shown top-level windows titled exactly $1, one id a line.
+windows_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true; }
+window_count_is() { [ "$(windows_named "$1" | grep -c .)" -eq "$2" ]; }
+window_count_above() { [ "$(windows_named "$1" | grep -c .)" -gt "$2" ]; }
+
+# A display nobody uses: the first number without a lock file or socket.
+display=
+for n in $(seq 90 199); do
+  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+    display=$n
+    break
+  fi
+done
+[ -n "$display" ] || fail "no free X display number in 90..199"
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=":$display"
+wait_until xdotool getdisplaygeometry || fail "Xvfb did not start on :$display (see $out/xvfb.log)"
+kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb on :$display ended at once (see $out/xvfb.log)"
+
+start=$SECONDS
+# The prefix's server may have been started without a display (the test
+# suites); the dialog needs one that knows this display.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  say "initialising the Wine prefix $WINEPREFIX"
+  wineboot -i >"$out/wineboot.log" 2>&1
+  wineserver -w
+fi
+# The dialog font and its relatives as the IPA fonts, which are installed;
+# Wine draws the title bars itself, as there is no window manager. regedit
+# keeps the full-width names, which "wine reg add" mangles.
+if ! grep -q '^"MS UI Gothic"="IPAPGothic"' "$WINEPREFIX/user.reg" 2>/dev/null; then
+  {
+    printf '\xff\xfe'
+    printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
+      '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' \
+      '"ＭＳ Ｐゴシック"="IPAPGothic"' '"ＭＳ ゴシック"="IPAGothic"' '"MS UI Gothic"="IPAPGothic"' '' \
+      '[HKEY_CURRENT_USER\Software\Wine\X11 Driver]' '"Decorated"="N"' '' | iconv -f UTF-8 -t UTF-16LE
+  } >"$out/wine-fonts.reg"
+  wine regedit /S "Z:${out//\//\\}\\wine-fonts.reg" >>"$out/wineboot.log" 2>&1
+  wineserver -w
+  grep -q '^"MS UI Gothic"="IPAPGothic"' "$WINEPREFIX/user.reg" || fail "the font replacements did not reach $WINEPREFIX/user.reg"
+fi
+say "Wine and the display ready in $((SECONDS - start)) s"
+
+# A recording, what the Linux vlk2csv makes of it, and a copy of an unknown version.
+"$build/host/bin/vlkgen" --sweeps 200 --bins 256 "$files/good.vlk"
+"$build/host/bin/vlk2csv" -q "$files/good.vlk" -o "$files/expected.csv"
+cp "$files/good.vlk" "$files/bad.vlk"
+printf '\x04' | dd of="$files/bad.vlk" bs=1 seek=3 conv=notrunc status=none
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+# Focuses window $1 and presses the keys that follow.
+keys_to() {
+  local window=$1
+  shift
+  xdotool windowfocus --sync "$window" key --delay 50 "$@"
+}
+
+# Browse (focused in the main window $1) → the Open dialog → the path $2 typed and Return.
+choose_in_open_dialog() {
+  keys_to "$1" space
+  wait_until window_count_is Open 1 || fail "Browse did not open the Open dialog"
+  local open
+  open=$(windows_named Open | head -1)
+  xdotool windowfocus --sync "$open" type --delay 20 "$(windows_path "$2")"
+  keys_to "$open" Return
+  wait_until window_count_is Open 0 || fail "the Open dialog did not take $(windows_path "$2")"
+}
+
+# The dialog's other window titled vlkconv (a message box over it, which may
+# be two X windows), once it is shown.
+second_window() {
+  wait_until window_count_above vlkconv 1 || fail "$1 did not appear"
+  windows_named vlkconv | grep -vx "$main" | head -1
+}
+
+start=$SECONDS
+(cd "$files" && exec wine "$exe") >"$out/vlkconv.log" 2>&1 &
+app_pid=$!
+wait_until window_count_is vlkconv 1 || fail "no window titled vlkconv appeared"
+main=$(windows_named vlkconv)
+say "the dialog is up after $((SECONDS - start)) s"
+
+# Tab order from the first control (終了): the input field, the input's Browse.
+keys_to "$main" Tab Tab
+choose_in_open_dialog "$main" "$files/good.vlk"
+# From the input's Browse: the output field, the output's Browse, VLK⇒CSV.
+keys_to "$main" Tab Tab Tab space
+wait_until cmp "$files/expected.csv" "$files/good.csv" ||
+  fail "good.csv is not the CSV the Linux vlk2csv writes (or was never written)"
+say "Browse → Open → VLK⇒CSV wrote the same CSV as the Linux vlk2csv"
+sleep 1  # (the log's last line painted, for the picture only)
+import -window "$main" "$out/main-dialog.png"
+
+keys_to "$main" F1
+help=$(second_window "the help (F1)")
+import -window "$help" "$out/help.png"
+keys_to "$help" Return
+wait_until window_count_is vlkconv 1 || fail "Return did not close the help"
+
+# VLK⇒CSV has the focus again: back to the input's Browse.
+keys_to "$main" shift+Tab shift+Tab shift+Tab
+choose_in_open_dialog "$main" "$files/bad.vlk"
+keys_to "$main" Tab Tab Tab space
+alert=$(second_window "the alert about the unknown version")
+import -window "$alert" "$out/alert.png"
+keys_to "$alert" Return
+wait_until window_count_is vlkconv 1 || fail "Return did not close the alert"
+[ ! -e "$files/bad.csv" ] || fail "a CSV was written for the recording of an unknown version"
+cmp -s "$files/expected.csv" "$files/good.csv" || fail "good.csv changed after the failed conversion"
+say "the unknown version gave an alert and no CSV"
+
+keys_to "$main" Escape
+wait_until eval '! kill -0 "$app_pid"' || fail "Esc did not end vlkconv"
+status=0
+wait "$app_pid" || status=$?
+app_pid=
+[ "$status" -eq 0 ] || fail "vlkconv ended with status $status"
+say "Esc ended vlkconv with status 0; the dialog run took $((SECONDS - start)) s"
+say "screenshots in $out: main-dialog.png help.png alert.png"
