@@ -2,10 +2,11 @@
 # Drives the Windows dialog vlkconv.exe of a cross build under Wine on a
 # virtual X display of its own, by keyboard only, as a person would: Browse
 # chooses a recording in the Open dialog, VLK⇒CSV converts it (the CSV must be
-# the Linux vlk2csv's, byte for byte), F1 shows the help, a recording of an
-# unknown version brings an alert and writes nothing, Esc ends the program
-# with status 0. Screenshots of the dialog, the help and the alert are left in
-# BUILD_DIR/dialog-smoke/ to look at.
+# the Linux vlk2csv's, byte for byte), F1 shows the help, a long run shows
+# the progress window and Esc there stops it, a recording of an unknown
+# version brings an alert and writes nothing, Esc ends the program with
+# status 0. Screenshots of the dialog, the help, the progress window and the
+# alert are left in BUILD_DIR/dialog-smoke/ to look at.
 # Usage: tools/test-windows-dialog.sh BUILD_DIR   (after tools/test-windows.sh has built it)
 set -euo pipefail
 build=$(cd "${1:?usage: tools/test-windows-dialog.sh BUILD_DIR}" && pwd)
@@ -107,6 +108,10 @@ say "Wine and the display ready in $((SECONDS - start)) s"
 "$build/host/bin/vlk2csv" -q "$files/good.vlk" -o "$files/expected.csv"
 cp "$files/good.vlk" "$files/bad.vlk"
 printf '\x04' | dd of="$files/bad.vlk" bs=1 seek=3 conv=notrunc status=none
+# A recording of 16 GiB of zero sweeps that takes no room (a sparse file): its
+# conversion outlasts the progress window's delay on any machine.
+head -c 34 "$files/good.vlk" >"$files/long.vlk"
+truncate -s 16G "$files/long.vlk"
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 # Focuses window $1 and presses the keys that follow.
@@ -158,6 +163,20 @@ import -window "$help" "$out/help.png"
 keys_to "$help" Return
 wait_until window_count_is vlkconv 1 || fail "Return did not close the help"
 
+# A long run into NUL (typed over the proposal): the progress window shows,
+# Esc there stops the run, and the dialog takes keys again afterwards.
+keys_to "$main" shift+Tab shift+Tab shift+Tab
+choose_in_open_dialog "$main" "$files/long.vlk"
+keys_to "$main" Tab
+xdotool type --delay 20 NUL
+keys_to "$main" Tab Tab space
+progress=$(second_window "the progress window of a long run")
+sleep 1  # (its figures painted, for the picture only)
+import -window "$progress" "$out/progress.png"
+keys_to "$progress" Escape
+wait_until window_count_is vlkconv 1 || fail "Esc did not stop the long run"
+say "a long run showed the progress window, and Esc stopped it"
+
 # VLK⇒CSV has the focus again: back to the input's Browse.
 keys_to "$main" shift+Tab shift+Tab shift+Tab
 choose_in_open_dialog "$main" "$files/bad.vlk"
@@ -177,4 +196,4 @@ wait "$app_pid" || status=$?
 app_pid=
 [ "$status" -eq 0 ] || fail "vlkconv ended with status $status"
 say "Esc ended vlkconv with status 0; the dialog run took $((SECONDS - start)) s"
-say "screenshots in $out: main-dialog.png help.png alert.png"
+say "screenshots in $out: main-dialog.png help.png progress.png alert.png"

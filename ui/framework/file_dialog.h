@@ -44,8 +44,9 @@ class CFileDialog {
   HWND GetSafeHwnd() const noexcept { return m_hWnd; }
 
  protected:
-  // Called when the user chooses a file (GetPathName gives it), before the
-  // question about replacing it; true refuses the name and keeps the dialog open.
+  // Called when the user chooses a file (GetPathName gives it); true refuses
+  // the name and keeps the dialog open. The question about replacing a file
+  // comes before it on Windows (the system asks) and after it under Qt.
   virtual bool OnFileNameOK();
 
  private:
