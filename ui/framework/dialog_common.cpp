@@ -77,6 +77,15 @@ bool CDialog::Dispatch(MessageEvent event, int id) {
   return false;
 }
 
+CFileDialog::CFileDialog(bool openFileDialog, const CString& defaultExtension, const CString& fileName,
+                         unsigned flags, const CString& filter, CWnd* pParentWnd)
+    : m_bOpenFileDialog(openFileDialog),
+      m_defaultExtension(defaultExtension),
+      m_fileName(fileName),
+      m_flags(flags),
+      m_filter(filter),
+      m_pParentWnd(pParentWnd) {}
+
 bool CFileDialog::OnFileNameOK() { return false; }
 
 CString CFileDialog::GetFileExt() const {

@@ -60,7 +60,11 @@ class CFileDialog {
   CWnd* m_pParentWnd;
   CString m_pathName;
   HWND m_hWnd = nullptr;
-  std::unique_ptr<FileDialogWindow> m_pWindow;  // the back end's part
+  // Deletes the back end's part, which only the back end knows.
+  struct WindowDeleter {
+    void operator()(FileDialogWindow* window) const noexcept;
+  };
+  std::unique_ptr<FileDialogWindow, WindowDeleter> m_pWindow;  // the back end's part
 };
 
 }  // namespace vlk::ui

@@ -85,37 +85,32 @@ QStringList NameFilters(const QString& filter) {
 
 }  // namespace
 
-CFileDialog::CFileDialog(bool openFileDialog, const CString& defaultExtension, const CString& fileName,
-                         unsigned flags, const CString& filter, CWnd* pParentWnd)
-    : m_bOpenFileDialog(openFileDialog),
-      m_defaultExtension(defaultExtension),
-      m_fileName(fileName),
-      m_flags(flags),
-      m_filter(filter),
-      m_pParentWnd(pParentWnd),
-      m_pWindow(std::make_unique<FileDialogWindow>(*this, pParentWnd != nullptr ? pParentWnd->m_hWnd : nullptr,
-                                                   openFileDialog, QString::fromStdString(defaultExtension),
-                                                   (flags & OFN_OVERWRITEPROMPT) != 0)) {
+CFileDialog::~CFileDialog() = default;
+
+void CFileDialog::WindowDeleter::operator()(FileDialogWindow* window) const noexcept { delete window; }
+
+int CFileDialog::DoModal() {
+  const bool open = m_bOpenFileDialog;
+  m_pWindow.reset(new FileDialogWindow(*this, m_pParentWnd != nullptr ? m_pParentWnd->m_hWnd : nullptr, open,
+                                                 QString::fromStdString(m_defaultExtension),
+                                                 (m_flags & OFN_OVERWRITEPROMPT) != 0));
   m_hWnd = m_pWindow.get();
   QFileDialog& dialog = *m_pWindow;
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setOption(QFileDialog::HideNameFilterDetails);
-  dialog.setAcceptMode(openFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-  dialog.setFileMode(openFileDialog && (flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
-                                                                    : QFileDialog::AnyFile);
+  dialog.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  dialog.setFileMode(open && (m_flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   // The question about replacing a file is asked by FileDialogWindow, after OnFileNameOK.
   dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-  dialog.setNameFilters(NameFilters(QString::fromStdString(filter)));
+  dialog.setNameFilters(NameFilters(QString::fromStdString(m_filter)));
   dialog.setWindowModality(Qt::WindowModal);
-  if (!fileName.empty()) dialog.selectFile(QString::fromStdString(fileName));
-}
+  if (!m_fileName.empty()) dialog.selectFile(QString::fromStdString(m_fileName));
 
-CFileDialog::~CFileDialog() = default;
-
-int CFileDialog::DoModal() {
-  if (m_pWindow->exec() != QDialog::Accepted) return kIdCancel;
-  const QStringList files = m_pWindow->selectedFiles();
-  if (files.isEmpty()) return kIdCancel;
+  const bool chosen = dialog.exec() == QDialog::Accepted;
+  const QStringList files = dialog.selectedFiles();
+  m_hWnd = nullptr;
+  m_pWindow.reset();
+  if (!chosen || files.isEmpty()) return kIdCancel;
   m_pathName = files.first().toStdString();
   return kIdOk;
 }

@@ -59,16 +59,9 @@ std::wstring FilterPairs(const CString& filter) {
 
 }  // namespace
 
-CFileDialog::CFileDialog(bool openFileDialog, const CString& defaultExtension, const CString& fileName,
-                         unsigned flags, const CString& filter, CWnd* pParentWnd)
-    : m_bOpenFileDialog(openFileDialog),
-      m_defaultExtension(defaultExtension),
-      m_fileName(fileName),
-      m_flags(flags),
-      m_filter(filter),
-      m_pParentWnd(pParentWnd) {}
-
 CFileDialog::~CFileDialog() = default;
+
+void CFileDialog::WindowDeleter::operator()(FileDialogWindow* window) const noexcept { delete window; }
 
 int CFileDialog::DoModal() {
   const std::wstring start = win32::Widen(m_fileName);
