@@ -2,11 +2,12 @@
 # Drives the Windows dialog vlkconv.exe of a cross build under Wine on a
 # virtual X display of its own, by keyboard only, as a person would: Browse
 # chooses a recording in the Open dialog, VLK⇒CSV converts it (the CSV must be
-# the Linux vlk2csv's, byte for byte), F1 shows the help, a long run shows
-# the progress window and Esc there stops it, a recording of an unknown
-# version brings an alert and writes nothing, Esc ends the program with
-# status 0. Screenshots of the dialog, the help, the progress window and the
-# alert are left in BUILD_DIR/dialog-smoke/ to look at.
+# the Linux vlk2csv's, byte for byte), and again into a new file named in the
+# Save dialog; F1 shows the help; a long run shows the progress window and Esc
+# there stops it; a recording of an unknown version brings an alert and writes
+# nothing; Esc ends the program with status 0. Screenshots of the dialog, the
+# help, the progress window and the alert are left in BUILD_DIR/dialog-smoke/
+# to look at.
 # Usage: tools/test-windows-dialog.sh BUILD_DIR   (after tools/test-windows.sh has built it)
 set -euo pipefail
 build=$(cd "${1:?usage: tools/test-windows-dialog.sh BUILD_DIR}" && pwd)
@@ -154,6 +155,19 @@ keys_to "$main" Tab Tab Tab space
 wait_until cmp "$files/expected.csv" "$files/good.csv" ||
   fail "good.csv is not the CSV the Linux vlk2csv writes (or was never written)"
 say "Browse → Open → VLK⇒CSV wrote the same CSV as the Linux vlk2csv"
+
+# The output's Browse (before VLK⇒CSV, which has the focus): a new file named
+# in the Save dialog is the next output.
+keys_to "$main" shift+Tab space
+wait_until window_count_is "Save As" 1 || fail "Browse did not open the Save dialog"
+save=$(windows_named "Save As" | head -1)
+xdotool windowfocus --sync "$save" type --delay 20 "$(windows_path "$files/chosen.csv")"
+keys_to "$save" Return
+wait_until window_count_is "Save As" 0 || fail "the Save dialog did not take a new file"
+keys_to "$main" Tab space
+wait_until cmp "$files/expected.csv" "$files/chosen.csv" ||
+  fail "chosen.csv, named in the Save dialog, is not the CSV the Linux vlk2csv writes (or was never written)"
+say "Browse → Save → a new file, and VLK⇒CSV wrote the same CSV into it"
 sleep 1  # (the log's last line painted, for the picture only)
 import -window "$main" "$out/main-dialog.png"
 

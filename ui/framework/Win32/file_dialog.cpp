@@ -82,7 +82,10 @@ int CFileDialog::DoModal() {
   ofn.nMaxFile = static_cast<DWORD>(file.size());
   ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
   ofn.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
-  ofn.Flags = OFN_EXPLORER | OFN_ENABLEHOOK | OFN_ENABLESIZING | OFN_NOCHANGEDIR | m_flags;
+  // A Save dialog names new files too: there the common dialog would take
+  // OFN_FILEMUSTEXIST literally and refuse them.
+  const unsigned flags = m_bOpenFileDialog ? m_flags : m_flags & ~static_cast<unsigned>(OFN_FILEMUSTEXIST);
+  ofn.Flags = OFN_EXPLORER | OFN_ENABLEHOOK | OFN_ENABLESIZING | OFN_NOCHANGEDIR | flags;
   ofn.lpfnHook = &FileDialogWindow::Hook;
   ofn.lCustData = reinterpret_cast<LPARAM>(this);
 
