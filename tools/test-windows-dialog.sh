@@ -7,7 +7,7 @@
 # there stops it; a recording of an unknown version brings an alert and writes
 # nothing; Esc ends the program with status 0. Screenshots of the dialog, the
 # help, the progress window and the alert are left in BUILD_DIR/dialog-smoke/
-# to look at.
+# to look at. Last, vlkconv.exe FILE starts with FILE and converts it.
 # Usage: tools/test-windows-dialog.sh BUILD_DIR   (after tools/test-windows.sh has built it)
 set -euo pipefail
 build=$(cd "${1:?usage: tools/test-windows-dialog.sh BUILD_DIR}" && pwd)
@@ -210,4 +210,20 @@ wait "$app_pid" || status=$?
 app_pid=
 [ "$status" -eq 0 ] || fail "vlkconv ended with status $status"
 say "Esc ended vlkconv with status 0; the dialog run took $((SECONDS - start)) s"
+
+# Open with: vlkconv.exe FILE starts with FILE and its proposal filled in.
+rm -f "$files/good.csv"
+(cd "$files" && exec wine "$exe" "$(windows_path "$files/good.vlk")") >"$out/vlkconv-open-with.log" 2>&1 &
+app_pid=$!
+wait_until window_count_is vlkconv 1 || fail "vlkconv.exe FILE showed no window titled vlkconv"
+main=$(windows_named vlkconv)
+# From 終了: the input field, its Browse, the output field, its Browse, VLK⇒CSV.
+keys_to "$main" Tab Tab Tab Tab Tab space
+wait_until cmp "$files/expected.csv" "$files/good.csv" ||
+  fail "vlkconv.exe FILE did not convert FILE into the proposed CSV"
+keys_to "$main" Escape
+wait_until eval '! kill -0 "$app_pid"' || fail "Esc did not end vlkconv.exe FILE"
+wait "$app_pid" || fail "vlkconv.exe FILE ended with status $?"
+app_pid=
+say "vlkconv.exe FILE started with FILE and its proposal, and converted it"
 say "screenshots in $out: main-dialog.png help.png progress.png alert.png"
