@@ -15,6 +15,7 @@
 namespace vlk {
 namespace {
 
+using test::CsvOptionsWith;
 using test::Exists;
 using test::ReadFile;
 using test::RecordingHost;
@@ -179,32 +180,28 @@ TEST(RunConversion, WarnsOfFilesAnEarlierSplitLeft) {
 
 // Windows that keep nothing give the heading and a warning after the log texts.
 TEST(ConvertRecording, WarnsWhenAWindowKeepsNothing) {
-  const auto table = [](void (*change)(CsvOptions&)) {
-    CsvOptions o;
-    change(o);
-    return o;
-  };
   const struct {
     const char* name;
     CsvOptions options;
     std::string warning;
   } cases[] = {
-      {"band above", table([](CsvOptions& o) { o.minHz = 2500000000; }),
+      {"band above", CsvOptionsWith([](CsvOptions& o) { o.minHz = 2500000000; }),
        "注意: 2500000000 Hz以上のビンがありません(ビンは 2400000000 Hz から 2401000000 Hz まで)。"
        "out.csv は見出し行だけです。\r\n"},
-      {"band between bins", table([](CsvOptions& o) { o.minHz = 2400000001, o.maxHz = 2400499999; }),
+      {"band between bins", CsvOptionsWith([](CsvOptions& o) { o.minHz = 2400000001, o.maxHz = 2400499999; }),
        "注意: 2400000001 Hz以上、2400499999 Hz以下のビンがありません(ビンは 2400000000 Hz から 2401000000 Hz まで)。"
        "out.csv は見出し行だけです。\r\n"},
-      {"time before", table([](CsvOptions& o) { o.toUs = 10000000; }),
+      {"time before", CsvOptionsWith([](CsvOptions& o) { o.toUs = 10000000; }),
        "注意: 1970-01-01T00:00:10.000000Zより前の掃引がありません。out.csv は見出し行だけです。\r\n"},
-      {"time window", table([](CsvOptions& o) { o.fromUs = 20000000, o.toUs = 30000000; }),
+      {"time window", CsvOptionsWith([](CsvOptions& o) { o.fromUs = 20000000, o.toUs = 30000000; }),
        "注意: 1970-01-01T00:00:20.000000Z以降、1970-01-01T00:00:30.000000Zより前の掃引がありません。"
        "out.csv は見出し行だけです。\r\n"},
-      {"both: the band is named", table([](CsvOptions& o) { o.maxHz = 5, o.fromUs = 20000000; }),
+      {"both: the band is named", CsvOptionsWith([](CsvOptions& o) { o.maxHz = 5, o.fromUs = 20000000; }),
        "注意: 5 Hz以下のビンがありません(ビンは 2400000000 Hz から 2401000000 Hz まで)。"
        "out.csv は見出し行だけです。\r\n"},
-      {"no bins for the long layout", table([](CsvOptions& o) { o.layout = TableLayout::Long; }), ""},
-      {"a window that keeps something", table([](CsvOptions& o) { o.maxHz = 2400000000, o.toUs = 11000000; }), ""},
+      {"no bins for the long layout", CsvOptionsWith([](CsvOptions& o) { o.layout = TableLayout::Long; }), ""},
+      {"a window that keeps something", CsvOptionsWith([](CsvOptions& o) { o.maxHz = 2400000000, o.toUs = 11000000; }),
+       ""},
   };
   const std::string recording = FiveSweeps();
   for (const auto& c : cases) {
@@ -221,12 +218,6 @@ TEST(ConvertRecording, WarnsWhenAWindowKeepsNothing) {
   }
 }
 
-}  // namespace
-}  // namespace vlk
-
-namespace vlk {
-namespace {
-
 // The spreadsheet warning follows the table written, not the plain one.
 TEST(ConvertRecording, WarnsWhenTheChosenTableDoesNotFitASpreadsheet) {
   RecordingHeader wideHeader = test::WorkedHeader();
@@ -237,11 +228,6 @@ TEST(ConvertRecording, WarnsWhenTheChosenTableDoesNotFitASpreadsheet) {
   longHeader.binCount = 1000;
   test::RecordingBuilder tall(longHeader);
   for (std::uint32_t s = 0; s < 1049; ++s) tall.Sweep(s, 0, std::vector<std::uint8_t>(1000, 1));
-  const auto table = [](void (*change)(CsvOptions&)) {
-    CsvOptions o;
-    change(o);
-    return o;
-  };
   const struct {
     const char* name;
     const test::RecordingBuilder& recording;
@@ -249,14 +235,15 @@ TEST(ConvertRecording, WarnsWhenTheChosenTableDoesNotFitASpreadsheet) {
     std::string warning;  // empty: none
   } cases[] = {
       {"too wide as it is", wide, {}, SpreadsheetLimitLogText(3, 16402)},
-      {"a band that fits", wide, table([](CsvOptions& o) { o.maxHz = 2400000000 + 16381 * 500000ull; }), ""},
-      {"ISO time saves a column", wide, table([](CsvOptions& o) { o.maxHz = 2400000000 + 16382 * 500000ull, o.time = TimeFormat::Iso; }), ""},
-      {"raw time needs it", wide, table([](CsvOptions& o) { o.maxHz = 2400000000 + 16382 * 500000ull; }),
+      {"a band that fits", wide, CsvOptionsWith([](CsvOptions& o) { o.maxHz = 2400000000 + 16381 * 500000ull; }), ""},
+      {"ISO time saves a column", wide,
+       CsvOptionsWith([](CsvOptions& o) { o.maxHz = 2400000000 + 16382 * 500000ull, o.time = TimeFormat::Iso; }), ""},
+      {"raw time needs it", wide, CsvOptionsWith([](CsvOptions& o) { o.maxHz = 2400000000 + 16382 * 500000ull; }),
        SpreadsheetLimitLogText(3, 16385)},
-      {"the long layout of many bins", tall, table([](CsvOptions& o) { o.layout = TableLayout::Long; }),
+      {"the long layout of many bins", tall, CsvOptionsWith([](CsvOptions& o) { o.layout = TableLayout::Long; }),
        SpreadsheetLimitLogText(1049001, 4)},
       {"the long layout cut to a band", tall,
-       table([](CsvOptions& o) { o.layout = TableLayout::Long, o.maxHz = 2400000000 + 998 * 500000ull; }), ""},
+       CsvOptionsWith([](CsvOptions& o) { o.layout = TableLayout::Long, o.maxHz = 2400000000 + 998 * 500000ull; }), ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

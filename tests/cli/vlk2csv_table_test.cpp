@@ -17,6 +17,7 @@
 namespace {
 
 using vlk::gen::GeneratorOptions;
+using vlk::test::CsvOptionsWith;
 using vlk::test::Exists;
 using vlk::test::Outcome;
 using vlk::test::ReadFile;
@@ -64,23 +65,20 @@ class Vlk2csvTable : public ::testing::Test {
 // Each option on disk and through pipes gives what the core gives in memory.
 TEST_F(Vlk2csvTable, OptionsGiveTheCoresTable) {
   const std::string bytes = Recording("in.vlk", Options(64, 200, 30));
-  const auto table = [](void (*change)(vlk::CsvOptions&)) {
-    vlk::CsvOptions o;
-    change(o);
-    return o;
-  };
   const struct {
     std::vector<std::string> args;
     vlk::CsvOptions options;
   } cases[] = {
-      {{"--time", "iso"}, table([](vlk::CsvOptions& o) { o.time = vlk::TimeFormat::Iso; })},
+      {{"--time", "iso"}, CsvOptionsWith([](vlk::CsvOptions& o) { o.time = vlk::TimeFormat::Iso; })},
       {{"--time", "sheet", "--layout", "long"},
-       table([](vlk::CsvOptions& o) { o.time = vlk::TimeFormat::Sheet, o.layout = vlk::TableLayout::Long; })},
-      {{"--fmin", "2400.5M", "--fmax", "2.401G"}, table([](vlk::CsvOptions& o) { o.minHz = 2400500000, o.maxHz = 2401000000; })},
+       CsvOptionsWith([](vlk::CsvOptions& o) { o.time = vlk::TimeFormat::Sheet, o.layout = vlk::TableLayout::Long; })},
+      {{"--fmin", "2400.5M", "--fmax", "2.401G"},
+       CsvOptionsWith([](vlk::CsvOptions& o) { o.minHz = 2400500000, o.maxHz = 2401000000; })},
       {{"--from", "2010-01-01T00:00:10Z", "--to", "1262304030.5"},
-       table([](vlk::CsvOptions& o) { o.fromUs = 1262304010000000, o.toUs = 1262304030500000; })},
-      {{"--every", "7", "--reduce", "mean"}, table([](vlk::CsvOptions& o) { o.every = 7, o.reduce = vlk::Reduction::Mean; })},
-      {{"--every", "7"}, table([](vlk::CsvOptions& o) { o.every = 7; })},
+       CsvOptionsWith([](vlk::CsvOptions& o) { o.fromUs = 1262304010000000, o.toUs = 1262304030500000; })},
+      {{"--every", "7", "--reduce", "mean"},
+       CsvOptionsWith([](vlk::CsvOptions& o) { o.every = 7, o.reduce = vlk::Reduction::Mean; })},
+      {{"--every", "7"}, CsvOptionsWith([](vlk::CsvOptions& o) { o.every = 7; })},
   };
   for (const auto& c : cases) {
     std::string shown;

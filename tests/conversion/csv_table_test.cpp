@@ -15,6 +15,8 @@
 namespace vlk {
 namespace {
 
+using test::CsvOptionsWith;
+
 // Three bins at 2.4 GHz, 0.5 MHz apart; amplitude -110 + 0.5 * raw.
 RecordingHeader Header(std::uint32_t bins = 3, std::int32_t ampRes = 500) {
   RecordingHeader h = test::WorkedHeader();
@@ -59,12 +61,6 @@ ConversionResult Convert(const std::vector<unsigned char>& bytes, const CsvOptio
 constexpr std::int64_t kSecond = 1000000;
 constexpr std::int64_t kStart = 1262304000 * kSecond;  // 2010-01-01T00:00:00Z
 
-CsvOptions With(void (*change)(CsvOptions&)) {
-  CsvOptions o;
-  change(o);
-  return o;
-}
-
 const std::string kHeading = "Secnds since EPOCH,Microseconds,2400000000,2400500000,2401000000";
 const std::string kRaw[] = {
     "1262304000,0,-110,-100,-90",        "1262304000,500000,-109,-105,-89.5",
@@ -84,80 +80,82 @@ TEST(CsvTable, EachOptionOnFiveSweeps) {
   const TableCase cases[] = {
       {"plain", {}, Csv({kHeading, kRaw[0], kRaw[1], kRaw[2], kRaw[3], kRaw[4]}), 5, 3},
       {"iso time, microseconds carried",
-       With([](CsvOptions& o) { o.time = TimeFormat::Iso; }),
+       CsvOptionsWith([](CsvOptions& o) { o.time = TimeFormat::Iso; }),
        Csv({"Time (UTC),2400000000,2400500000,2401000000",
             "2010-01-01T00:00:00.000000Z,-110,-100,-90", "2010-01-01T00:00:00.500000Z,-109,-105,-89.5",
             "2010-01-01T00:00:01.000000Z,-109.5,-95,-100", "2010-01-01T00:00:02.500000Z,-108,-108,-108",
             "2010-01-01T00:00:03.999999Z,17.5,-110,-60"}),
        5, 3},
       {"sheet time",
-       With([](CsvOptions& o) { o.time = TimeFormat::Sheet; }),
+       CsvOptionsWith([](CsvOptions& o) { o.time = TimeFormat::Sheet; }),
        Csv({"Time (UTC),2400000000,2400500000,2401000000",
             "2010-01-01 00:00:00.000000,-110,-100,-90", "2010-01-01 00:00:00.500000,-109,-105,-89.5",
             "2010-01-01 00:00:01.000000,-109.5,-95,-100", "2010-01-01 00:00:02.500000,-108,-108,-108",
             "2010-01-01 00:00:03.999999,17.5,-110,-60"}),
        5, 3},
       {"window at the first bin",
-       With([](CsvOptions& o) { o.minHz = 0, o.maxHz = 2400000000; }),
+       CsvOptionsWith([](CsvOptions& o) { o.minHz = 0, o.maxHz = 2400000000; }),
        Csv({"Secnds since EPOCH,Microseconds,2400000000", "1262304000,0,-110", "1262304000,500000,-109",
             "1262304001,0,-109.5", "1262304001,1500000,-108", "1262304003,999999,17.5"}),
        5, 1},
       {"window at the last bin",
-       With([](CsvOptions& o) { o.minHz = 2401000000; }),
+       CsvOptionsWith([](CsvOptions& o) { o.minHz = 2401000000; }),
        Csv({"Secnds since EPOCH,Microseconds,2401000000", "1262304000,0,-90", "1262304000,500000,-89.5",
             "1262304001,0,-100", "1262304001,1500000,-108", "1262304003,999999,-60"}),
        5, 1},
       {"window between bins keeps the inner ones",
-       With([](CsvOptions& o) { o.minHz = 2400000001, o.maxHz = 2401000000; }),
+       CsvOptionsWith([](CsvOptions& o) { o.minHz = 2400000001, o.maxHz = 2401000000; }),
        Csv({"Secnds since EPOCH,Microseconds,2400500000,2401000000", "1262304000,0,-100,-90",
             "1262304000,500000,-105,-89.5", "1262304001,0,-95,-100", "1262304001,1500000,-108,-108",
             "1262304003,999999,-110,-60"}),
        5, 2},
       {"window over every bin is the plain table",
-       With([](CsvOptions& o) { o.minHz = 2400000000, o.maxHz = 2401000000; }),
+       CsvOptionsWith([](CsvOptions& o) { o.minHz = 2400000000, o.maxHz = 2401000000; }),
        Csv({kHeading, kRaw[0], kRaw[1], kRaw[2], kRaw[3], kRaw[4]}), 5, 3},
       {"window beside every bin: the heading only",
-       With([](CsvOptions& o) { o.minHz = 2401000001; }),
+       CsvOptionsWith([](CsvOptions& o) { o.minHz = 2401000001; }),
        Csv({"Secnds since EPOCH,Microseconds"}), 0, 0},
       {"time window: from included, to excluded",
-       With([](CsvOptions& o) { o.fromUs = kStart + kSecond / 2, o.toUs = kStart + 2 * kSecond + kSecond / 2; }),
+       CsvOptionsWith([](CsvOptions& o) {
+         o.fromUs = kStart + kSecond / 2, o.toUs = kStart + 2 * kSecond + kSecond / 2;
+       }),
        Csv({kHeading, kRaw[1], kRaw[2]}), 2, 3},
       {"time window sees the carried microseconds",
-       With([](CsvOptions& o) { o.fromUs = kStart + 2 * kSecond, o.toUs = kStart + 3 * kSecond; }),
+       CsvOptionsWith([](CsvOptions& o) { o.fromUs = kStart + 2 * kSecond, o.toUs = kStart + 3 * kSecond; }),
        Csv({kHeading, kRaw[3]}), 1, 3},
       {"time window beside every sweep: the heading only",
-       With([](CsvOptions& o) { o.fromUs = kStart + 4 * kSecond; }), Csv({kHeading}), 0, 3},
+       CsvOptionsWith([](CsvOptions& o) { o.fromUs = kStart + 4 * kSecond; }), Csv({kHeading}), 0, 3},
       {"every 2, max; the last, shorter group is kept",
-       With([](CsvOptions& o) { o.every = 2; }),
+       CsvOptionsWith([](CsvOptions& o) { o.every = 2; }),
        Csv({kHeading, "1262304000,0,-109,-100,-89.5", "1262304001,0,-108,-95,-100", kRaw[4]}), 5, 3},
       {"every 2, min",
-       With([](CsvOptions& o) { o.every = 2, o.reduce = Reduction::Min; }),
+       CsvOptionsWith([](CsvOptions& o) { o.every = 2, o.reduce = Reduction::Min; }),
        Csv({kHeading, "1262304000,0,-110,-105,-90", "1262304001,0,-109.5,-108,-108", kRaw[4]}), 5, 3},
       {"every 2, mean of the linear power",
-       With([](CsvOptions& o) { o.every = 2, o.reduce = Reduction::Mean; }),
+       CsvOptionsWith([](CsvOptions& o) { o.every = 2, o.reduce = Reduction::Mean; }),
        Csv({kHeading, "1262304000,0,-109.4713,-101.817,-89.7428", "1262304001,0,-108.6856,-97.7979,-102.3714",
             kRaw[4]}),
        5, 3},
       {"every 5: one line",
-       With([](CsvOptions& o) { o.every = 5; }), Csv({kHeading, "1262304000,0,17.5,-95,-60"}), 5, 3},
+       CsvOptionsWith([](CsvOptions& o) { o.every = 5; }), Csv({kHeading, "1262304000,0,17.5,-95,-60"}), 5, 3},
       {"every 1, mean: each cell as a level",
-       With([](CsvOptions& o) { o.reduce = Reduction::Mean, o.maxHz = 2400000000; }),
+       CsvOptionsWith([](CsvOptions& o) { o.reduce = Reduction::Mean, o.maxHz = 2400000000; }),
        Csv({"Secnds since EPOCH,Microseconds,2400000000", "1262304000,0,-110", "1262304000,500000,-109",
             "1262304001,0,-109.5", "1262304001,1500000,-108", "1262304003,999999,17.5"}),
        5, 1},
       {"groups are formed of the sweeps in the window",
-       With([](CsvOptions& o) { o.every = 2, o.fromUs = kStart + kSecond / 2, o.time = TimeFormat::Iso; }),
+       CsvOptionsWith([](CsvOptions& o) { o.every = 2, o.fromUs = kStart + kSecond / 2, o.time = TimeFormat::Iso; }),
        Csv({"Time (UTC),2400000000,2400500000,2401000000", "2010-01-01T00:00:00.500000Z,-109,-95,-89.5",
             "2010-01-01T00:00:02.500000Z,17.5,-108,-60"}),
        4, 3},
       {"long layout",
-       With([](CsvOptions& o) { o.layout = TableLayout::Long, o.toUs = kStart + kSecond; }),
+       CsvOptionsWith([](CsvOptions& o) { o.layout = TableLayout::Long, o.toUs = kStart + kSecond; }),
        Csv({"Secnds since EPOCH,Microseconds,Frequency (Hz),Amplitude", "1262304000,0,2400000000,-110",
             "1262304000,0,2400500000,-100", "1262304000,0,2401000000,-90", "1262304000,500000,2400000000,-109",
             "1262304000,500000,2400500000,-105", "1262304000,500000,2401000000,-89.5"}),
        2, 3},
       {"long layout, iso time, a band and groups",
-       With([](CsvOptions& o) {
+       CsvOptionsWith([](CsvOptions& o) {
          o.layout = TableLayout::Long, o.time = TimeFormat::Iso, o.minHz = 2400500000, o.every = 3;
        }),
        Csv({"Time (UTC),Frequency (Hz),Amplitude", "2010-01-01T00:00:00.000000Z,2400500000,-95",
@@ -209,10 +207,10 @@ TEST(CsvTable, CutRecords) {
         .Cut(cut)
         .Bytes();
   };
-  const auto iso = With([](CsvOptions& o) { o.time = TimeFormat::Iso; });
-  const auto longLayout = With([](CsvOptions& o) { o.layout = TableLayout::Long; });
-  const auto every2 = With([](CsvOptions& o) { o.every = 2; });
-  const auto lastBin = With([](CsvOptions& o) { o.minHz = 2401000000; });
+  const auto iso = CsvOptionsWith([](CsvOptions& o) { o.time = TimeFormat::Iso; });
+  const auto longLayout = CsvOptionsWith([](CsvOptions& o) { o.layout = TableLayout::Long; });
+  const auto every2 = CsvOptionsWith([](CsvOptions& o) { o.every = 2; });
+  const auto lastBin = CsvOptionsWith([](CsvOptions& o) { o.minHz = 2401000000; });
   const RecordingCase cases[] = {
       {"wide: the cells that arrived, each with \",\", no line end", twoAndCut(1), iso,
        Csv({"Time (UTC),2400000000,2400500000,2401000000", "2010-01-01T00:00:00.000000Z,-110,-100,-90",
@@ -234,7 +232,7 @@ TEST(CsvTable, CutRecords) {
        every2, Csv({kHeading, "1262304000,0,-109,-100,-90"})},
       {"a mean over a group that crosses the end", 
        test::RecordingBuilder(Header()).Sweep(1262304000, 0, {0, 20, 40}).Sweep(1262304001, 0, {2, 10, 41}).Cut(2).Bytes(),
-       With([](CsvOptions& o) { o.every = 2, o.reduce = Reduction::Mean; }),
+       CsvOptionsWith([](CsvOptions& o) { o.every = 2, o.reduce = Reduction::Mean; }),
        Csv({kHeading, "1262304000,0,-109.4713,-100,-90"})},
   };
   ExpectTables(cases);
@@ -265,14 +263,14 @@ TEST(CsvTable, ScalesAndShapes) {
                                     "7,0,-109.9000,-109.8000,-109.7000"})},
       {"no bins: one line of times per sweep",
        test::RecordingBuilder(Header(0)).Sweep(7, 1, {}).Sweep(8, 2, {}).Bytes(),
-       With([](CsvOptions& o) { o.time = TimeFormat::Sheet; }),
+       CsvOptionsWith([](CsvOptions& o) { o.time = TimeFormat::Sheet; }),
        Csv({"Time (UTC)", "1970-01-01 00:00:07.000001", "1970-01-01 00:00:08.000002"})},
       {"no bins, long layout: the heading only", test::RecordingBuilder(Header(0)).Sweep(7, 1, {}).Bytes(),
-       With([](CsvOptions& o) { o.layout = TableLayout::Long; }),
+       CsvOptionsWith([](CsvOptions& o) { o.layout = TableLayout::Long; }),
        Csv({"Secnds since EPOCH,Microseconds,Frequency (Hz),Amplitude"})},
       {"the last second a stamp can reach",
        test::RecordingBuilder(Header(1)).Sweep(4294967295u, 4294967295u, {0}).Bytes(),
-       With([](CsvOptions& o) { o.time = TimeFormat::Iso; }),
+       CsvOptionsWith([](CsvOptions& o) { o.time = TimeFormat::Iso; }),
        Csv({"Time (UTC),2400000000", "2106-02-07T07:39:49.967295Z,-110"})},
   };
   ExpectTables(cases);
@@ -286,7 +284,7 @@ TEST(CsvTable, PlainOptionsGiveThePlainTable) {
       test::RecordingBuilder(Header()).Bytes(),
   };
   const CsvOptions sameTables[] = {
-      {}, With([](CsvOptions& o) { o.every = 1; }), With([](CsvOptions& o) { o.binsPerPart = 3; }),
+      {}, CsvOptionsWith([](CsvOptions& o) { o.every = 1; }), CsvOptionsWith([](CsvOptions& o) { o.binsPerPart = 3; }),
   };
   for (const auto& bytes : recordings) {
     SCOPED_TRACE(bytes.size());
@@ -314,23 +312,26 @@ TEST(CsvTable, ColumnParts) {
     CsvOptions options;
     std::vector<std::string> parts;
   } cases[] = {
-      {"two bins and one", With([](CsvOptions& o) { o.binsPerPart = 2, o.toUs = kStart + kSecond; }),
+      {"two bins and one", CsvOptionsWith([](CsvOptions& o) { o.binsPerPart = 2, o.toUs = kStart + kSecond; }),
        {Csv({"Secnds since EPOCH,Microseconds,2400000000,2400500000", "1262304000,0,-110,-100",
              "1262304000,500000,-109,-105"}),
         Csv({"Secnds since EPOCH,Microseconds,2401000000", "1262304000,0,-90", "1262304000,500000,-89.5"})}},
       {"one bin each, iso time, groups",
-       With([](CsvOptions& o) { o.binsPerPart = 1, o.time = TimeFormat::Iso, o.every = 4; }),
+       CsvOptionsWith([](CsvOptions& o) { o.binsPerPart = 1, o.time = TimeFormat::Iso, o.every = 4; }),
        {Csv({"Time (UTC),2400000000", "2010-01-01T00:00:00.000000Z,-108", "2010-01-01T00:00:03.999999Z,17.5"}),
         Csv({"Time (UTC),2400500000", "2010-01-01T00:00:00.000000Z,-95", "2010-01-01T00:00:03.999999Z,-110"}),
         Csv({"Time (UTC),2401000000", "2010-01-01T00:00:00.000000Z,-89.5", "2010-01-01T00:00:03.999999Z,-60"})}},
-      {"parts of the kept bins", With([](CsvOptions& o) { o.binsPerPart = 1, o.minHz = 2400500000, o.every = 5; }),
+      {"parts of the kept bins",
+       CsvOptionsWith([](CsvOptions& o) { o.binsPerPart = 1, o.minHz = 2400500000, o.every = 5; }),
        {Csv({"Secnds since EPOCH,Microseconds,2400500000", "1262304000,0,-95"}),
         Csv({"Secnds since EPOCH,Microseconds,2401000000", "1262304000,0,-60"})}},
       {"a cut sweep writes to the parts its cells reach",
-       With([](CsvOptions& o) { o.binsPerPart = 2, o.fromUs = kStart + 3 * kSecond; }),
+       CsvOptionsWith([](CsvOptions& o) { o.binsPerPart = 2, o.fromUs = kStart + 3 * kSecond; }),
        {Csv({"Secnds since EPOCH,Microseconds,2400000000,2400500000", "1262304003,999999,17.5,"}),
         Csv({"Secnds since EPOCH,Microseconds,2401000000"})}},
-      {"the long layout is never cut", With([](CsvOptions& o) { o.binsPerPart = 1, o.layout = TableLayout::Long, o.every = 5, o.maxHz = 2400000000; }),
+      {"the long layout is never cut", CsvOptionsWith([](CsvOptions& o) {
+         o.binsPerPart = 1, o.layout = TableLayout::Long, o.every = 5, o.maxHz = 2400000000;
+       }),
        {Csv({"Secnds since EPOCH,Microseconds,Frequency (Hz),Amplitude", "1262304000,0,2400000000,17.5"})}},
   };
   for (const auto& c : cases) {
@@ -355,7 +356,8 @@ TEST(CsvTable, RefusedRecordingStartsNoOutput) {
   MemorySource source(bytes);
   MemorySink sink("old");
   NoEvents events;
-  const ConversionResult result = ConvertStream(source, sink, events, With([](CsvOptions& o) { o.every = 3; }));
+  const ConversionResult result =
+      ConvertStream(source, sink, events, CsvOptionsWith([](CsvOptions& o) { o.every = 3; }));
   EXPECT_EQ(result.status, ConversionStatus::BadVersion);
   EXPECT_FALSE(sink.Started());
   EXPECT_EQ(sink.Text(), "old");

@@ -8,6 +8,12 @@
 
 namespace vlk::test {
 
+CsvOptions CsvOptionsWith(void (*change)(CsvOptions&)) {
+  CsvOptions options;
+  change(options);
+  return options;
+}
+
 gen::GeneratorOptions GeneratorOptionsFor(std::uint32_t bins, std::uint64_t sweeps, std::uint64_t cut) {
   gen::GeneratorOptions o;
   o.bins = bins;

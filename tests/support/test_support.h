@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/converter.h"
+#include "conversion/csv_options.h"
 #include "conversion/recording_format.h"
 #include "tools/vlkgen/generator.h"
 #include "tools/vlkgen/samples.h"
@@ -21,6 +22,10 @@ using gen::WorkedHeader;
 using gen::WorkedRecording;
 
 // Options of a synthetic recording of bins × sweeps, cut by cut bytes; the rest as vlkgen's defaults.
+// The default table options with change made to them, so that a case of a
+// table of options reads as one line.
+CsvOptions CsvOptionsWith(void (*change)(CsvOptions&));
+
 gen::GeneratorOptions GeneratorOptionsFor(std::uint32_t bins, std::uint64_t sweeps, std::uint64_t cut = 0);
 
 // The CSV of the worked example.
