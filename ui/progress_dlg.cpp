@@ -18,8 +18,6 @@ constexpr int WM_RUN_FINISHED = WM_APP + 2;  // the run has ended and closed its
 constexpr int kRefreshTimer = 1;
 constexpr int kRefreshMs = 100;
 
-std::string_view ResourceText(int id) { return resources::LoadString(id); }
-
 }  // namespace
 
 // The run's host on the worker thread: queues texts for the window's thread
@@ -88,7 +86,7 @@ ConversionResult CProgressDlg::Run() {
 
 void CProgressDlg::RequestStop() {
   if (m_stop.exchange(true)) return;
-  SetDlgItemText(IDC_PROGRESS_TEXT, CString(ResourceText(IDS_PROGRESS_STOPPING)));
+  SetDlgItemText(IDC_PROGRESS_TEXT, CString(resources::LoadString(IDS_PROGRESS_STOPPING)));
 }
 
 void CProgressDlg::ShowProgress(std::uint64_t done, std::optional<std::uint64_t> total, double seconds) {
@@ -97,11 +95,12 @@ void CProgressDlg::ShowProgress(std::uint64_t done, std::optional<std::uint64_t>
   // Without a size (a pipe, or before the files are open) the bar only shows that work goes on.
   m_progress.SetMarquee(!total || *total == 0);
   if (total) {
-    figures = AfxFormatString(ResourceText(IDS_PROGRESS_OF_TOTAL), {figures, ByteCount(static_cast<double>(*total))});
+    figures = AfxFormatString(resources::LoadString(IDS_PROGRESS_OF_TOTAL),
+                              {figures, ByteCount(static_cast<double>(*total))});
     if (*total > 0) m_progress.SetPos(static_cast<int>(std::min(done, *total) * 1000 / *total));
   }
   if (const auto left = SecondsLeft(done, total, seconds)) {
-    figures += "    " + AfxFormatString(ResourceText(IDS_PROGRESS_TIME_LEFT), {Duration(*left)});
+    figures += "    " + AfxFormatString(resources::LoadString(IDS_PROGRESS_TIME_LEFT), {Duration(*left)});
   }
   SetDlgItemText(IDC_PROGRESS_TEXT, figures);
 }

@@ -102,8 +102,6 @@ class CDialog : public CWnd {
   void DragAcceptFiles(bool accept = true);
   // The template the dialog was built from.
   const DialogTemplate& Template() const noexcept { return m_template; }
-  // The dialog's owner, or null.
-  CWnd* GetParent() const noexcept { return m_pParentWnd; }
 
  protected:
   // Called once, before the dialog is first shown; performs the first push.

@@ -124,8 +124,6 @@ void CWinApp::ParseCommandLine(CCommandLineInfo& info) const {
   }
 }
 
-HICON CWinApp::LoadIcon(int id) const { return AfxLoadIcon(id); }
-
 CWinApp* AfxGetApp() noexcept { return g_app; }
 
 }  // namespace vlk::ui

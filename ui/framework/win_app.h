@@ -43,8 +43,6 @@ class CWinApp {
   void ParseCommandLine(CCommandLineInfo& info) const;
   // Tells the desktop the program's version (Windows reads it from the version resource).
   void SetAppVersion(const CString& version);
-  // The icon resource id (see AfxLoadIcon).
-  HICON LoadIcon(int id) const;
 
   CString m_appName;           // the executable's name without extension
   CStringArray m_arguments;    // the command line after the program's name (UTF-8)

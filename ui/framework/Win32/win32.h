@@ -8,7 +8,6 @@
 #endif
 #include <windows.h>
 
-#undef LoadIcon
 #undef PostMessage
 #undef MessageBox
 #undef GetWindowText
