@@ -42,8 +42,6 @@ QString Utf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QString Utf8(const CString& text) { return QString::fromStdString(text); }
-
 QFont DialogFont(const DialogTemplate& dialogTemplate) {
   QFont font;
   font.setFamilies(QStringList{Utf8(dialogTemplate.fontFace), Utf8(dialogTemplate.fallbackFontFace)});
@@ -198,7 +196,7 @@ class DialogWindow final : public QDialog {
       : QDialog(parent), m_dialog(dialog), m_units(MeasureUnits(DialogFont(dialog.Template()))) {
     const DialogTemplate& dialogTemplate = dialog.Template();
     setFont(DialogFont(dialogTemplate));
-    setWindowTitle(Utf8(CString(dialogTemplate.caption)));
+    setWindowTitle(Utf8(dialogTemplate.caption));
     const unsigned style = dialogTemplate.style;
     Qt::WindowFlags flags = (style & kAppWindow) ? Qt::Window : Qt::Dialog;
     flags |= Qt::CustomizeWindowHint;
