@@ -77,7 +77,11 @@ std::string UtcText(std::int64_t microseconds) {
   char text[kUtcLength];
   PutDateTime(text, days, static_cast<unsigned>(withinDay / 1000000), 'T');
   PutDigits(text + 20, static_cast<std::uint64_t>(withinDay % 1000000), 6);
-  return std::string(text, kUtcLength);
+  std::string utc(text, kUtcLength);
+  // A time rounded up past 9999-12-31 keeps every digit of its year, never wraps into four.
+  const std::int64_t year = CivilFromDays(days).year;
+  if (year > 9999) utc.replace(0, 4, std::to_string(year));
+  return utc;
 }
 
 UtcTimeText::UtcTimeText(char separator, bool zone) noexcept : m_separator(separator), m_zone(zone) {}

@@ -24,7 +24,7 @@ std::int64_t DaysFromCivil(const CivilDate& date) noexcept;
 unsigned DaysInMonth(std::int64_t year, unsigned month) noexcept;
 
 // A moment given in microseconds since the epoch (negative before it) as
-// "YYYY-MM-DDTHH:MM:SS.ffffffZ", for years 0 to 9999.
+// "YYYY-MM-DDTHH:MM:SS.ffffffZ" for years 0 to 9999; a later year has all its digits.
 std::string UtcText(std::int64_t microseconds);
 
 // Writes sweep time stamps as "YYYY-MM-DD?HH:MM:SS.ffffff" with a chosen
