@@ -1,6 +1,7 @@
 # Checks each man page the build made (PAGES in MAN_DIR): groff renders it with
 # every warning on and says nothing, `man -l` does the same, and it carries the
-# sections NAME, SYNOPSIS, OPTIONS and EXIT STATUS. Then installs the build into
+# sections NAME, SYNOPSIS, OPTIONS and EXIT STATUS and every option of the
+# program's --help (BUILD/bin/PAGE). Then installs the build into
 # PREFIX and asks `man -w` for each page there.
 cmake_policy(SET CMP0057 NEW)  # if(IN_LIST)
 foreach(tool GROFF MAN)
@@ -37,6 +38,21 @@ foreach(page ${PAGES})
   if(NOT shown MATCHES "\nNAME\n +${page} - ")
     message(FATAL_ERROR "${page}.1 does not show its name line:\n${shown}")
   endif()
+  # Every option the program's --help lists has a place in its page.
+  execute_process(COMMAND ${BUILD}/bin/${page} --help OUTPUT_VARIABLE help RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${page} --help failed: ${result}")
+  endif()
+  string(REGEX MATCHALL "(^|[ ,])--?[a-z][a-z-]*" options "${help}")
+  list(TRANSFORM options STRIP)
+  list(TRANSFORM options REPLACE "^," "")
+  list(REMOVE_DUPLICATES options)
+  foreach(option ${options})
+    set(pattern "${option}")  # letters and dashes only: literal in a regex
+    if(NOT shown MATCHES "(^|[^a-z-])${pattern}([^a-z-]|$)")
+      message(FATAL_ERROR "${page} --help lists ${option}, which ${page}.1 does not mention")
+    endif()
+  endforeach()
 endforeach()
 
 file(REMOVE_RECURSE ${PREFIX})
