@@ -11,13 +11,14 @@ set -euo pipefail
 bin=$(cd "${1:?usage: progress_on_screen.sh BIN_DIR WORK_DIR}" && pwd)
 work=${2:?usage: progress_on_screen.sh BIN_DIR WORK_DIR}
 # Each wait is bounded; the checks retry within these, so only a fault fails.
-start_wait=15   # for Xvfb, a window to appear or to go
+start_wait=10   # for Xvfb, a window to appear or to go
 look_seconds=10 # for a painted window whose figures move
 
 say() { echo "progress_on_screen: $*"; }
 fail() {
   echo "progress_on_screen: FAILED: $*" >&2
   [ -s "$work/vlkconv.log" ] && sed 's/^/  vlkconv: /' "$work/vlkconv.log" >&2
+  [ -s "$work/xvfb.log" ] && sed 's/^/  Xvfb: /' "$work/xvfb.log" >&2
   exit 1
 }
 
@@ -71,17 +72,19 @@ for n in $(seq 140 239); do
   fi
 done
 [ -n "$display" ] || fail "no free X display number in 140..239"
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# -noreset: the server would otherwise start afresh, refusing connections for
+# a moment, each time its last client (a probe of xdotool) goes.
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 wait_until xdotool getdisplaygeometry || fail "Xvfb did not start on :$display (see $work/xvfb.log)"
 
-# A recording of 16 GiB of zero sweeps that takes no room (a sparse file): its
+# A recording of 64 GiB of zero sweeps that takes no room (a sparse file): its
 # conversion outlasts the looking on any machine, and Esc ends it.
 "$bin/vlkgen" --sweeps 1 --bins 1024 "$work/one.vlk"
 head -c 34 "$work/one.vlk" >"$work/big.vlk"
-truncate -s 16G "$work/big.vlk"
+truncate -s 64G "$work/big.vlk"
 
 # The share of the pixels of region WxH+X+Y of a capture that are not black (0..1).
 lit_share() { convert "$1" -crop "$2" +repage -alpha off -fill white +opaque black -format '%[fx:mean]' info:; }
@@ -112,7 +115,7 @@ look_at_a_run() {
   local name=$1
   "$bin/vlkconv" "$work/big.vlk" >"$work/vlkconv.log" 2>&1 &
   app_pid=$!
-  wait_until window_count_is 1 || fail "$name: no window titled vlkconv appeared"
+  wait_until window_count_is 1 || fail "$name: no window titled vlkconv appeared$(kill -0 "$app_pid" 2>/dev/null || echo " (vlkconv has ended)")$(kill -0 "$xvfb_pid" 2>/dev/null || echo " (Xvfb has ended)")"
   local main
   main=$(dialog_windows)
   # From 終了: the input field, its Browse, the output field (all of it
@@ -175,14 +178,19 @@ if command -v openbox >/dev/null 2>&1 && command -v xwininfo >/dev/null 2>&1; th
 else
   say "openbox or xwininfo is missing (Debian packages openbox, x11-utils): the loaded run is without a window manager"
 fi
-# Heavy writes beside the dialog: a second conversion into a file and a copy
-# of zeros, each bounded in size, and a CPU hog per processor.
-head -c 34 "$work/one.vlk" >"$work/ballast.vlk"
-truncate -s 400M "$work/ballast.vlk"  # about 2 GB of CSV
-"$bin/vlk2csv" -q "$work/ballast.vlk" -o "$work/ballast.csv" 2>/dev/null &
-pids+=($!)
-dd if=/dev/zero of="$work/ballast.bin" bs=1M count=3072 status=none &
-pids+=($!)
+# Heavy writes beside the dialog (where the disk has room for them): a second
+# conversion into a file and a copy of zeros, about 3.5 GB in all; and a CPU
+# hog per processor.
+if [ "$(df -Pk "$work" | awk 'NR == 2 { print $4 }')" -gt $((8 * 1024 * 1024)) ]; then
+  head -c 34 "$work/one.vlk" >"$work/ballast.vlk"
+  truncate -s 300M "$work/ballast.vlk"  # about 1.5 GB of CSV
+  "$bin/vlk2csv" -q "$work/ballast.vlk" -o "$work/ballast.csv" 2>/dev/null &
+  pids+=($!)
+  dd if=/dev/zero of="$work/ballast.bin" bs=1M count=2048 status=none &
+  pids+=($!)
+else
+  say "less than 8 GB free beside $work: the loaded run has CPU hogs only"
+fi
 for _ in $(seq "$(nproc)"); do
   sh -c 'while :; do :; done' &
   pids+=($!)
