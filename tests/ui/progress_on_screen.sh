@@ -109,6 +109,23 @@ window_region() {
   fi
 }
 is_lit() { awk -v share="$1" 'BEGIN { exit !(share >= 0.5) }'; }
+# The top quarter of region WxH+X+Y (the heading 変換中…, which stands still), and of a
+# grab of the window alone (WxH+0+0).
+heading_band() {
+  local w=${1%%x*} rest=${1#*x}
+  local h=${rest%%+*} x=${rest#*+}
+  local y=${x#*+}
+  x=${x%%+*}
+  echo "${w}x$((h / 4))+$x+$y"
+}
+# True when the screen shows what the window holds: its heading band in
+# capture $1 at $2 and in the window's own grab $3 differ in under 5% of pixels.
+screen_shows_window() {
+  local band=$2 own=${2%%+*}+0+0 differing
+  differing=$(compare -fuzz 10% -metric AE "$1[$band]" "$3[$own]" null: 2>&1 >/dev/null || true)
+  local w=${own%%x*} rest=${own#*x}
+  awk -v n="${differing%% *}" -v all="$((w * ${rest%%+*}))" 'BEGIN { exit !(n + 0 < all * 0.05) }'
+}
 
 # Converts big.vlk in the dialog and looks at the progress window; NAME names the captures.
 look_at_a_run() {
@@ -126,25 +143,32 @@ look_at_a_run() {
   wait_until window_count_is 2 || fail "$name: the progress window did not appear"
   local progress
   progress=$(dialog_windows | grep -vx "$main" | head -1)
-  local region band
+  local region band heading
   region=$(window_region "$progress")
   band=$(figures_band "$region")
+  heading=$(heading_band "$region")
 
-  # Two whole-screen captures about a second apart, both lit and with other
-  # figures; retried within look_seconds, as the first may come before the
+  # Two whole-screen captures about a second apart: both lit, the first
+  # showing what the window holds (a window never painted on the screen keeps
+  # the pixels that were there before, which may be lit), and the figures
+  # changed. Retried within look_seconds, as the first may come before the
   # window is mapped or between two refreshes.
-  local deadline=$((SECONDS + look_seconds)) attempt=0 ok= first second lit1 lit2 seen=
+  local deadline=$((SECONDS + look_seconds)) attempt=0 ok= first own second lit1 lit2 seen=
   while [ -z "$ok" ] && [ "$SECONDS" -lt "$deadline" ]; do
     attempt=$((attempt + 1))
     first=$work/$name-$attempt-a.png
+    own=$work/$name-$attempt-window.png
     second=$work/$name-$attempt-b.png
     import -window root "$first"
+    import -window "$progress" "$own"
     sleep 1
     import -window root "$second"
     lit1=$(lit_share "$first" "$region")
     lit2=$(lit_share "$second" "$region")
     seen="lit $lit1 then $lit2"
-    if is_lit "$lit1" && is_lit "$lit2"; then
+    if ! screen_shows_window "$first" "$heading" "$own"; then
+      seen="$seen, the screen does not show what the window holds ($own)"
+    elif is_lit "$lit1" && is_lit "$lit2"; then
       if compare -metric AE "$first[$band]" "$second[$band]" null: >/dev/null 2>&1; then
         seen="$seen, the figures did not change"
       else
