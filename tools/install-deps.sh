@@ -7,7 +7,7 @@ set -euo pipefail
 build=(g++ make cmake ninja-build pkg-config libcli11-dev libspng-dev go-md2man)
 ui=(qt6-base-dev qt6-qpa-plugins fonts-ipafont-gothic qt6-translations-l10n)
 test=(libgtest-dev libgmock-dev clang libclang-rt-14-dev desktop-file-utils libstb-dev fonts-dejavu-core shared-mime-info libxml2-utils
-      man-db groff-base)
+      man-db groff-base xvfb xdotool imagemagick openbox x11-utils)
 bench=(libbenchmark-dev time)
 # The Windows cross build (with the host compiler for the tools it runs, and
 # GoogleTest from its Debian sources), Wine to test it, and a virtual display,
