@@ -8,8 +8,10 @@
 namespace vlk {
 namespace {
 
-// The stream is read in pieces of about this size, whole records each.
-constexpr std::size_t kChunkBytes = std::size_t{1} << 18;
+// The stream is read in pieces of about this size, whole records each: large
+// enough that a buffered file hands them over without copying them (a file
+// buffer of up to 1 MiB passes larger reads straight through).
+constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 
 // Serves a random-access source from its start, front to back.
 class FromStart final : public ByteSource {
