@@ -8,10 +8,11 @@
 namespace vlk {
 namespace {
 
-// The stream is read in pieces of about this size, whole records each: large
-// enough that a buffered file hands them over without copying them (a file
-// buffer of up to 1 MiB passes larger reads straight through).
-constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+// The stream is read in pieces of at least this size, whatever part of a
+// record is left over. A buffered file (256 KiB by default) hands a piece of
+// its buffer's size straight over, without copying it, once its buffer is
+// empty: the first piece, twice as large, takes what the header left in it.
+constexpr std::size_t kChunkBytes = std::size_t{1} << 18;
 
 // Serves a random-access source from its start, front to back.
 class FromStart final : public ByteSource {
@@ -45,7 +46,8 @@ const HeaderRead& SweepReader::ReadHeader() {
     return m_header;
   }
   m_recordSize = m_header.header.RecordSize();
-  m_capacity = std::max<std::size_t>(1, kChunkBytes / m_recordSize) * m_recordSize;
+  // Whole records, and room for the first piece beside a record begun in the last one.
+  m_capacity = ((2 * kChunkBytes + m_recordSize - 1) / m_recordSize + 1) * m_recordSize;
   // Not zeroed: a small recording touches only the pages it fills.
   m_buffer = std::make_unique_for_overwrite<unsigned char[]>(m_capacity);
   m_next = m_end = m_buffer.get();
@@ -69,7 +71,10 @@ const unsigned char* SweepReader::Refill() {
     const std::size_t held = static_cast<std::size_t>(m_end - m_next);
     unsigned char* buffer = m_buffer.get();
     if (held > 0) std::memmove(buffer, m_next, held);
-    const std::size_t wanted = m_capacity - held;
+    const std::size_t wanted =
+        m_firstPiece ? m_capacity - held
+                     : (kChunkBytes + held + m_recordSize - 1) / m_recordSize * m_recordSize - held;
+    m_firstPiece = false;
     std::error_code ec;
     const std::size_t got = m_source.Read(buffer + held, wanted, ec);
     m_next = buffer;

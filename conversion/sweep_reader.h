@@ -93,6 +93,7 @@ class SweepReader {
   std::size_t m_capacity = 0;
   const unsigned char* m_next = nullptr;  // the first byte not handed out
   const unsigned char* m_end = nullptr;   // the end of what the buffer holds
+  bool m_firstPiece = true;               // the next read is the first after the header
   bool m_inputEnded = false;              // the source has said its last
   SweepReadStatus m_status = SweepReadStatus::Reading;
   std::error_code m_error;
