@@ -77,13 +77,16 @@ class TextReporter final : public ConversionEvents {
 
 class FileSource final : public ByteSource {
  public:
-  explicit FileSource(platform::FileReader& file) : m_file(file) {}
+  explicit FileSource(platform::FileReader& file, std::optional<std::uint64_t> sizeWhenOpened = std::nullopt)
+      : m_file(file), m_sizeWhenOpened(sizeWhenOpened) {}
   std::size_t Read(void* data, std::size_t size, std::error_code& ec) override {
     return m_file.Read(data, size, ec);
   }
+  std::optional<std::uint64_t> SizeWhenOpened() const override { return m_sizeWhenOpened; }
 
  private:
   platform::FileReader& m_file;
+  std::optional<std::uint64_t> m_sizeWhenOpened;
 };
 
 class PositionalFileSource final : public RandomAccessSource {
@@ -126,11 +129,11 @@ class FileSink final : public ByteSink {
   platform::FileWriter& m_file;
 };
 
-// Says when the input was shorter at its end than when it was opened. Standard
-// input may have been read from part way into its file: its size proves nothing.
+// Says when the input was shorter at its end than when it was opened (the
+// size its source gave the run).
 void WarnIfShrunk(ConversionHost& host, const ConversionResult& result, const ConversionNames& names,
-                  bool fromStandardInput, const std::optional<std::uint64_t>& inputSize) {
-  if (result.Succeeded() && !fromStandardInput && inputSize && result.bytesRead < *inputSize) {
+                  const std::optional<std::uint64_t>& inputSize) {
+  if (result.Succeeded() && result.inputShrank && inputSize) {
     host.Warn(ShrunkInputLogText(names.inputPath, result.bytesRead, *inputSize));
   }
 }
@@ -149,14 +152,17 @@ ConversionResult FailEarly(ConversionHost& host, const ConversionNames& names, C
 
 ConversionResult ConvertRecording(ByteSource& in, ByteSink& out, const ConversionNames& names,
                                   ConversionHost& host) {
-  TextReporter reporter(names, host);
-  return ConvertStream(in, out, reporter);
+  return ConvertRecording(in, out, names, host, CsvOptions{});
 }
 
 ConversionResult ConvertRecording(ByteSource& in, ByteSink& out, const ConversionNames& names,
                                   ConversionHost& host, const CsvOptions& table) {
   TextReporter reporter(names, host, table);
-  return ConvertStream(in, out, reporter, table);
+  SinkAsTable single(out);
+  // A single output holds one table: it is never cut into column parts.
+  CsvOptions oneTable = table;
+  oneTable.binsPerPart = 0;
+  return ConvertStream(in, single, reporter, oneTable);
 }
 
 bool HoldsRecording(const std::string& path) {
@@ -196,14 +202,15 @@ ConversionResult RunConversion(const std::string& inputPath, const std::string& 
     NoteMissingLock(host, input.LockUnsupported(), inputPath);
     const std::optional<std::uint64_t> inputSize = input.Size();
     host.FilesOpened({.inputSize = inputSize, .outputOnErrorTerminal = false});
+    const std::optional<std::uint64_t> sizeWhenOpened = fromStandardInput ? std::nullopt : inputSize;
     // The files are created once the header is accepted, each checked as a single output is.
     SplitFileOutput split(outputPath, options.rowsPerFile, input, options.bufferSize,
                           [&host](const std::string& path) { NoteMissingLock(host, true, path); });
-    FileSource source(input);
+    FileSource source(input, sizeWhenOpened);
     TextReporter reporter(names, host, options.table, &split);
     const ConversionResult result = ConvertStream(source, split, reporter, options.table);
     (void)input.Close();
-    WarnIfShrunk(host, result, names, fromStandardInput, inputSize);
+    WarnIfShrunk(host, result, names, sizeWhenOpened);
     return result;
   }
 
@@ -228,15 +235,15 @@ ConversionResult RunConversion(const std::string& inputPath, const std::string& 
   const std::optional<std::uint64_t> inputSize = input.Size();
   host.FilesOpened({.inputSize = inputSize, .outputOnErrorTerminal = output.IsStandardErrorTerminal()});
 
-  FileSource source(input);
+  // Standard input may have been read from part way into its file: its size proves nothing.
+  const std::optional<std::uint64_t> sizeWhenOpened = fromStandardInput ? std::nullopt : inputSize;
+  FileSource source(input, sizeWhenOpened);
   FileSink sink(output);
-  const ConversionResult result = options.table.IsPlain()
-                                      ? ConvertRecording(source, sink, names, host)
-                                      : ConvertRecording(source, sink, names, host, options.table);
+  const ConversionResult result = ConvertRecording(source, sink, names, host, options.table);
   // A refused recording leaves no empty file behind that looks converted.
   if (!result.outputStarted) (void)output.Discard();
   (void)input.Close();  // nothing was written to it, so nothing can be lost here
-  WarnIfShrunk(host, result, names, fromStandardInput, inputSize);
+  WarnIfShrunk(host, result, names, sizeWhenOpened);
   return result;
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,12 @@ class AmplitudeTable {
   const char* Slot(std::uint8_t raw) const noexcept { return m_text[raw].data(); }
   // The length of the text of one raw byte.
   std::size_t Length(std::uint8_t raw) const noexcept { return m_length[raw]; }
+  // Writes the cell of one raw byte and its "," at p (kSlot bytes of room); returns its end.
+  char* PutCell(char* p, std::uint8_t raw) const noexcept {
+    // One fixed-size copy of the slot (text and ",") beats copying exactly the text.
+    std::memcpy(p, Slot(raw), kSlot);
+    return p + Length(raw) + 1;
+  }
 
  private:
   std::array<std::array<char, kSlot>, 256> m_text{};

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <system_error>
 
 namespace vlk {
@@ -14,6 +15,8 @@ class ByteSource {
   virtual ~ByteSource() = default;
   // Reads up to size bytes; fewer only at the end of the input or on an error (ec set).
   virtual std::size_t Read(void* data, std::size_t size, std::error_code& ec) = 0;
+  // The size the input had when it was opened, when that says where it ends (a regular file).
+  virtual std::optional<std::uint64_t> SizeWhenOpened() const { return std::nullopt; }
 };
 
 // A recording that can also be read at any offset (a regular file, memory).

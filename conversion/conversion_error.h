@@ -20,6 +20,13 @@ const std::error_category& ConversionCategory() noexcept;
 // Makes ConversionErrc values into error codes.
 std::error_code make_error_code(ConversionErrc e) noexcept;
 
+namespace detail {
+
+// True for a read or write that gave up because a stop was requested.
+inline bool IsStop(const std::error_code& ec) noexcept { return ec == std::errc::operation_canceled; }
+
+}  // namespace detail
+
 }  // namespace vlk
 
 template <>

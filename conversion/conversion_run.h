@@ -1,5 +1,6 @@
-// The conversion run: a VLK recording in, a CSV table out, the accepted header
-// and the outcome reported as events (the application makes texts of them).
+// What a conversion run reports: the accepted header and the outcome as events
+// (the application makes texts of them), and the result. The run itself is
+// ConvertStream (csv_table.h).
 #pragma once
 
 #include <cstddef>
@@ -9,11 +10,9 @@
 #include "conversion/byte_stream.h"
 #include "conversion/conversion_error.h"
 #include "conversion/recording_format.h"
+#include "conversion/sweep_reader.h"
 
 namespace vlk {
-
-// Input bytes between two calls of ConversionEvents::Continue().
-inline constexpr std::uint64_t kProgressStep = 4u << 20;
 
 // How a run ended.
 enum class ConversionStatus {
@@ -40,6 +39,7 @@ struct ConversionResult {
   std::uint64_t sweeps = 0;         // whole sweep records converted
   bool lastRecordCut = false;       // the input ended inside a record
   std::uint64_t cutBytes = 0;       // bytes of that last record that were there
+  bool inputShrank = false;         // the input ended before the size it had when opened (SizeWhenOpened)
   bool outputStarted = false;       // the header was accepted and the output emptied for the CSV
   std::uint64_t sweepsKept = 0;     // sweeps in the table (a cut one counts once its time stamp is whole)
   std::uint32_t binsKept = 0;       // bins in the table
@@ -71,10 +71,5 @@ class ConversionEvents {
     return true;
   }
 };
-
-// Converts a recording, from its header on, into CSV: checks the version,
-// reports the accepted header, writes the heading and one line per sweep,
-// closes the output and reports how the run ended.
-ConversionResult ConvertStream(ByteSource& in, ByteSink& out, ConversionEvents& events);
 
 }  // namespace vlk

@@ -6,21 +6,23 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <numeric>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "conversion/amplitude_scale.h"
 #include "conversion/amplitude_text.h"
 #include "conversion/csv_writer.h"
 #include "conversion/recording_format.h"
-#include "conversion/recording_info.h"
+#include "conversion/sweep_reader.h"
 #include "conversion/utc_time.h"
 
 namespace vlk {
 namespace {
 
 using detail::CsvWriter;
+using detail::PutCells;
 
 constexpr std::string_view kRawTimeHeading = "Secnds since EPOCH,Microseconds";
 constexpr std::string_view kUtcTimeHeading = "Time (UTC)";
@@ -53,20 +55,6 @@ class PartSink final : public ByteSink {
   bool m_finishesTable;
 };
 
-// A single byte sink as a table sink of one part.
-class SinkAsTable final : public TableSink {
- public:
-  explicit SinkAsTable(ByteSink& sink) : m_sink(sink) {}
-  std::error_code Start(std::size_t) override { return m_sink.Start(); }
-  std::error_code Write(std::size_t, const char* data, std::size_t size) override {
-    return m_sink.Write(data, size);
-  }
-  std::error_code Finish() override { return m_sink.Finish(); }
-
- private:
-  ByteSink& m_sink;
-};
-
 // Which bins the table keeps, and how its columns fall into parts.
 struct TablePlan {
   std::vector<std::uint32_t> kept;                    // bin indices, ascending
@@ -93,17 +81,82 @@ struct TablePlan {
   }
 };
 
-using detail::PutCells;
+char* PutUnsigned(char* p, std::uint32_t value) { return std::to_chars(p, p + 10, value).ptr; }
+char* PutUnsigned(char* p, std::uint64_t value) { return std::to_chars(p, p + 20, value).ptr; }
 
-// Writes the cells of the raw bytes of count bins, each with its ",".
-char* PutCells(char* p, const unsigned char* amplitudes, const std::uint32_t* bins, std::size_t count,
-               const AmplitudeTable& table) {
-  for (const std::uint32_t* end = bins + count; bins != end; ++bins) {
-    const unsigned char raw = amplitudes[*bins];
-    std::memcpy(p, table.Slot(raw), AmplitudeTable::kSlot);
-    p += table.Length(raw) + 1;
-  }
+// Writes the two raw time columns of a sweep, each followed by ",".
+char* PutRawTime(char* p, const SweepTime& time) {
+  p = PutUnsigned(p, time.seconds);
+  *p++ = ',';
+  p = PutUnsigned(p, time.microseconds);
+  *p++ = ',';
   return p;
+}
+
+// Writes what a record cut short by the end of the input holds: each whole
+// field, each followed by ",", and no line end.
+char* PutCutRecord(char* p, std::span<const unsigned char> record, const AmplitudeTable& table) {
+  if (record.size() < 4) return p;
+  p = PutUnsigned(p, ReadBigEndian(record.data(), 4));
+  *p++ = ',';
+  if (record.size() < 8) return p;
+  p = PutUnsigned(p, ReadBigEndian(record.data() + 4, 4));
+  *p++ = ',';
+  return PutCells(p, record.data() + kTimeStampSize, record.size() - kTimeStampSize, table);
+}
+
+// Writes the plain table (the heading, one line per record, a cut record's
+// whole fields) into an output already started, finishes it and reports how
+// the run ended: the fast path of the conversion.
+ConversionResult WritePlainTable(SweepReader& reader, ByteSink& out, ConversionEvents& events,
+                                 ConversionResult result) {
+  const RecordingHeader& header = result.header;
+  const std::uint32_t binCount = header.binCount;
+  const AmplitudeTable table(header.ampOffset, header.ampRes);
+  // Longest line: two 10-digit time fields, N cells of at most 13 chars, each
+  // with its separator, CR LF; plus a slot's width, as cells are copied whole
+  // slots. It also holds any heading cell (15 digits and ",").
+  const std::size_t longestLine =
+      2 * 11 + binCount * (kMaxAmplitudeText + 1) + 2 + AmplitudeTable::kSlot;
+  CsvWriter writer(out, longestLine);
+
+  char* p = writer.Reserve();
+  p = std::copy(kRawTimeHeading.begin(), kRawTimeHeading.end(), p);
+  *p++ = ',';
+  writer.Commit(p);
+  for (std::uint32_t i = 0; i < binCount; ++i) {
+    p = writer.Reserve();
+    p = PutUnsigned(p, header.ColumnFrequency(i));
+    if (i + 1 != binCount) *p++ = ',';
+    writer.Commit(p);
+  }
+  p = writer.Reserve();
+  *p++ = '\r';
+  *p++ = '\n';
+  writer.Commit(p);
+
+  while (!writer.Error()) {
+    const unsigned char* record = reader.Next();
+    if (!record) break;
+    p = PutRawTime(writer.Reserve(), DecodeSweepTime(record));
+    p = PutCells(p, record + kTimeStampSize, binCount, table);
+    if (binCount > 0) {
+      p[-1] = '\r';
+      *p++ = '\n';
+    }
+    writer.Commit(p);
+  }
+  // The end of the input (or a read error) may cut a record: every whole field before it is kept.
+  const std::span<const unsigned char> cut = reader.CutSweep();
+  if (!cut.empty() && !writer.Error()) writer.Commit(PutCutRecord(writer.Reserve(), cut, table));
+  result.sweepsKept = reader.Sweeps() + (cut.size() >= kTimeStampSize ? 1 : 0);
+  result.binsKept = binCount;
+
+  std::error_code writeError = writer.Flush();
+  const std::error_code finishError = out.Finish();
+  if (!writeError) writeError = finishError;
+  result.bytesWritten = writer.Written();
+  return detail::EndRun(events, result, reader, writeError);
 }
 
 // Writes the time column(s) of a sweep, each followed by ",".
@@ -112,13 +165,8 @@ class TimeColumns {
   explicit TimeColumns(TimeFormat format)
       : m_raw(format == TimeFormat::Raw), m_utc(format == TimeFormat::Iso ? 'T' : ' ', format == TimeFormat::Iso) {}
   char* Put(char* p, const SweepTime& time) {
-    if (m_raw) {
-      p = std::to_chars(p, p + 10, time.seconds).ptr;
-      *p++ = ',';
-      p = std::to_chars(p, p + 10, time.microseconds).ptr;
-    } else {
-      p = m_utc.Put(p, time.seconds, time.microseconds);
-    }
+    if (m_raw) return PutRawTime(p, time);
+    p = m_utc.Put(p, time.seconds, time.microseconds);
     *p++ = ',';
     return p;
   }
@@ -131,35 +179,20 @@ class TimeColumns {
 // Combines the sweeps of a group, bin by bin, over the kept bins.
 class Reducer {
  public:
-  Reducer(Reduction how, const RecordingHeader& header, std::size_t keptCount) : m_how(how) {
-    std::array<std::int32_t, 256> scaled{};
-    for (unsigned raw = 0; raw < 256; ++raw) {
-      scaled[raw] = ScaledAmplitude(header.ampOffset, header.ampRes, static_cast<std::uint8_t>(raw));
-    }
+  Reducer(Reduction how, const AmplitudeScale& scale, std::size_t keptCount) : m_how(how), m_scale(scale) {
     if (how != Reduction::Mean) {
-      // Ranks follow the scaled values, which the scale may order any way
-      // (a negative step, a wrap): the cell of the highest rank is the maximum.
-      std::array<std::uint8_t, 256> order{};
-      std::iota(order.begin(), order.end(), std::uint8_t{0});
-      std::stable_sort(order.begin(), order.end(),
-                       [&](std::uint8_t a, std::uint8_t b) { return scaled[a] < scaled[b]; });
-      for (unsigned rank = 0; rank < 256; ++rank) {
-        m_rawOfRank[rank] = order[rank];
-        m_rank[order[rank]] = static_cast<std::uint8_t>(rank);
-      }
+      // Ranks follow the amplitudes, which the scale may order any way (a
+      // negative step, a wrap): the cell of the highest rank is the maximum.
       m_best.resize(keptCount);
       return;
     }
-    double top = -HUGE_VAL, bottom = HUGE_VAL;
     for (unsigned raw = 0; raw < 256; ++raw) {
-      m_level[raw] = static_cast<double>(AmplitudeValue(scaled[raw]));
-      top = std::max(top, m_level[raw]);
-      bottom = std::min(bottom, m_level[raw]);
+      const std::uint8_t rank = scale.Rank(static_cast<std::uint8_t>(raw));
+      m_level[raw] = static_cast<double>(scale.Value(rank));
+      m_power[raw] = scale.RelativePower(rank);
     }
-    m_narrow = top - bottom <= kNarrowSpan;
-    m_top = top;
-    // Power relative to the loudest level: at most 1, never below 10^-300.
-    for (unsigned raw = 0; raw < 256; ++raw) m_power[raw] = std::pow(10.0, (m_level[raw] - top) / 10.0);
+    m_top = scale.Highest();
+    m_narrow = static_cast<double>(scale.Highest()) - static_cast<double>(scale.Lowest()) <= kNarrowSpan;
     m_sum.resize(keptCount);
     if (!m_narrow) m_peak.resize(keptCount);
   }
@@ -171,7 +204,7 @@ class Reducer {
       case Reduction::Max:
       case Reduction::Min: {
         // Locals: stores of bytes may alias anything, members would be reloaded at every cell.
-        const std::uint8_t* rank = m_rank.data();
+        const std::uint8_t* rank = m_scale.RankTable();
         const std::uint32_t* bins = kept.data();
         std::uint8_t* best = m_best.data();
         if (first) {
@@ -209,7 +242,7 @@ class Reducer {
   }
 
   // The raw byte whose cell is the group's maximum or minimum of kept bin k.
-  std::uint8_t Raw(std::size_t k) const { return m_rawOfRank[m_best[k]]; }
+  std::uint8_t Raw(std::size_t k) const { return m_scale.RawOfRank(m_best[k]); }
   // The level of the mean power of kept bin k over n sweeps.
   double Level(std::size_t k, std::uint64_t n) const {
     const double mean = m_sum[k] / static_cast<double>(n);
@@ -218,10 +251,9 @@ class Reducer {
 
  private:
   Reduction m_how;
-  std::array<std::uint8_t, 256> m_rank{};
-  std::array<std::uint8_t, 256> m_rawOfRank{};
-  std::array<double, 256> m_level{};
-  std::array<double, 256> m_power{};
+  AmplitudeScale m_scale;
+  std::array<double, 256> m_level{};  // the amplitude of each raw byte
+  std::array<double, 256> m_power{};  // the relative power of each raw byte
   bool m_narrow = true;
   double m_top = 0;
   std::vector<std::uint8_t> m_best;
@@ -232,9 +264,9 @@ class Reducer {
 // One run of the table conversion after the header has been accepted.
 class TableRun {
  public:
-  TableRun(ByteSource& in, TableSink& out, ConversionEvents& events, const CsvOptions& options,
+  TableRun(SweepReader& reader, TableSink& out, ConversionEvents& events, const CsvOptions& options,
            const TablePlan& plan, ConversionResult result)
-      : m_in(in),
+      : m_reader(reader),
         m_out(out),
         m_events(events),
         m_options(options),
@@ -242,7 +274,7 @@ class TableRun {
         m_result(result),
         m_table(result.header.ampOffset, result.header.ampRes),
         m_time(options.time),
-        m_reducer(options.reduce, result.header, plan.kept.size()),
+        m_reducer(options.reduce, AmplitudeScale(result.header.ampOffset, result.header.ampRes), plan.kept.size()),
         m_skipAll(options.HasFrequencyWindow() && plan.kept.empty()) {
     const bool wide = options.layout == TableLayout::Wide;
     for (const auto& [begin, end] : plan.parts) {
@@ -272,33 +304,15 @@ class TableRun {
 
   ConversionResult Run() {
     WriteHeadings();
-    std::error_code ec;
-    const std::size_t recordSize = m_result.header.RecordSize();
-    std::vector<unsigned char> record(recordSize);
-    std::uint64_t nextProgress = kProgressStep;
-    bool stopped = false;
     while (!WriteError()) {
-      const std::size_t got = m_in.Read(record.data(), recordSize, ec);
-      m_result.bytesRead += got;
-      // A record unread for a stop is not cut: the table ends with the last whole sweep.
-      if (detail::IsStop(ec)) break;
-      if (got < recordSize) {
-        m_result.lastRecordCut = got > 0;
-        m_result.cutBytes = got;
-        // A sweep without its whole time stamp has no place in a window or a group.
-        if (got >= kTimeStampSize) Sweep(record.data(), got - kTimeStampSize, false);
-        break;
-      }
-      ++m_result.sweeps;
-      Sweep(record.data(), m_result.header.binCount, true);
-      if (m_result.bytesRead >= nextProgress) {
-        nextProgress = m_result.bytesRead + kProgressStep;
-        if (!m_events.Continue(m_result.bytesRead)) {
-          stopped = true;
-          break;
-        }
-      }
+      const unsigned char* record = m_reader.Next();
+      if (!record) break;
+      Sweep(record, m_result.header.binCount, true);
     }
+    // A record unread for a stop is not cut: the table ends with the last whole sweep.
+    const std::span<const unsigned char> cut = m_reader.CutSweep();
+    // A sweep without its whole time stamp has no place in a window or a group.
+    if (cut.size() >= kTimeStampSize && !WriteError()) Sweep(cut.data(), cut.size() - kTimeStampSize, false);
     if (m_inGroup > 0 && !WriteError()) WriteGroup();
     m_result.binsKept = static_cast<std::uint32_t>(m_kept.size());
     std::size_t widest = 0;
@@ -314,7 +328,7 @@ class TableRun {
     }
     const std::error_code finishError = m_out.Finish();
     if (!writeError) writeError = finishError;
-    return detail::EndRun(m_events, m_result, ec, writeError, stopped);
+    return detail::EndRun(m_events, m_result, m_reader, writeError);
   }
 
  private:
@@ -358,8 +372,8 @@ class TableRun {
 
   // Takes one sweep whose first `presentBins` bins arrived (all of them unless it is cut).
   void Sweep(const unsigned char* record, std::size_t presentBins, bool whole) {
-    const SweepTime time{ReadBigEndian(record, 4), ReadBigEndian(record + 4, 4)};
-    const std::int64_t t = std::int64_t{time.seconds} * 1000000 + time.microseconds;
+    const SweepTime time = DecodeSweepTime(record);
+    const std::int64_t t = SweepTimeUs(time);
     if (t < m_options.fromUs || t >= m_options.toUs || m_skipAll) return;
     ++m_result.sweepsKept;
     const std::size_t present =
@@ -370,7 +384,7 @@ class TableRun {
       if (m_options.layout == TableLayout::Wide) {
         WriteRawSweep(time, amplitudes, present);
       } else {
-        WriteSweep(time, present, [&](std::size_t k, char* p) { return PutCell(p, amplitudes[m_kept[k]]); });
+        WriteSweep(time, present, [&](std::size_t k, char* p) { return m_table.PutCell(p, amplitudes[m_kept[k]]); });
       }
       return;
     }
@@ -401,7 +415,7 @@ class TableRun {
         return p;
       });
     } else {
-      WriteSweep(m_groupTime, present, [&](std::size_t k, char* p) { return PutCell(p, m_reducer.Raw(k)); });
+      WriteSweep(m_groupTime, present, [&](std::size_t k, char* p) { return m_table.PutCell(p, m_reducer.Raw(k)); });
     }
     m_inGroup = 0;
   }
@@ -421,21 +435,17 @@ class TableRun {
       char* p = part.writer->Reserve();
       std::memcpy(p, timeText, kMaxTimeText);
       p += timeLength;
-      p = part.contiguous ? PutCells(p, amplitudes + part.firstBin, end - part.begin, m_table)
-                          : PutCells(p, amplitudes, bins + part.begin, end - part.begin, m_table);
+      if (part.contiguous) {
+        p = PutCells(p, amplitudes + part.firstBin, end - part.begin, m_table);
+      } else {
+        for (std::size_t k = part.begin; k < end; ++k) p = m_table.PutCell(p, amplitudes[bins[k]]);
+      }
       if (complete) {
         p[-1] = '\r';
         *p++ = '\n';
       }
       part.writer->Commit(p);
     }
-  }
-
-  // The cell of a raw byte and its ",".
-  char* PutCell(char* p, std::uint8_t raw) const {
-    // One fixed-size copy of the slot (text and ",") beats copying exactly the text.
-    std::memcpy(p, m_table.Slot(raw), AmplitudeTable::kSlot);
-    return p + m_table.Length(raw) + 1;
   }
 
   // Writes the line(s) of one sweep or group whose first `present` kept bins
@@ -478,7 +488,7 @@ class TableRun {
     }
   }
 
-  ByteSource& m_in;
+  SweepReader& m_reader;
   TableSink& m_out;
   ConversionEvents& m_events;
   const CsvOptions& m_options;
@@ -502,8 +512,9 @@ class TableRun {
 
 ConversionResult ConvertStream(ByteSource& in, TableSink& out, ConversionEvents& events,
                                const CsvOptions& options) {
+  SweepReader reader(in, in.SizeWhenOpened(), [&events](std::uint64_t bytesRead) { return events.Continue(bytesRead); });
   ConversionResult result;
-  if (!detail::ReadAcceptedHeader(in, events, result)) return result;
+  if (!detail::ReadAcceptedHeader(reader, events, result)) return result;
   const TablePlan plan(result.header, options);
   // Only now may the outputs lose what they held.
   if (auto startError = out.Start(plan.parts.size())) {
@@ -516,17 +527,9 @@ ConversionResult ConvertStream(ByteSource& in, TableSink& out, ConversionEvents&
   events.HeaderAccepted(result.header);
   if (plan.plain) {
     PartSink whole(out, 0, true);
-    return detail::WritePlainTable(in, whole, events, result);
+    return WritePlainTable(reader, whole, events, result);
   }
-  return TableRun(in, out, events, options, plan, result).Run();
-}
-
-ConversionResult ConvertStream(ByteSource& in, ByteSink& out, ConversionEvents& events,
-                               const CsvOptions& options) {
-  SinkAsTable table(out);
-  CsvOptions single = options;
-  single.binsPerPart = 0;
-  return ConvertStream(in, table, events, single);
+  return TableRun(reader, out, events, options, plan, result).Run();
 }
 
 std::size_t FormatLevel(char* out, double level) noexcept {

@@ -1,5 +1,6 @@
-// The conversion into a chosen table (CsvOptions): one pass over the
-// recording, memory independent of its length, standard input as good as a file.
+// The conversion of a recording into a table (CsvOptions): one pass over the
+// recording, memory independent of its length, standard input as good as a
+// file. The plain table is written by a fast path of its own.
 #pragma once
 
 #include <cstddef>
@@ -25,13 +26,29 @@ class TableSink {
   virtual std::error_code Finish() = 0;
 };
 
-// Converts a recording into the table the options describe, one output per
-// column part; the plain options give exactly the plain conversion.
-ConversionResult ConvertStream(ByteSource& in, TableSink& out, ConversionEvents& events,
-                               const CsvOptions& options);
+// A single byte sink as a table sink, for a table of one part (options without binsPerPart).
+class SinkAsTable final : public TableSink {
+ public:
+  // Writes into sink, which must outlive this.
+  explicit SinkAsTable(ByteSink& sink) : m_sink(sink) {}
+  // Starts the sink.
+  std::error_code Start(std::size_t) override { return m_sink.Start(); }
+  // Writes to the sink, whatever the part.
+  std::error_code Write(std::size_t, const char* data, std::size_t size) override {
+    return m_sink.Write(data, size);
+  }
+  // Finishes the sink.
+  std::error_code Finish() override { return m_sink.Finish(); }
 
-// The same into a single output: the table is never cut into column parts here.
-ConversionResult ConvertStream(ByteSource& in, ByteSink& out, ConversionEvents& events,
+ private:
+  ByteSink& m_sink;
+};
+
+// Converts a recording, from its header on, into the table the options
+// describe, one output per column part: checks the version, reports the
+// accepted header, writes the heading(s) and the lines, closes the output and
+// reports how the run ended. The plain options give exactly the plain table.
+ConversionResult ConvertStream(ByteSource& in, TableSink& out, ConversionEvents& events,
                                const CsvOptions& options);
 
 // Writes a mean level with at most 4 decimals (rounded half away from zero,

@@ -1,5 +1,5 @@
-// Pieces the conversions share: a chunked CSV writer and the steps of a run
-// before and after its table. Internal to the core.
+// Pieces of a table conversion: a chunked CSV writer, the cells of a run of
+// amplitudes and the steps of a run before and after its table. Internal to the core.
 #pragma once
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "conversion/amplitude_text.h"
 #include "conversion/byte_stream.h"
 #include "conversion/conversion_run.h"
+#include "conversion/sweep_reader.h"
 
 namespace vlk::detail {
 
@@ -60,33 +61,22 @@ class CsvWriter {
 
 // Writes the cells of count raw bytes that follow one another, each with its ",".
 inline char* PutCells(char* p, const unsigned char* raw, std::size_t count, const AmplitudeTable& table) {
-  for (const unsigned char* end = raw + count; raw != end; ++raw) {
-    // One fixed-size copy of the slot (text and ",") beats copying exactly the text.
-    std::memcpy(p, table.Slot(*raw), AmplitudeTable::kSlot);
-    p += table.Length(*raw) + 1;
-  }
+  for (const unsigned char* end = raw + count; raw != end; ++raw) p = table.PutCell(p, *raw);
   return p;
 }
 
-// True for a read or write that gave up because a stop was requested.
-inline bool IsStop(const std::error_code& ec) noexcept { return ec == std::errc::operation_canceled; }
-
 // Reads and checks the header into result; a refused or unreadable one ends
 // the run (reported) and gives false.
-bool ReadAcceptedHeader(ByteSource& in, ConversionEvents& events, ConversionResult& result);
+bool ReadAcceptedHeader(SweepReader& reader, ConversionEvents& events, ConversionResult& result);
 
 // Ends a run that failed: one event, then the result.
 ConversionResult Fail(ConversionEvents& events, ConversionResult result, ConversionStatus status,
                       std::error_code error);
 
-// Ends a run whose table has been written: reports a read error, else a write
-// error (writeError, or one of finishing the output), else the end.
-ConversionResult EndRun(ConversionEvents& events, ConversionResult result, std::error_code readError,
-                        std::error_code writeError, bool stopped);
-
-// Writes the plain table (the heading, one line per record) into an output
-// already started, finishes it and reports how the run ended.
-ConversionResult WritePlainTable(ByteSource& in, ByteSink& out, ConversionEvents& events,
-                                 ConversionResult result);
+// Ends a run whose table has been written: takes what the reader read into
+// the result and reports a read error, else a write error (writeError, or
+// one of finishing the output), else the end.
+ConversionResult EndRun(ConversionEvents& events, ConversionResult result, const SweepReader& reader,
+                        std::error_code writeError);
 
 }  // namespace vlk::detail

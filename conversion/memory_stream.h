@@ -1,6 +1,8 @@
 // In-memory ends of a conversion, for tests, fuzzing and benchmarks.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <string>
@@ -11,17 +13,25 @@
 
 namespace vlk {
 
-// Reads a recording from memory.
-class MemorySource final : public ByteSource {
+// Reads a recording from memory, front to back or at any offset.
+class MemorySource final : public ByteSource, public RandomAccessSource {
  public:
   // Serves the given bytes; they must outlive the source.
   explicit MemorySource(std::span<const unsigned char> bytes) : m_bytes(bytes) {}
   // Copies up to size bytes from the current position.
   std::size_t Read(void* data, std::size_t size, std::error_code& ec) override {
-    ec.clear();
-    const std::size_t n = std::min(size, m_bytes.size() - m_position);
-    if (n) std::memcpy(data, m_bytes.data() + m_position, n);
+    const std::size_t n = ReadAt(m_position, data, size, ec);
     m_position += n;
+    return n;
+  }
+  // The number of bytes.
+  std::uint64_t Size() const override { return m_bytes.size(); }
+  // Copies up to size bytes from offset.
+  std::size_t ReadAt(std::uint64_t offset, void* data, std::size_t size, std::error_code& ec) override {
+    ec.clear();
+    const std::size_t from = static_cast<std::size_t>(std::min<std::uint64_t>(offset, m_bytes.size()));
+    const std::size_t n = std::min(size, m_bytes.size() - from);
+    if (n) std::memcpy(data, m_bytes.data() + from, n);
     return n;
   }
 

@@ -45,6 +45,22 @@ struct RecordingHeader {
   }
 };
 
+// The time stamp of one sweep, as stored.
+struct SweepTime {
+  std::uint32_t seconds = 0;       // since the epoch
+  std::uint32_t microseconds = 0;  // not range-checked in the file
+};
+
+// The time stamp at the start of a sweep record.
+constexpr SweepTime DecodeSweepTime(const unsigned char* record) noexcept {
+  return {ReadBigEndian(record, 4), ReadBigEndian(record + 4, 4)};
+}
+
+// A time stamp in microseconds since the epoch; microseconds of a million or more carry.
+constexpr std::int64_t SweepTimeUs(const SweepTime& time) noexcept {
+  return std::int64_t{time.seconds} * 1000000 + time.microseconds;
+}
+
 // Decodes the header from its 34 bytes.
 RecordingHeader DecodeHeader(std::span<const unsigned char, kHeaderSize> bytes) noexcept;
 

@@ -7,18 +7,11 @@
 #include <string>
 #include <system_error>
 
-#include <functional>
-
 #include "conversion/byte_stream.h"
 #include "conversion/recording_format.h"
+#include "conversion/sweep_reader.h"
 
 namespace vlk {
-
-// The time stamp of one sweep, as stored.
-struct SweepTime {
-  std::uint32_t seconds = 0;       // since the epoch
-  std::uint32_t microseconds = 0;  // not range-checked in the file
-};
 
 // The facts --info reports about a recording.
 struct RecordingInfo {
@@ -31,9 +24,6 @@ struct RecordingInfo {
   std::uint64_t cutBytes = 0;           // bytes of that last, partial record
 };
 
-// Asked now and then with the bytes read so far; false stops the reading.
-using KeepGoing = std::function<bool(std::uint64_t bytesRead)>;
-
 // Reads the header and walks the records by reading the source through
 // (pipes); keepGoing is asked every kProgressStep bytes. Fails with
 // ConversionErrc::BadVersion or ShortHeader, a read error, or
@@ -41,8 +31,8 @@ using KeepGoing = std::function<bool(std::uint64_t bytesRead)>;
 std::error_code ReadRecordingInfo(ByteSource& source, RecordingInfo& info,
                                   const KeepGoing& keepGoing = {});
 
-// The same by position (regular files): the header and the first and last
-// time stamps, a few reads whatever the size.
+// The same by position (regular files, through RecordingIndex): the header
+// and the first and last time stamps, a few reads whatever the size.
 std::error_code ReadRecordingInfoAt(RandomAccessSource& source, RecordingInfo& info);
 
 // Lines and columns of a CSV as a spreadsheet counts them.

@@ -9,15 +9,15 @@
 #include <optional>
 #include <vector>
 
-#include "render/amplitude_scale.h"
+#include "conversion/amplitude_scale.h"
+#include "conversion/csv_options.h"
 
 namespace vlk::render {
 
-// How the sweeps and bins that share a pixel become one amplitude.
-enum class Reduction {
-  Max,   // the highest amplitude (peak hold): a burst of one sweep survives any reduction
-  Mean,  // the mean of the linear power 10^(amplitude / 10), shown in the amplitude unit again
-};
+// The sweeps and bins that share a pixel become one amplitude by Reduction::Max
+// (peak hold: a burst of one sweep survives any reduction) or Reduction::Mean
+// (the mean of the linear power 10^(amplitude / 10), shown in the amplitude
+// unit again); a picture has no Reduction::Min.
 
 // A recording folded to the size of its image.
 struct Waterfall {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/csv_table.h"
 #include "conversion/memory_stream.h"
 #include "tests/support/test_support.h"
 
@@ -52,7 +53,8 @@ TEST(ConvertStream, ReportsTheHeaderThenTheEndAndWritesNoText) {
     MemorySource source(c.bytes);
     MemorySink sink("old");
     EventLog log;
-    const ConversionResult result = ConvertStream(source, sink, log);
+    SinkAsTable table(sink);
+    const ConversionResult result = ConvertStream(source, table, log, {});
     EXPECT_EQ(log.events, c.events);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.error, c.error);

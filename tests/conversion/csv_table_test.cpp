@@ -52,7 +52,8 @@ ConversionResult Convert(const std::vector<unsigned char>& bytes, const CsvOptio
   MemorySource source(bytes);
   MemorySink sink("old");
   NoEvents events;
-  const ConversionResult result = ConvertStream(source, sink, events, options);
+  SinkAsTable table(sink);
+  const ConversionResult result = ConvertStream(source, table, events, options);
   csv = sink.Text();
   EXPECT_TRUE(sink.Finished());
   return result;
@@ -293,7 +294,8 @@ TEST(CsvTable, PlainOptionsGiveThePlainTable) {
     MemorySource plainSource(bytes);
     MemorySink plain;
     NoEvents events;
-    ConvertStream(plainSource, plain, events);
+    SinkAsTable plainTable(plain);
+    ConvertStream(plainSource, plainTable, events, {});
     for (const CsvOptions& options : sameTables) {
       if (noBins && options.binsPerPart) continue;
       MemorySource source(bytes);
@@ -356,8 +358,9 @@ TEST(CsvTable, RefusedRecordingStartsNoOutput) {
   MemorySource source(bytes);
   MemorySink sink("old");
   NoEvents events;
+  SinkAsTable table(sink);
   const ConversionResult result =
-      ConvertStream(source, sink, events, CsvOptionsWith([](CsvOptions& o) { o.every = 3; }));
+      ConvertStream(source, table, events, CsvOptionsWith([](CsvOptions& o) { o.every = 3; }));
   EXPECT_EQ(result.status, ConversionStatus::BadVersion);
   EXPECT_FALSE(sink.Started());
   EXPECT_EQ(sink.Text(), "old");

@@ -24,10 +24,13 @@ using platform::IoFault;
 constexpr char kOldOutput[] = "yesterday's table\r\n";
 // Every write moves at most this many bytes, so that the CSV takes many writes.
 constexpr std::size_t kWriteLimit = 16;
+// Every read moves at most this many bytes, so that the recording takes many
+// reads however large the pieces the run asks for.
+constexpr std::size_t kReadLimit = 16;
 
 // Counts the calls of each kind, moves at most `writeLimit` bytes per write
-// (so that the output takes many writes), and injects one fault into the Nth
-// call of one kind.
+// and kReadLimit per read (so that the files take many calls), and injects
+// one fault into the Nth call of one kind.
 class FaultPlan final : public platform::IoFaultHook {
  public:
   FaultPlan(std::size_t writeLimit, IoCall call = IoCall::Read, int nth = 0, IoFault fault = {})
@@ -45,6 +48,7 @@ class FaultPlan final : public platform::IoFaultHook {
       return m_fault;
     }
     if (call == IoCall::Write) return IoFault{.error = 0, .limit = m_writeLimit};
+    if (call == IoCall::Read) return IoFault{.error = 0, .limit = kReadLimit};
     return std::nullopt;
   }
   // The number of calls of one kind so far.
@@ -100,8 +104,8 @@ class IoFaults : public ::testing::Test {
   std::string m_recording;
 };
 
-// Each buffer size takes its own road: 7 bytes turn the small recording into
-// many reads, and the CSV goes straight from the run to write(); 4096 bytes
+// Each buffer size takes its own road: with 7 bytes the CSV goes straight
+// from the run to write(); 4096 bytes
 // hold the whole CSV until the output is closed, so it is written by Close().
 TEST_F(IoFaults, EveryCallOfACleanRunCanFailAndIsHandled) {
   for (const std::size_t bufferSize : {7u, 4096u}) {

@@ -398,18 +398,23 @@ TEST(RenderWaterfall, RefusedOrUnreadableRecordingsMakeNoPng) {
     std::vector<unsigned char> bytes;
     std::size_t failAt;  // a read error after this many bytes
     std::error_code error;
+    Reduction reduction = Reduction::Max;
   } cases[] = {
       {"version 2", badVersion, SIZE_MAX, ConversionErrc::BadVersion},
       {"two bytes", {0, 0}, SIZE_MAX, ConversionErrc::ShortHeader},
       {"header cut", std::vector<unsigned char>(good.begin(), good.begin() + 20), SIZE_MAX, ConversionErrc::ShortHeader},
       {"read error in the header", good, 10, std::make_error_code(std::errc::io_error)},
       {"read error among the sweeps", good, 1000, std::make_error_code(std::errc::io_error)},
+      {"a reduction a picture has not", good, SIZE_MAX, std::make_error_code(std::errc::invalid_argument),
+       Reduction::Min},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FailingSource source(c.bytes, std::min(c.failAt, c.bytes.size() + 1));
     std::vector<unsigned char> png = {'o', 'l', 'd'};
-    const RenderResult result = RenderWaterfall(source, {}, png);
+    RenderOptions options;
+    options.reduction = c.reduction;
+    const RenderResult result = RenderWaterfall(source, options, png);
     EXPECT_EQ(result.error, c.error);
     EXPECT_EQ(png, (std::vector<unsigned char>{'o', 'l', 'd'}));
   }

@@ -97,8 +97,8 @@ std::optional<Settings> ParseCommandLine(int argc, char** argv, int& exitNow) {
       "2 usage error.");
   Settings s;
   std::string size = "1200x800", range;
-  const std::map<std::string, vlk::render::Reduction> reductions = {
-      {"max", vlk::render::Reduction::Max}, {"mean", vlk::render::Reduction::Mean}};
+  const std::map<std::string, vlk::Reduction> reductions = {
+      {"max", vlk::Reduction::Max}, {"mean", vlk::Reduction::Mean}};
   const std::map<std::string, vlk::render::Colormap> colormaps = {
       {"viridis", vlk::render::Colormap::Viridis},
       {"inferno", vlk::render::Colormap::Inferno},

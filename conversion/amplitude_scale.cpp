@@ -1,11 +1,11 @@
-#include "render/amplitude_scale.h"
+#include "conversion/amplitude_scale.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "conversion/amplitude_text.h"
 
-namespace vlk::render {
+namespace vlk {
 
 AmplitudeScale::AmplitudeScale(std::uint32_t ampOffset, std::uint32_t ampRes) noexcept {
   std::array<std::uint8_t, 256> byRank{};
@@ -21,6 +21,7 @@ AmplitudeScale::AmplitudeScale(std::uint32_t ampOffset, std::uint32_t ampRes) no
   for (std::size_t rank = 0; rank < 256; ++rank) {
     const std::uint8_t raw = byRank[rank];
     m_rank[raw] = static_cast<std::uint8_t>(rank);
+    m_raw[rank] = raw;
     m_value[rank] = valueOfRaw[raw];
     m_ranksAreRaw = m_ranksAreRaw && raw == rank;
   }
@@ -34,4 +35,4 @@ void AmplitudeScale::ToRanks(const std::uint8_t* raw, std::uint8_t* ranks, std::
   for (std::size_t i = 0; i < n; ++i) ranks[i] = m_rank[raw[i]];
 }
 
-}  // namespace vlk::render
+}  // namespace vlk

@@ -1,0 +1,144 @@
+#include "conversion/sweep_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+namespace vlk {
+namespace {
+
+// The stream is read in pieces of at least this size, whatever part of a
+// record is left over. A buffered file (256 KiB by default) hands a piece of
+// its buffer's size straight over, without copying it, once its buffer is
+// empty: the first piece, twice as large, takes what the header left in it.
+constexpr std::size_t kChunkBytes = std::size_t{1} << 18;
+
+// Serves a random-access source from its start, front to back.
+class FromStart final : public ByteSource {
+ public:
+  explicit FromStart(RandomAccessSource& source) : m_source(source) {}
+  std::size_t Read(void* data, std::size_t size, std::error_code& ec) override {
+    const std::size_t got = m_source.ReadAt(m_position, data, size, ec);
+    m_position += got;
+    return got;
+  }
+
+ private:
+  RandomAccessSource& m_source;
+  std::uint64_t m_position = 0;
+};
+
+}  // namespace
+
+SweepReader::SweepReader(ByteSource& source, std::optional<std::uint64_t> sizeWhenOpened, KeepGoing keepGoing)
+    : m_source(source),
+      m_sizeWhenOpened(sizeWhenOpened),
+      m_keepGoing(std::move(keepGoing)),
+      m_nextProgress(m_keepGoing ? kProgressStep : std::numeric_limits<std::uint64_t>::max()) {}
+
+const HeaderRead& SweepReader::ReadHeader() {
+  m_header = vlk::ReadHeader(m_source);
+  m_bytesRead = m_header.bytes;
+  if (m_header.error) {
+    m_error = m_header.error;
+    m_status = detail::IsStop(m_error) ? SweepReadStatus::Stopped : SweepReadStatus::Failed;
+    return m_header;
+  }
+  m_recordSize = m_header.header.RecordSize();
+  // Whole records, and room for the first piece beside a record begun in the last one.
+  m_capacity = ((2 * kChunkBytes + m_recordSize - 1) / m_recordSize + 1) * m_recordSize;
+  // Not zeroed: a small recording touches only the pages it fills.
+  m_buffer = std::make_unique_for_overwrite<unsigned char[]>(m_capacity);
+  m_next = m_end = m_buffer.get();
+  return m_header;
+}
+
+bool SweepReader::AskToGoOn() {
+  m_nextProgress = m_bytesRead + kProgressStep;
+  if (m_keepGoing(m_bytesRead)) return true;
+  // What the buffer still holds is never handed out.
+  m_status = SweepReadStatus::Stopped;
+  m_end = m_next;
+  m_nextProgress = std::numeric_limits<std::uint64_t>::max();
+  return false;
+}
+
+const unsigned char* SweepReader::Refill() {
+  if (m_status != SweepReadStatus::Reading || !m_buffer) return nullptr;
+  if (!m_inputEnded) {
+    // A record begun in the last piece moves to the front; the rest of the buffer is filled.
+    const std::size_t held = static_cast<std::size_t>(m_end - m_next);
+    unsigned char* buffer = m_buffer.get();
+    if (held > 0) std::memmove(buffer, m_next, held);
+    const std::size_t wanted =
+        m_firstPiece ? m_capacity - held
+                     : (kChunkBytes + held + m_recordSize - 1) / m_recordSize * m_recordSize - held;
+    m_firstPiece = false;
+    std::error_code ec;
+    const std::size_t got = m_source.Read(buffer + held, wanted, ec);
+    m_next = buffer;
+    m_end = buffer + held + got;
+    // A short read is the end of the input (or its failure): it is not asked again.
+    if (ec || got < wanted) {
+      m_inputEnded = true;
+      m_error = ec;
+    }
+    if (held + got >= m_recordSize) return Next();
+  }
+  EndPass();
+  return nullptr;
+}
+
+void SweepReader::EndPass() {
+  const auto tail = static_cast<std::size_t>(m_end - m_next);
+  m_bytesRead += tail;
+  if (detail::IsStop(m_error)) {
+    // A record left unread for a stop is not cut short: it is dropped.
+    m_status = SweepReadStatus::Stopped;
+  } else {
+    m_cut = {m_next, tail};
+    m_status = m_error ? SweepReadStatus::Failed : SweepReadStatus::End;
+  }
+  m_next = m_end;
+}
+
+RecordingIndex::RecordingIndex(RandomAccessSource& source) : m_source(source) {
+  FromStart start(source);
+  m_header = ReadHeader(start);
+  m_size = source.Size();
+  if (m_header.error) return;
+  const std::uint64_t body = m_size > kHeaderSize ? m_size - kHeaderSize : 0;
+  m_sweepCount = body / RecordSize();
+  m_cutBytes = body % RecordSize();
+}
+
+std::error_code RecordingIndex::ReadExactly(std::uint64_t offset, std::span<unsigned char> bytes) {
+  std::error_code ec;
+  if (m_source.ReadAt(offset, bytes.data(), bytes.size(), ec) == bytes.size()) return {};
+  // The input shrank since the index was made: say so rather than guess.
+  return ec ? ec : std::make_error_code(std::errc::io_error);
+}
+
+std::error_code RecordingIndex::ReadSweeps(std::uint64_t first, std::uint64_t count,
+                                           std::span<unsigned char> records) {
+  if (first > m_sweepCount || count > m_sweepCount - first || records.size() / RecordSize() < count) {
+    return std::make_error_code(std::errc::invalid_argument);
+  }
+  return ReadExactly(SweepOffset(first), records.first(static_cast<std::size_t>(count * RecordSize())));
+}
+
+std::error_code RecordingIndex::ReadTime(std::uint64_t i, SweepTime& time) {
+  if (i >= m_sweepCount) return std::make_error_code(std::errc::invalid_argument);
+  unsigned char stamp[kTimeStampSize];
+  if (auto ec = ReadExactly(SweepOffset(i), stamp)) return ec;
+  time = DecodeSweepTime(stamp);
+  return {};
+}
+
+std::error_code RecordingIndex::ReadCutSweep(std::span<unsigned char> bytes) {
+  if (bytes.size() < m_cutBytes) return std::make_error_code(std::errc::invalid_argument);
+  return ReadExactly(SweepOffset(m_sweepCount), bytes.first(static_cast<std::size_t>(m_cutBytes)));
+}
+
+}  // namespace vlk

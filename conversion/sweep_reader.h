@@ -1,0 +1,148 @@
+// The sweep records of a recording, read after its header: front to back from
+// a stream (SweepReader), or by index from an input that can be read at any
+// offset (RecordingIndex). Every pass over the sweeps reads through these.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <system_error>
+
+#include "conversion/byte_stream.h"
+#include "conversion/recording_format.h"
+
+namespace vlk {
+
+// Input bytes between two questions whether to go on.
+inline constexpr std::uint64_t kProgressStep = 4u << 20;
+
+// Asked now and then with the bytes read so far; false stops the reading.
+using KeepGoing = std::function<bool(std::uint64_t bytesRead)>;
+
+// How far a pass over the sweeps has come.
+enum class SweepReadStatus {
+  Reading,  // more sweeps may follow
+  End,      // the input ended; a record it cut short is CutSweep()
+  Stopped,  // keepGoing said stop, or a read gave up for a stop request (Error())
+  Failed,   // the header was refused or a read failed (Error()); the bytes before it are CutSweep()
+};
+
+// Reads a recording front to back: its header, then one whole sweep record
+// per Next(), served from a large buffer of its own so that a sweep costs no
+// read of the source.
+class SweepReader {
+ public:
+  // Reads source; sizeWhenOpened, when known, is where the input should end
+  // (see Shrank()); keepGoing is asked every kProgressStep bytes.
+  explicit SweepReader(ByteSource& source, std::optional<std::uint64_t> sizeWhenOpened = std::nullopt,
+                       KeepGoing keepGoing = {});
+  SweepReader(const SweepReader&) = delete;
+  SweepReader& operator=(const SweepReader&) = delete;
+
+  // Reads and checks the header (see ReadHeader); sweeps follow only when it has no error.
+  const HeaderRead& ReadHeader();
+  // The header as read.
+  const HeaderRead& Header() const noexcept { return m_header; }
+
+  // The next whole sweep record (RecordSize() bytes, valid until the next
+  // call), or nullptr once none follows: Status() says why.
+  const unsigned char* Next() {
+    if (m_bytesRead >= m_nextProgress && !AskToGoOn()) return nullptr;
+    if (static_cast<std::size_t>(m_end - m_next) >= m_recordSize) {
+      const unsigned char* record = m_next;
+      m_next += m_recordSize;
+      m_bytesRead += m_recordSize;
+      ++m_sweeps;
+      return record;
+    }
+    return Refill();
+  }
+
+  // How far the pass has come.
+  SweepReadStatus Status() const noexcept { return m_status; }
+  // The read error that ended the pass (std::errc::operation_canceled for a stop request), or the header's.
+  const std::error_code& Error() const noexcept { return m_error; }
+  // The bytes of a last record cut short by the end of the input or by a read
+  // failure; empty otherwise. Valid until the reader goes.
+  std::span<const unsigned char> CutSweep() const noexcept { return m_cut; }
+  // Whole sweeps handed out by Next().
+  std::uint64_t Sweeps() const noexcept { return m_sweeps; }
+  // Bytes taken from the source: the header, the sweeps handed out and, once
+  // the pass has ended at the input's end, a read failure or a stop request,
+  // the bytes that came after them.
+  std::uint64_t BytesRead() const noexcept { return m_bytesRead; }
+  // True when the input ended before the size it had when it was opened.
+  bool Shrank() const noexcept {
+    return m_status == SweepReadStatus::End && m_sizeWhenOpened && m_bytesRead < *m_sizeWhenOpened;
+  }
+
+ private:
+  const unsigned char* Refill();
+  bool AskToGoOn();
+  void EndPass();
+
+  ByteSource& m_source;
+  std::optional<std::uint64_t> m_sizeWhenOpened;
+  KeepGoing m_keepGoing;
+  HeaderRead m_header;
+  std::size_t m_recordSize = SIZE_MAX;  // no sweep before the header is accepted
+  std::unique_ptr<unsigned char[]> m_buffer;
+  std::size_t m_capacity = 0;
+  const unsigned char* m_next = nullptr;  // the first byte not handed out
+  const unsigned char* m_end = nullptr;   // the end of what the buffer holds
+  bool m_firstPiece = true;               // the next read is the first after the header
+  bool m_inputEnded = false;              // the source has said its last
+  SweepReadStatus m_status = SweepReadStatus::Reading;
+  std::error_code m_error;
+  std::span<const unsigned char> m_cut;
+  std::uint64_t m_sweeps = 0;
+  std::uint64_t m_bytesRead = 0;
+  std::uint64_t m_nextProgress;
+};
+
+// The sweeps of a recording read by index, from an input that can be read at
+// any offset: sweep i is the record at kHeaderSize + i * RecordSize().
+class RecordingIndex {
+ public:
+  // Reads and checks the header of source and takes its size; Header().error says whether sweeps follow.
+  explicit RecordingIndex(RandomAccessSource& source);
+
+  // The header as read.
+  const HeaderRead& Header() const noexcept { return m_header; }
+  // Bytes of the recording when the index was made, header included.
+  std::uint64_t Size() const noexcept { return m_size; }
+  // Bytes of one sweep record.
+  std::size_t RecordSize() const noexcept { return m_header.header.RecordSize(); }
+  // Whole sweep records in the recording (0 until the header is accepted).
+  std::uint64_t SweepCount() const noexcept { return m_sweepCount; }
+  // Bytes of a last record cut short by the end of the recording (0: none).
+  std::uint64_t CutBytes() const noexcept { return m_cutBytes; }
+  // Where sweep i starts.
+  std::uint64_t SweepOffset(std::uint64_t i) const noexcept { return kHeaderSize + i * RecordSize(); }
+
+  // Reads count whole sweeps from sweep first on into records, count *
+  // RecordSize() bytes. Fails with std::errc::invalid_argument for sweeps that
+  // are not there or too little room, or with a read error (std::errc::io_error
+  // when the input has shrunk since).
+  std::error_code ReadSweeps(std::uint64_t first, std::uint64_t count, std::span<unsigned char> records);
+  // Reads sweep i into record (RecordSize() bytes).
+  std::error_code ReadSweep(std::uint64_t i, std::span<unsigned char> record) { return ReadSweeps(i, 1, record); }
+  // Reads the time stamp of sweep i alone.
+  std::error_code ReadTime(std::uint64_t i, SweepTime& time);
+  // Reads the CutBytes() bytes of a last record cut short into bytes.
+  std::error_code ReadCutSweep(std::span<unsigned char> bytes);
+
+ private:
+  std::error_code ReadExactly(std::uint64_t offset, std::span<unsigned char> bytes);
+
+  RandomAccessSource& m_source;
+  HeaderRead m_header;
+  std::uint64_t m_size = 0;
+  std::uint64_t m_sweepCount = 0;
+  std::uint64_t m_cutBytes = 0;
+};
+
+}  // namespace vlk

@@ -1,0 +1,228 @@
+// The one sweep reader: front to back from a stream and by index, the same
+// records either way; progress, stop requests, failures and a shrunk input.
+#include "conversion/sweep_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "conversion/memory_stream.h"
+#include "tests/support/test_support.h"
+
+namespace vlk {
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// A memory source whose reads end after `limit` bytes with `error`.
+class FailingSource final : public ByteSource {
+ public:
+  FailingSource(const Bytes& bytes, std::size_t limit, std::error_code error)
+      : m_bytes(bytes), m_limit(limit), m_error(error) {}
+  std::size_t Read(void* data, std::size_t size, std::error_code& ec) override {
+    const std::size_t n = std::min(size, m_limit - m_position);
+    std::memcpy(data, m_bytes.data() + m_position, n);
+    m_position += n;
+    ec = n < size ? m_error : std::error_code();
+    return n;
+  }
+
+ private:
+  const Bytes& m_bytes;
+  std::size_t m_limit;
+  std::size_t m_position = 0;
+  std::error_code m_error;
+};
+
+Bytes Recording(std::uint32_t bins, std::uint64_t sweeps, std::uint64_t cut = 0) {
+  return gen::GenerateRecording(test::GeneratorOptionsFor(bins, sweeps, cut));
+}
+
+// Every whole record a stream reader hands out, then its end.
+struct StreamRead {
+  std::vector<Bytes> records;
+  Bytes cut;
+  SweepReadStatus status = SweepReadStatus::Reading;
+  std::uint64_t bytesRead = 0;
+};
+
+StreamRead ReadThrough(SweepReader& reader) {
+  StreamRead read;
+  EXPECT_FALSE(reader.ReadHeader().error);
+  const std::size_t size = reader.Header().header.RecordSize();
+  while (const unsigned char* record = reader.Next()) read.records.emplace_back(record, record + size);
+  EXPECT_EQ(reader.Next(), nullptr) << "nothing follows the end";
+  read.cut.assign(reader.CutSweep().begin(), reader.CutSweep().end());
+  read.status = reader.Status();
+  read.bytesRead = reader.BytesRead();
+  EXPECT_EQ(reader.Sweeps(), read.records.size());
+  return read;
+}
+
+TEST(SweepReader, ByIndexGivesTheRecordsOfTheStream) {
+  const struct {
+    const char* name;
+    std::uint32_t bins;
+    std::uint64_t sweeps, cut;
+    std::uint64_t whole, cutBytes;
+  } cases[] = {
+      {"no bins", 0, 7, 0, 7, 0},
+      {"one bin", 1, 5, 0, 5, 0},
+      {"cut in the time stamp", 10, 5, 15, 4, 3},
+      {"cut in the amplitudes", 10, 5, 4, 4, 14},
+      {"empty after the header", 10, 0, 0, 0, 0},
+      {"many sweeps, many buffers", 1000, 700, 0, 700, 0},
+      {"many sweeps and a cut one", 1000, 700, 500, 699, 508},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes bytes = Recording(c.bins, c.sweeps, c.cut);
+    MemorySource stream(bytes);
+    SweepReader reader(stream, bytes.size());
+    const StreamRead read = ReadThrough(reader);
+    EXPECT_EQ(read.status, SweepReadStatus::End);
+    EXPECT_EQ(read.bytesRead, bytes.size());
+    EXPECT_FALSE(reader.Shrank());
+    ASSERT_EQ(read.records.size(), c.whole);
+    EXPECT_EQ(read.cut.size(), c.cutBytes);
+
+    MemorySource file(bytes);
+    RecordingIndex index(file);
+    ASSERT_FALSE(index.Header().error);
+    EXPECT_EQ(index.Size(), bytes.size());
+    ASSERT_EQ(index.SweepCount(), c.whole);
+    EXPECT_EQ(index.CutBytes(), c.cutBytes);
+    Bytes record(index.RecordSize());
+    for (std::uint64_t i = 0; i < index.SweepCount(); ++i) {
+      ASSERT_FALSE(index.ReadSweep(i, record));
+      ASSERT_EQ(record, read.records[i]) << "sweep " << i;
+      SweepTime time;
+      ASSERT_FALSE(index.ReadTime(i, time));
+      EXPECT_EQ(SweepTimeUs(time), SweepTimeUs(DecodeSweepTime(read.records[i].data())));
+    }
+    // A run of sweeps in one read.
+    if (c.whole >= 3) {
+      Bytes run(3 * index.RecordSize());
+      ASSERT_FALSE(index.ReadSweeps(c.whole - 3, 3, run));
+      for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_TRUE(std::equal(read.records[c.whole - 3 + k].begin(), read.records[c.whole - 3 + k].end(),
+                               run.begin() + static_cast<std::ptrdiff_t>(k * index.RecordSize())));
+      }
+    }
+    Bytes cut(index.CutBytes());
+    ASSERT_FALSE(index.ReadCutSweep(cut));
+    EXPECT_EQ(cut, read.cut);
+  }
+}
+
+TEST(RecordingIndex, RefusesSweepsThatAreNotThereAndSaysWhenTheInputShrank) {
+  const Bytes bytes = Recording(10, 5);
+  MemorySource file(bytes);
+  RecordingIndex index(file);
+  Bytes record(index.RecordSize()), two(2 * index.RecordSize());
+  SweepTime time;
+  EXPECT_EQ(index.ReadSweep(5, record), std::errc::invalid_argument);
+  EXPECT_EQ(index.ReadSweeps(4, 2, two), std::errc::invalid_argument);
+  EXPECT_EQ(index.ReadSweeps(0, 2, record), std::errc::invalid_argument) << "room for one";
+  EXPECT_EQ(index.ReadTime(5, time), std::errc::invalid_argument);
+
+  // The input was 11 bytes longer when the index was made: its last time stamp is cut now.
+  struct Shrunk final : RandomAccessSource {
+    std::span<const unsigned char> now;
+    std::uint64_t Size() const override { return now.size() + 11; }
+    std::size_t ReadAt(std::uint64_t offset, void* data, std::size_t size, std::error_code& ec) override {
+      ec.clear();
+      const std::size_t n = offset < now.size() ? std::min<std::size_t>(size, now.size() - offset) : 0;
+      if (n) std::memcpy(data, now.data() + offset, n);
+      return n;
+    }
+  } shrunk;
+  shrunk.now = {bytes.data(), bytes.size() - 11};
+  RecordingIndex stale(shrunk);
+  ASSERT_EQ(stale.SweepCount(), 5u);
+  EXPECT_FALSE(stale.ReadSweep(3, record));
+  EXPECT_EQ(stale.ReadSweep(4, record), std::errc::io_error);
+  EXPECT_EQ(stale.ReadTime(4, time), std::errc::io_error);
+}
+
+TEST(SweepReader, AsksToGoOnEveryProgressStepAndStopsWhenTold) {
+  const Bytes bytes = Recording(4096, 2100, 100);  // about 8.6 MB: two progress steps
+  const std::size_t recordSize = kTimeStampSize + 4096;
+  for (const bool goOn : {true, false}) {
+    SCOPED_TRACE(goOn ? "going on" : "stopping");
+    std::vector<std::uint64_t> asked;
+    MemorySource source(bytes);
+    SweepReader reader(source, bytes.size(), [&](std::uint64_t bytesRead) {
+      asked.push_back(bytesRead);
+      return goOn;
+    });
+    const StreamRead read = ReadThrough(reader);
+    ASSERT_EQ(asked.size(), goOn ? 2u : 1u);
+    std::uint64_t previous = 0;
+    for (const std::uint64_t at : asked) {
+      EXPECT_EQ((at - kHeaderSize) % recordSize, 0u) << "asked between whole sweeps";
+      EXPECT_GE(at, previous + kProgressStep);
+      EXPECT_LT(at, previous + kProgressStep + recordSize);
+      previous = at;
+    }
+    if (goOn) {
+      EXPECT_EQ(read.status, SweepReadStatus::End);
+      EXPECT_EQ(read.records.size(), 2099u);
+      EXPECT_EQ(read.cut.size(), recordSize - 100);
+    } else {
+      // What was handed out before the question is all there is; nothing is cut.
+      EXPECT_EQ(read.status, SweepReadStatus::Stopped);
+      EXPECT_FALSE(reader.Error());
+      EXPECT_EQ(read.bytesRead, asked[0]);
+      EXPECT_EQ(read.records.size(), (asked[0] - kHeaderSize) / recordSize);
+      EXPECT_TRUE(read.cut.empty());
+      EXPECT_FALSE(reader.Shrank());
+    }
+  }
+}
+
+TEST(SweepReader, ReadsThatGiveUpOrFailEndThePass) {
+  const Bytes bytes = Recording(10, 40);  // records of 18 bytes
+  const std::size_t limit = kHeaderSize + 30 * 18 + 5;
+  const struct {
+    const char* name;
+    std::error_code error;
+    SweepReadStatus status;
+    std::size_t cut;
+  } cases[] = {
+      {"a stop request", std::make_error_code(std::errc::operation_canceled), SweepReadStatus::Stopped, 0},
+      {"a failure", std::make_error_code(std::errc::io_error), SweepReadStatus::Failed, 5},
+      {"the end", {}, SweepReadStatus::End, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FailingSource source(bytes, limit, c.error);
+    SweepReader reader(source, bytes.size());
+    const StreamRead read = ReadThrough(reader);
+    EXPECT_EQ(read.status, c.status);
+    EXPECT_EQ(reader.Error(), c.error);
+    EXPECT_EQ(read.records.size(), 30u) << "the whole sweeps before it are handed out";
+    EXPECT_EQ(read.cut.size(), c.cut);
+    EXPECT_EQ(read.bytesRead, limit);
+    // Only an input that ended early has shrunk; a failed or stopped one says nothing.
+    EXPECT_EQ(reader.Shrank(), c.status == SweepReadStatus::End);
+  }
+}
+
+TEST(SweepReader, ARefusedHeaderGivesNoSweeps) {
+  RecordingHeader header = test::WorkedHeader();
+  header.fileVersion = 4;
+  const Bytes bytes = test::RecordingBuilder(header).Sweep(1, 0, {1, 2, 3}).Bytes();
+  MemorySource source(bytes);
+  SweepReader reader(source);
+  EXPECT_EQ(reader.ReadHeader().error, ConversionErrc::BadVersion);
+  EXPECT_EQ(reader.Next(), nullptr);
+  EXPECT_EQ(reader.Status(), SweepReadStatus::Failed);
+  EXPECT_EQ(reader.BytesRead(), 4u);
+}
+
+}  // namespace
+}  // namespace vlk
