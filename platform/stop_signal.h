@@ -12,7 +12,8 @@
 namespace vlk::platform {
 
 // Catches the stop requests from now on; a second request ends the process at
-// once. Requests the caller's parent had ignored stay ignored.
+// once, removing the temporary files (TempFile) first. Requests the caller's
+// parent had ignored stay ignored.
 void InstallStopHandlers() noexcept;
 
 // The signal number of the first stop request (SIGINT 2, SIGTERM 15, SIGHUP 1), 0 while there is none.
@@ -30,6 +31,12 @@ namespace detail {
 // pipe that turns readable with the first stop request on POSIX, an event on
 // Windows; no handle before InstallStopHandlers().
 NativeHandle StopWakeHandle() noexcept;
+
+// Registers a file that a second stop request removes before it ends the
+// process; returns its slot, or -1 when the path cannot be registered.
+int RegisterTempPath(const std::string& path) noexcept;
+// Lets the file of a slot be (the slot may be -1).
+void UnregisterTempPath(int slot) noexcept;
 
 }  // namespace detail
 }  // namespace vlk::platform
