@@ -2,7 +2,7 @@
 // The calls to the operating system are in the back end included below.
 #include "platform/file.h"
 
-#include "platform/stop_signal.h"
+#include "platform/detail/backend.h"
 
 #include <algorithm>
 #include <chrono>
@@ -33,39 +33,19 @@ class FileCategory final : public std::error_category {
 }  // namespace
 
 namespace detail {
-namespace {
 
-// Asks the hook, if any, what to make of the next call.
 std::optional<IoFault> AskHook(IoCall call, std::size_t size) noexcept {
   return g_faultHook ? g_faultHook->Before(call, size) : std::nullopt;
 }
 
-// A wait was given up because a stop was requested.
 std::error_code Canceled() noexcept { return std::make_error_code(std::errc::operation_canceled); }
 
-// True when a lock failure says the file system has no locks at all.
 bool MeansNoLocks(int err) noexcept {
 #if defined(ENOTSUP) && ENOTSUP != EOPNOTSUPP
   if (err == ENOTSUP) return true;
 #endif
   return err == ENOLCK || err == EOPNOTSUPP || err == ENOSYS;
 }
-
-}  // namespace
-
-// How a file is opened by path.
-enum class OpenMode {
-  Read,       // an existing file, shared lock
-  Write,      // an existing or a new file, exclusive lock
-  CreateNew,  // a new, hidden file only, exclusive lock; another may remove it (a second stop request)
-};
-
-// What opening a file by path gave.
-struct OpenedNative {
-  NativeHandle handle{};
-  bool created = false;          // nothing was at the path before
-  bool lockUnsupported = false;  // opened without a lock: the file system has none
-};
 
 }  // namespace detail
 

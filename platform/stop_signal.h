@@ -7,7 +7,6 @@
 // close its files and end.
 #pragma once
 
-#include "platform/file.h"
 
 namespace vlk::platform {
 
@@ -25,18 +24,4 @@ int StopSignal() noexcept;
 // Ctrl-C, 143 after closing the console. Without a request, exits with 1.
 [[noreturn]] void EndByStopSignal() noexcept;
 
-namespace detail {
-
-// What a wait of the file layer watches besides its file: the read end of a
-// pipe that turns readable with the first stop request on POSIX, an event on
-// Windows; no handle before InstallStopHandlers().
-NativeHandle StopWakeHandle() noexcept;
-
-// Registers a file that a second stop request removes before it ends the
-// process; returns its slot, or -1 when the path cannot be registered.
-int RegisterTempPath(const std::string& path) noexcept;
-// Lets the file of a slot be (the slot may be -1).
-void UnregisterTempPath(int slot) noexcept;
-
-}  // namespace detail
 }  // namespace vlk::platform
