@@ -1,16 +1,14 @@
-// Conversions as the programs run them: the core's events made into the log
-// texts and alerts of a host, and the runs on files (opening, locking,
-// refusing the input as its own output, closing).
+// Conversions on files as the programs run them: opening and locking the
+// input, the output through the output policy, converting with the texts of
+// text_reporter.h, closing; and --info on a file.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <system_error>
 
-#include "app/messages.h"
-#include "conversion/byte_stream.h"
+#include "app/text_reporter.h"
 #include "conversion/conversion_run.h"
 #include "conversion/csv_options.h"
 #include "conversion/recording_info.h"
@@ -20,44 +18,6 @@ namespace vlk {
 namespace platform {
 class FileReader;
 }
-
-// What a run on files found once it had opened them.
-struct OpenedFiles {
-  std::optional<std::uint64_t> inputSize;  // bytes of a regular input; empty for pipes and devices
-  bool outputOnErrorTerminal = false;      // the CSV goes to the terminal standard error shows
-};
-
-// Where a run reports to: the dialog or the command line.
-class ConversionHost {
- public:
-  virtual ~ConversionHost() = default;
-  // Adds a text at the very end of the log (UTF-8; each text carries its own line ends).
-  virtual void AppendLog(const std::string& text) = 0;
-  // Shows a failure: one line naming the file and the reason.
-  virtual void Alert(const std::string& text) = 0;
-  // Adds a log text that warns of something in the data or the files (a cut
-  // record, a missing lock, a window that kept nothing); a host that hides the
-  // log may still show these.
-  virtual void Warn(const std::string& text) { AppendLog(text); }
-  // A run on files has opened both files (a split run: its input); the conversion follows.
-  virtual void FilesOpened(const OpenedFiles& files) { (void)files; }
-  // Called every kProgressStep input bytes with the bytes read so far; false stops the run.
-  virtual bool Continue(std::uint64_t bytesRead) {
-    (void)bytesRead;
-    return true;
-  }
-};
-
-// Converts a recording from a source into a sink and reports to the host: the
-// header and the start in the log, the success text once the output is closed,
-// or one alert naming the file and the reason.
-ConversionResult ConvertRecording(ByteSource& in, ByteSink& out, const ConversionNames& names,
-                                  ConversionHost& host);
-
-// The same for the table the options describe; warns (host.Warn) when a
-// window kept nothing.
-ConversionResult ConvertRecording(ByteSource& in, ByteSink& out, const ConversionNames& names,
-                                  ConversionHost& host, const CsvOptions& table);
 
 // Options of a run on files.
 struct RunOptions {
@@ -69,24 +29,30 @@ struct RunOptions {
   std::uint64_t rowsPerFile = 0;
 };
 
-// True when the file at path exists, is a regular file and starts with the
-// header bytes of a version 3 recording (00 00 00 03): a CSV must not replace it.
-bool HoldsRecording(const std::string& path);
+// What the runs of one batch share (the inputs of a command line, the runs of
+// a dialog): a file system without locks is said once, not for every file.
+class RunSession {
+ public:
+  // Warns through host that path is used without a lock, the first time only.
+  void NoteMissingLock(ConversionHost& host, const std::string& path);
 
-// The whole run on files: opens the input (shared lock), refuses an output that
-// is the input or holds a recording, creates the output (exclusive lock,
-// emptied only once the header is accepted; taken back when the run made it
-// and never wrote it), converts, closes both. An empty path is refused before
-// anything is opened. After the success text the log warns when the CSV does
-// not fit a spreadsheet. A table cut into files (rowsPerFile, table.binsPerPart)
-// creates each of them, with the same checks, once the header is accepted; its
-// output path names the table and is never written.
+ private:
+  bool m_saidNoLock = false;
+};
+
+// The whole run on files: opens the input (shared lock), opens the output
+// through the output policy (output_policy.h: refused when it is the input or
+// holds a recording; created under an exclusive lock, emptied only once the
+// header is accepted; taken back when the run made it and never wrote it),
+// converts, closes both. An empty path is refused before anything is opened.
+// After the success text the log warns when the CSV does not fit a
+// spreadsheet. A table cut into files (rowsPerFile, table.binsPerPart) creates
+// each of them, with the same checks, once the header is accepted; its output
+// path names the table and is never written. Without a session the run is a
+// batch of its own.
 ConversionResult RunConversion(const std::string& inputPath, const std::string& outputPath,
-                               ConversionHost& host, const RunOptions& options = {});
-
-// The extent of the CSV a run wrote (CsvExtent: recording_info.h): of the
-// plain table, or of the chosen table's widest part.
-CsvExtent WrittenExtent(const ConversionResult& result);
+                               ConversionHost& host, const RunOptions& options = {},
+                               RunSession* session = nullptr);
 
 // What a recording file holds, without converting it: by position for a
 // regular file, read through otherwise (asking host->Continue now and then).

@@ -171,26 +171,35 @@ std::string AlertText(int messageId, std::string_view path, std::string_view rea
   return text;
 }
 
-std::string DisplayPath(std::string_view path) {
-  std::string shown;
-  shown.reserve(path.size());
-  for (std::size_t at = 0; at < path.size();) {
-    const auto byte = static_cast<unsigned char>(path[at]);
-    if (byte < 0x80) {
-      shown += (byte < 0x20 || byte == 0x7F) ? '?' : path[at];
-      ++at;
+std::string ValidUtf8(std::string_view text) {
+  std::string valid;
+  valid.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    if (static_cast<unsigned char>(text[at]) < 0x80) {
+      valid += text[at++];
       continue;
     }
     std::size_t invalid = 0;
-    const std::size_t length = Utf8SequenceAt(path, at, invalid);
-    if (length == 0) {
-      shown += kReplacementCharacter;
-      at += invalid;
+    const std::size_t length = Utf8SequenceAt(text, at, invalid);
+    valid += length ? text.substr(at, length) : kReplacementCharacter;
+    at += length ? length : invalid;
+  }
+  return valid;
+}
+
+std::string DisplayPath(std::string_view path) {
+  const std::string valid = ValidUtf8(path);
+  std::string shown;
+  shown.reserve(valid.size());
+  for (std::size_t at = 0; at < valid.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(valid[at]);
+    if (byte < 0x20 || byte == 0x7F) {
+      shown += '?';
+    } else if (byte == 0xC2 && static_cast<unsigned char>(valid[at + 1]) <= 0x9F) {
+      shown += '?';  // C1 controls (U+0080..U+009F) steer terminals as C0 ones do
+      ++at;
     } else {
-      // C1 controls (U+0080..U+009F) steer terminals as C0 ones do.
-      const bool c1 = byte == 0xC2 && static_cast<unsigned char>(path[at + 1]) <= 0x9F;
-      shown += c1 ? std::string_view("?") : path.substr(at, length);
-      at += length;
+      shown += valid[at];
     }
   }
   return shown;

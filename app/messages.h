@@ -75,6 +75,12 @@ std::string HeaderRefusalReason(ConversionErrc reason, std::uint32_t version, st
 // The text of an alert: string-table text, file and reason, on one line.
 std::string AlertText(int messageId, std::string_view path, std::string_view reason);
 
+// Text from outside (a path, a name) as valid UTF-8, the one check every
+// printed or JSON name passes: each invalid sequence (a stray byte, a cut
+// sequence, an overlong form, a surrogate, a code point above U+10FFFF, a lead
+// byte F5..FF) becomes U+FFFD; valid UTF-8 stays as it is.
+std::string ValidUtf8(std::string_view text);
+
 // A path (or any text from outside) fit for a one-line message, the one way
 // every printed path is shown: C0 and C1 control characters and DEL become
 // '?', and each invalid UTF-8 sequence U+FFFD; valid UTF-8 stays as it is.

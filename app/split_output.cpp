@@ -5,8 +5,6 @@
 #include <filesystem>
 #include <limits>
 
-#include "app/converter.h"
-#include "conversion/conversion_error.h"
 
 namespace vlk {
 namespace {
@@ -74,33 +72,34 @@ std::error_code SplitFileOutput::Start(std::size_t parts) {
 
 std::error_code SplitFileOutput::OpenNext(std::size_t index) {
   Part& part = m_parts[index];
-  if (part.file.IsOpen()) {
-    if (auto ec = part.file.Close()) {
+  if (part.file.Writer().IsOpen()) {
+    if (auto ec = part.file.Commit()) {
       m_failedPath = part.path;
       return ec;
     }
   }
   const std::string path = NameOf(index, ++part.number);
   m_failedPath = path;
-  // Checked before the file is opened: creating it must not touch the recording.
-  if (m_input.IsSameFile(path)) return ConversionErrc::SameFile;
-  if (HoldsRecording(path)) return ConversionErrc::OutputIsRecording;
-  std::error_code ec;
   // The parts share the buffer size given, so that many parts cost no more than one.
-  part.file = platform::FileWriter::Create(path, ec, std::max<std::size_t>(m_bufferSize / m_parts.size(), 4096));
-  if (ec) return ec;
-  if (part.file.IsSameFile(m_input)) return ConversionErrc::SameFile;
+  std::variant<Output, OutputRefusal> opened = OpenOutput(
+      path, m_input, {.kind = OutputKind::Table, .bufferSize = std::max<std::size_t>(m_bufferSize / m_parts.size(), 4096)});
+  if (const auto* refusal = std::get_if<OutputRefusal>(&opened)) {
+    m_failedPath = refusal->path;
+    return refusal->error;
+  }
+  part.file = std::move(std::get<Output>(opened));
   if (part.file.LockUnsupported() && m_noLock) m_noLock(path);
-  if ((ec = part.file.Truncate())) return ec;
+  std::error_code ec;
+  if ((ec = part.file.Writer().Truncate())) return ec;
   part.path = path;
   part.lines = 0;
-  if (part.headingDone && (ec = part.file.Write(part.heading.data(), part.heading.size()))) return ec;
+  if (part.headingDone && (ec = part.file.Writer().Write(part.heading.data(), part.heading.size()))) return ec;
   m_failedPath.clear();
   return {};
 }
 
 std::error_code SplitFileOutput::WriteTo(Part& part, const char* data, std::size_t size) {
-  if (auto ec = part.file.Write(data, size)) {
+  if (auto ec = part.file.Writer().Write(data, size)) {
     m_failedPath = part.path;
     return ec;
   }
@@ -150,8 +149,8 @@ std::error_code SplitFileOutput::Write(std::size_t index, const char* data, std:
 std::error_code SplitFileOutput::Finish() {
   std::error_code first;
   for (Part& part : m_parts) {
-    if (!part.file.IsOpen()) continue;
-    if (auto ec = part.file.Close(); ec && !first) {
+    if (!part.file.Writer().IsOpen()) continue;
+    if (auto ec = part.file.Commit(); ec && !first) {
       first = ec;
       m_failedPath = part.path;
     }

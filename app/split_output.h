@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/output_policy.h"
 #include "conversion/csv_table.h"
 #include "platform/file.h"
 
@@ -34,8 +35,8 @@ struct WrittenFile {
 class SplitFileOutput final : public TableSink {
  public:
   // Writes the table named outputPath in files of at most rowsPerFile data
-  // lines (0: one file per part); never writes the input file nor replaces a
-  // recording; noLock hears of each file its file system let go unlocked.
+  // lines (0: one file per part), each opened through the output policy;
+  // noLock hears of each file its file system let go unlocked.
   SplitFileOutput(std::string outputPath, std::uint64_t rowsPerFile, const platform::FileReader& input,
                   std::size_t bufferSize = platform::kDefaultBufferSize,
                   std::function<void(const std::string&)> noLock = {});
@@ -64,7 +65,7 @@ class SplitFileOutput final : public TableSink {
     bool inLine = false;      // a data line has begun and not yet ended
     std::uint64_t lines = 0;  // data lines begun in the current file
     std::uint64_t number = 0;  // number of the current file
-    platform::FileWriter file;
+    Output file;
     std::string path;          // of the current file
   };
 

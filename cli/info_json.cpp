@@ -2,26 +2,17 @@
 
 #include <cstdio>
 
+#include "app/messages.h"
 #include "conversion/csv_options.h"
 
 namespace vlk::cli {
 namespace {
 
-// Length of the UTF-8 sequence starting at s[i], or 0 when it is not a valid one.
-std::size_t Utf8Length(const std::string& s, std::size_t i) {
-  const auto lead = static_cast<unsigned char>(s[i]);
-  const std::size_t n = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
-  if (n == 0 || i + n > s.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
-  }
-  return n;
-}
-
 // A JSON string; bytes that are no UTF-8 become U+FFFD, as JSON must be UTF-8.
-std::string JsonString(const std::string& s) {
+std::string JsonString(const std::string& text) {
+  const std::string s = ValidUtf8(text);
   std::string out = "\"";
-  for (std::size_t i = 0; i < s.size();) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (c == '"' || c == '\\') {
       out += '\\';
@@ -30,15 +21,9 @@ std::string JsonString(const std::string& s) {
       char escaped[8];
       std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
       out += escaped;
-    } else if (c >= 0x80) {
-      const std::size_t n = Utf8Length(s, i);
-      out += n ? s.substr(i, n) : "\xEF\xBF\xBD";
-      i += n ? n : 1;
-      continue;
     } else {
       out += static_cast<char>(c);
     }
-    ++i;
   }
   return out + "\"";
 }

@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/batch.h"
 #include "app/converter.h"
 #include "app/messages.h"
+#include "app/output_policy.h"
+#include "app/table_options.h"
 #include "cli/csv_options_cli.h"
 #include "cli/info_json.h"
 #include "cli/progress.h"
@@ -105,16 +106,17 @@ int Convert(const std::vector<OutputJob>& jobs, bool quiet, const RunOptions& op
   int status = kExitConverted;
   const bool errorIsTerminal = platform::IsTerminal(platform::StandardStream::Error);
   bool wroteStandardOutput = false;
+  RunSession session;
   for (std::size_t k = 0; k < jobs.size(); ++k) {
     const OutputJob& job = jobs[k];
     ConversionResult result;
     bool inputSized = false;
     {
       CliHost host(quiet, errorIsTerminal);
-      result = RunConversion(job.input, job.output, host, options);
+      result = RunConversion(job.input, job.output, host, options, &session);
       inputSized = host.InputSize().has_value();
     }
-    wroteStandardOutput = wroteStandardOutput || job.output == "-";
+    wroteStandardOutput = wroteStandardOutput || NamesStandardOutput(job.output, options.dashIsStandardStream);
     // A pipe that ends while we are interrupted was most likely cut by the same
     // interruption (Ctrl-C reaches the whole pipeline): its end proves nothing.
     if (result.status == ConversionStatus::Stopped || (platform::StopSignal() && !inputSized)) {

@@ -2,13 +2,15 @@
 // The calls to the operating system are in the back end included below.
 #include "platform/file.h"
 
-#include "platform/stop_signal.h"
+#include "platform/detail/backend.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <random>
 #include <utility>
 
 namespace vlk::platform {
@@ -31,32 +33,19 @@ class FileCategory final : public std::error_category {
 }  // namespace
 
 namespace detail {
-namespace {
 
-// Asks the hook, if any, what to make of the next call.
 std::optional<IoFault> AskHook(IoCall call, std::size_t size) noexcept {
   return g_faultHook ? g_faultHook->Before(call, size) : std::nullopt;
 }
 
-// A wait was given up because a stop was requested.
 std::error_code Canceled() noexcept { return std::make_error_code(std::errc::operation_canceled); }
 
-// True when a lock failure says the file system has no locks at all.
 bool MeansNoLocks(int err) noexcept {
 #if defined(ENOTSUP) && ENOTSUP != EOPNOTSUPP
   if (err == ENOTSUP) return true;
 #endif
   return err == ENOLCK || err == EOPNOTSUPP || err == ENOSYS;
 }
-
-}  // namespace
-
-// What opening a file by path gave.
-struct OpenedNative {
-  NativeHandle handle{};
-  bool created = false;          // nothing was at the path before
-  bool lockUnsupported = false;  // opened without a lock: the file system has none
-};
 
 }  // namespace detail
 
@@ -136,7 +125,7 @@ FileReader::FileReader(NativeHandle handle, bool owned, std::size_t bufferSize) 
     : m_handle(handle, owned), m_buffer(bufferSize) {}
 
 FileReader FileReader::Open(const std::string& path, std::error_code& ec, std::size_t bufferSize) {
-  const detail::OpenedNative opened = detail::OpenNative(path, false, ec);
+  const detail::OpenedNative opened = detail::OpenNative(path, detail::OpenMode::Read, ec);
   if (ec) return FileReader();
   FileReader reader(opened.handle, true, bufferSize);
   reader.m_lockUnsupported = opened.lockUnsupported;
@@ -213,7 +202,7 @@ FileWriter::FileWriter(NativeHandle handle, bool owned, std::size_t bufferSize) 
     : m_handle(handle, owned), m_buffer(bufferSize) {}
 
 FileWriter FileWriter::Create(const std::string& path, std::error_code& ec, std::size_t bufferSize) {
-  const detail::OpenedNative opened = detail::OpenNative(path, true, ec);
+  const detail::OpenedNative opened = detail::OpenNative(path, detail::OpenMode::Write, ec);
   if (ec) return FileWriter();
   FileWriter writer(opened.handle, true, bufferSize);
   writer.m_new = opened.created;
@@ -303,6 +292,131 @@ std::error_code FileWriter::Discard() noexcept {
   const std::error_code closeError = m_handle.Close();
   m_new = false;
   return ec ? ec : closeError;
+}
+
+// --- TempFile ---------------------------------------------------------------
+
+namespace {
+
+// A file name cut to at most 200 bytes, at a character's start: the temporary
+// name adds some, and a name may have at most 255.
+std::string ShortenedName(std::string name) {
+  constexpr std::size_t kLongest = 200;
+  if (name.size() <= kLongest) return name;
+  std::size_t end = kLongest;
+  while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;  // a UTF-8 continuation
+  name.resize(end);
+  return name;
+}
+
+// Eight letters and digits that differ from run to run and from call to call.
+std::string RandomSuffix() {
+  static std::uint64_t state = [] {
+    std::uint64_t seed = static_cast<std::uint64_t>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    try {
+      seed ^= (static_cast<std::uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}();
+    } catch (...) {
+      // No source of randomness: the clock and the retries on a clash will do.
+    }
+    return seed;
+  }();
+  // splitmix64: cheap, and every call gives a new value.
+  std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+  z ^= z >> 31;
+  constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string suffix(8, '0');
+  for (char& c : suffix) {
+    c = kDigits[z % 36];
+    z /= 36;
+  }
+  return suffix;
+}
+
+}  // namespace
+
+TempFile TempFile::CreateBeside(const std::string& target, std::error_code& ec, std::size_t bufferSize) {
+  ec.clear();
+  TempFile temp;
+  const std::string final = detail::FinalPathNative(target, ec);
+  if (ec) return temp;
+  const std::size_t nameStart = detail::FileNameStart(final);
+  if (nameStart == final.size()) {
+    ec = std::make_error_code(final.empty() ? std::errc::no_such_file_or_directory : std::errc::is_a_directory);
+    return temp;
+  }
+  // Refused now as the file itself would be, not found out by replacing it.
+  if ((ec = detail::CheckReplaceableNative(final))) return temp;
+  const std::string stem = final.substr(0, nameStart) + "." + ShortenedName(final.substr(nameStart)) + ".";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string path = stem + RandomSuffix() + ".tmp";
+    const detail::OpenedNative opened = detail::OpenNative(path, detail::OpenMode::CreateNew, ec);
+    if (ec == std::errc::file_exists) continue;
+    if (ec) return temp;
+    temp.m_writer = FileWriter(opened.handle, true, bufferSize);
+    temp.m_writer.m_new = true;
+    temp.m_writer.m_lockUnsupported = opened.lockUnsupported;
+    temp.m_writer.m_path = path;
+    temp.m_path = std::move(path);
+    temp.m_removalSlot = detail::RegisterTempPath(temp.m_path);
+    return temp;
+  }
+  return temp;
+}
+
+TempFile::TempFile(TempFile&& other) noexcept
+    : m_writer(std::move(other.m_writer)),
+      m_path(std::move(other.m_path)),
+      m_removalSlot(std::exchange(other.m_removalSlot, -1)) {
+  other.m_path.clear();
+}
+
+TempFile& TempFile::operator=(TempFile&& other) noexcept {
+  if (this != &other) {
+    (void)Discard();
+    m_writer = std::move(other.m_writer);
+    m_path = std::move(other.m_path);
+    other.m_path.clear();
+    m_removalSlot = std::exchange(other.m_removalSlot, -1);
+  }
+  return *this;
+}
+
+TempFile::~TempFile() { (void)Discard(); }
+
+void TempFile::Forget() noexcept {
+  detail::UnregisterTempPath(std::exchange(m_removalSlot, -1));
+  m_path.clear();
+}
+
+std::error_code TempFile::Keep(const std::string& target) noexcept {
+  if (m_path.empty() || !m_writer.IsOpen()) return std::make_error_code(std::errc::bad_file_descriptor);
+  std::error_code ec;
+  const std::string final = detail::FinalPathNative(target, ec);
+  if (!ec) ec = m_writer.Flush();
+  if (!ec) ec = detail::AdoptAttributesNative(m_writer.m_handle.Get(), final);
+  if (ec) {
+    (void)Discard();
+    return ec;
+  }
+  ec = m_writer.Close();
+  if (!ec) ec = detail::ReplaceNative(m_path, final);
+  if (ec) (void)detail::RemovePathNative(m_path);
+  Forget();
+  return ec;
+}
+
+std::error_code TempFile::Discard() noexcept {
+  if (m_path.empty()) return {};
+  const std::error_code ec = m_writer.IsOpen() ? m_writer.Discard() : detail::RemovePathNative(m_path);
+  Forget();
+  return ec;
+}
+
+std::error_code ReplaceFile(const std::string& from, const std::string& to) noexcept {
+  return detail::ReplaceNative(from, to);
 }
 
 // --- Paths ------------------------------------------------------------------

@@ -183,6 +183,7 @@ class FileWriter {
   std::error_code Discard() noexcept;
 
  private:
+  friend class TempFile;
   FileWriter(NativeHandle handle, bool owned, std::size_t bufferSize) noexcept;
 
   detail::FileHandle m_handle;
@@ -192,6 +193,42 @@ class FileWriter {
   bool m_lockUnsupported = false;
   std::string m_path;     // as opened, for Discard()
 };
+
+// A new file beside a target, written whole, then put in the target's place (or removed).
+// While one exists, a second stop request, which ends the process at once,
+// removes its file first (stop_signal.h).
+class TempFile {
+ public:
+  // Creates a hidden, uniquely named file in the folder of target (links followed: the folder of the link's final target), exclusive, with the lock a FileWriter takes.
+  static TempFile CreateBeside(const std::string& target, std::error_code& ec,
+                               std::size_t bufferSize = kDefaultBufferSize);
+  TempFile(TempFile&& other) noexcept;
+  TempFile& operator=(TempFile&& other) noexcept;
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  // Discards the file unless it was kept.
+  ~TempFile();
+
+  // Write the content through this.
+  FileWriter& Writer() noexcept { return m_writer; }
+  // The temporary file's path; empty once kept or discarded.
+  const std::string& Path() const noexcept { return m_path; }
+  // Flushes and closes, gives the file the permissions (and, where allowed, owner and group) of an existing target (else the default for a new file), then renames it over the target's final path (a symbolic link is kept and its target replaced); on failure the temporary file is removed.
+  std::error_code Keep(const std::string& target) noexcept;
+  // Closes and removes the temporary file.
+  std::error_code Discard() noexcept;
+
+ private:
+  TempFile() noexcept = default;
+  void Forget() noexcept;
+
+  FileWriter m_writer;
+  std::string m_path;
+  int m_removalSlot = -1;  // its entry among the files a second stop request removes
+};
+
+// Renames from to to, atomically replacing a file already there.
+std::error_code ReplaceFile(const std::string& from, const std::string& to) noexcept;
 
 // Size of the regular file at path; empty for devices, pipes, folders and missing files.
 std::optional<std::uint64_t> RegularFileSize(const std::string& path) noexcept;

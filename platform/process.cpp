@@ -2,6 +2,8 @@
 // in the back ends included below.
 #include "platform/process.h"
 
+#include "platform/detail/backend.h"
+
 #if defined(_WIN32)
 #include "platform/Windows/process.inc"
 #else
@@ -15,5 +17,7 @@ Utf8Arguments::Utf8Arguments(int argc, char** argv) : m_texts(detail::ArgumentTe
   for (std::string& text : m_texts) m_values.push_back(text.data());
   m_values.push_back(nullptr);
 }
+
+void UseBinaryStandardStreams() noexcept { detail::UseBinaryStandardStreamsNative(); }
 
 }  // namespace vlk::platform

@@ -7,12 +7,12 @@
 // close its files and end.
 #pragma once
 
-#include "platform/file.h"
 
 namespace vlk::platform {
 
 // Catches the stop requests from now on; a second request ends the process at
-// once. Requests the caller's parent had ignored stay ignored.
+// once, removing the temporary files (TempFile) first. Requests the caller's
+// parent had ignored stay ignored.
 void InstallStopHandlers() noexcept;
 
 // The signal number of the first stop request (SIGINT 2, SIGTERM 15, SIGHUP 1), 0 while there is none.
@@ -24,12 +24,4 @@ int StopSignal() noexcept;
 // Ctrl-C, 143 after closing the console. Without a request, exits with 1.
 [[noreturn]] void EndByStopSignal() noexcept;
 
-namespace detail {
-
-// What a wait of the file layer watches besides its file: the read end of a
-// pipe that turns readable with the first stop request on POSIX, an event on
-// Windows; no handle before InstallStopHandlers().
-NativeHandle StopWakeHandle() noexcept;
-
-}  // namespace detail
 }  // namespace vlk::platform

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "app/converter.h"
+#include "app/output_policy.h"
 #include "conversion/output_path.h"
 #include "ui/framework/file_dialog.h"
 #include "ui/progress_dlg.h"
@@ -102,8 +103,9 @@ void CConverterDlg::OnConvert() {
   DialogHost host(*this);
   ConversionResult result;
   {
-    CProgressDlg run([input, output](ConversionHost& runHost) { return RunConversion(input, output, runHost); },
-                     host, this);
+    CProgressDlg run(
+        [this, input, output](ConversionHost& runHost) { return RunConversion(input, output, runHost, {}, &m_session); },
+        host, this);
     m_pRun = &run;
     result = run.Run();
     m_pRun = nullptr;

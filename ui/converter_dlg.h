@@ -4,6 +4,7 @@
 
 #include <span>
 
+#include "app/converter.h"
 #include "ui/framework/dialog.h"
 #include "ui/framework/edit.h"
 
@@ -57,6 +58,7 @@ class CConverterDlg : public CDialog {
   static const MessageMapEntry messageMap[];
   CProgressDlg* m_pRun = nullptr;  // the run going on, if any
   bool m_closeAfterRun = false;    // the dialog was asked to close during the run
+  RunSession m_session;            // shared by the dialog's runs: a missing lock is said once
 };
 
 // The help text that F1 shows.

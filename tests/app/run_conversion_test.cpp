@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/converter.h"
+#include "app/output_policy.h"
 #include "platform/file.h"
 #include "resources/string_table.h"
 #include "tests/support/test_support.h"
@@ -69,9 +70,9 @@ TEST(RunConversion, ReportsFilesThatCannotBeUsed) {
        Alert(IDS_OPEN_FAILED, dir / "folder", "Is a directory")},
       {"directory as output", in, dir / "folder", ConversionStatus::OutputFailed,
        Alert(IDS_CREATE_FAILED, dir / "folder", "Is a directory")},
-      {"output in a missing folder", in, dir / "nowhere/out.csv",
+      {"output in a missing folder (named, not the file)", in, dir / "nowhere/out.csv",
        ConversionStatus::OutputFailed,
-       Alert(IDS_CREATE_FAILED, dir / "nowhere/out.csv", "No such file or directory")},
+       Alert(IDS_CREATE_FAILED, dir / "nowhere", "No such file or directory")},
       {"output is the input", in, in, ConversionStatus::OutputFailed,
        Alert(IDS_CREATE_FAILED, in, "The output is the same file as the input")},
 #if defined(_WIN32)  // file names ignore case there
@@ -351,7 +352,7 @@ TEST(RunConversion, SaysWhenTheInputShrankWhileItWasRead) {
 #endif
 }
 
-// A file system without locks: the run goes on, and says so once per process.
+// A file system without locks: the run goes on, and says so once per batch.
 TEST(RunConversion, GoesOnWithoutLocksAndSaysSoOnce) {
   TempDir dir;
   WriteFile(dir / "in.vlk", kWorked);
@@ -362,15 +363,20 @@ TEST(RunConversion, GoesOnWithoutLocksAndSaysSoOnce) {
     }
   } noLocks;
   platform::IoFaultHook* previous = platform::SetIoFaultHook(&noLocks);
-  RecordingHost first, second;
-  const ConversionResult r1 = RunConversion(dir / "in.vlk", dir / "out.csv", first);
-  const ConversionResult r2 = RunConversion(dir / "in.vlk", dir / "out.csv", second);
+  RecordingHost first, second, alone;
+  RunSession batch;
+  const ConversionResult r1 = RunConversion(dir / "in.vlk", dir / "out.csv", first, {}, &batch);
+  const ConversionResult r2 = RunConversion(dir / "in.vlk", dir / "out.csv", second, {}, &batch);
+  const ConversionResult r3 = RunConversion(dir / "in.vlk", dir / "out.csv", alone);
   platform::SetIoFaultHook(previous);
   EXPECT_EQ(r1.status, ConversionStatus::Converted);
   EXPECT_EQ(r2.status, ConversionStatus::Converted);
   ASSERT_EQ(first.log.size(), 9u);
   EXPECT_EQ(first.log[0], NoLockLogText(dir / "in.vlk"));
   EXPECT_EQ(second.log.size(), 8u) << "said once, not for every file";
+  EXPECT_EQ(r3.status, ConversionStatus::Converted);
+  ASSERT_EQ(alone.log.size(), 9u) << "a run without a session is a batch of its own";
+  EXPECT_EQ(alone.log[0], NoLockLogText(dir / "in.vlk"));
   EXPECT_EQ(ReadFile(dir / "out.csv"), test::kWorkedCsv);
 }
 

@@ -163,7 +163,7 @@ TEST(RunConversion, SplitFilesThatCannotBeWritten) {
   r = RunConversion(dir / "t-002.csv", dir / "nowhere/t.csv", missing, {.rowsPerFile = 2});
   EXPECT_EQ(r.status, ConversionStatus::WriteFailed);
   EXPECT_TRUE(missing.log.empty()) << "the first files are created before anything is logged";
-  EXPECT_EQ(missing.alerts, (std::vector<std::string>{AlertText(IDS_CREATE_FAILED, dir / "nowhere/t-001.csv",
+  EXPECT_EQ(missing.alerts, (std::vector<std::string>{AlertText(IDS_CREATE_FAILED, dir / "nowhere",
                                                                 "No such file or directory")}));
 }
 

@@ -720,7 +720,7 @@ TEST_F(Vlk2csv, NamesCannotForgeOutput) {
 #if !defined(_WIN32)
       {{name}, 0},
       {{"--info", name}, 0},
-      {{name, "-o", "nowhere/" + name}, 1},
+      {{name, "-o", name + "/x.csv"}, 1},  // the folder that is a file is named
 #endif
   };
   for (const auto& c : cases) {

@@ -650,8 +650,9 @@ class ConverterDlgTest : public QObject {
     QTest::addColumn<int>("message");
     QTest::addColumn<QString>("named");
     QTest::newRow("input missing") << "missing.vlk" << "missing.csv" << IDS_OPEN_FAILED << "missing.vlk";
+    // A missing folder is named, not the file that would go into it.
     QTest::newRow("output not creatable") << "ok.vlk" << "no/such/folder/ok.csv" << IDS_CREATE_FAILED
-                                          << "no/such/folder/ok.csv";
+                                          << "no/such/folder";
     QTest::newRow("wrong version") << "v2.vlk" << "v2.csv" << IDS_BAD_VERSION << "v2.vlk";
     // The output alert comes before the version is read: a recording is never replaced.
     QTest::newRow("output is a recording") << "v2.vlk" << "ok.vlk" << IDS_CREATE_FAILED << "ok.vlk";

@@ -1,4 +1,6 @@
 // vlk2png as a user runs it: the real binary, its arguments, files, streams and exit status.
+#include <fcntl.h>
+#include <pty.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -162,11 +164,12 @@ TEST_F(Vlk2png, OutputsThatCannotBeWritten) {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
-      {{"in.vlk", "-o", "missing/x.png"}, "vlk2png: missing/x.png: No such file or directory\n"},
-      {{"in.vlk", "-o", "in.vlk/x.png"}, "vlk2png: in.vlk/x.png: Not a directory\n"},
+      {{"in.vlk", "-o", "missing/x.png"}, "vlk2png: missing: No such file or directory\n"},
+      {{"in.vlk", "-o", "in.vlk/x.png"}, "vlk2png: in.vlk: Not a directory\n"},
       {{"in.vlk", "-o", "."}, "vlk2png: .: Is a directory\n"},
       {{"in.vlk", "-o", "/dev/full"}, "vlk2png: /dev/full: No space left on device\n"},
       {{"rec.png"}, "vlk2png: rec.png: The output is the same file as the input\n"},
+      {{"in.vlk", "-o", "rec.png"}, "vlk2png: rec.png: The file is a VLK recording, which a CSV never replaces\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.back());
@@ -203,6 +206,26 @@ TEST_F(Vlk2png, ReplacesAnImageAndKeepsALinkToIt) {
   ASSERT_EQ(::stat((dir / "target.png").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   EXPECT_EQ(Files(), (std::vector<std::string>{"in.vlk", "link.png", "target.png"}));
+}
+
+// A PNG is no text for a terminal, whatever standard output is called.
+TEST_F(Vlk2png, RefusesATerminalForStandardOutputByAnyName) {
+  Recording("in.vlk", Options(8, 5));
+  int master = -1, slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) GTEST_SKIP() << "no pty here";
+  ::fcntl(master, F_SETFD, FD_CLOEXEC);
+  ::fcntl(slave, F_SETFD, FD_CLOEXEC);
+  for (const char* name : {"-", "/dev/stdout", "/dev/fd/1"}) {
+    SCOPED_TRACE(name);
+    const pid_t pid = vlk::test::Spawn(kVlk2png, {"-q", "in.vlk", "-o", name}, dir.Path(), -1, slave, slave);
+    EXPECT_EQ(vlk::test::Wait(pid), 2);
+  }
+  ::close(slave);
+  const std::string screen = vlk::test::ReadAll(master);
+  ::close(master);
+  EXPECT_EQ(screen.find("PNG\r\n"), std::string::npos) << "no image reached the terminal";
+  EXPECT_NE(screen.find("standard output is a terminal, not a place for a PNG"), std::string::npos) << screen;
+  EXPECT_EQ(Files(), std::vector<std::string>{"in.vlk"});
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // The table options of vlk2csv: their values and how they go together.
-#include "cli/csv_options_cli.h"
+#include "app/table_options.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-namespace vlk::cli {
+namespace vlk {
 namespace {
 
 TEST(ParseFrequency, HertzWithAnOptionalUnit) {
@@ -147,4 +147,4 @@ TEST(ParseTableArguments, TurnsTheOptionsIntoATable) {
 }
 
 }  // namespace
-}  // namespace vlk::cli
+}  // namespace vlk
