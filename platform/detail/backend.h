@@ -14,6 +14,7 @@
 #include "platform/file.h"
 #include "platform/stop_signal.h"
 #include "platform/terminal.h"
+#include "platform/text.h"
 
 namespace vlk::platform::detail {
 

@@ -19,6 +19,7 @@
 #include "app/messages.h"
 #include "conversion/conversion_error.h"
 #include "platform/file.h"
+#include "platform/text.h"
 #include "platform/stop_signal.h"
 #include "platform/terminal.h"
 #include "render/png_encoder.h"
@@ -171,8 +172,8 @@ class FileSource final : public vlk::ByteSource {
 // Whether the folder an output goes into exists, so a long rendering does not end in vain.
 std::error_code CheckOutputFolder(const std::string& path) {
   std::error_code ec;
-  if (fs::is_directory(path, ec)) return std::make_error_code(std::errc::is_a_directory);
-  const fs::path folder = fs::path(path).parent_path();
+  if (fs::is_directory(vlk::platform::PathFromUtf8(path), ec)) return std::make_error_code(std::errc::is_a_directory);
+  const fs::path folder = vlk::platform::PathFromUtf8(path).parent_path();
   const fs::file_status status = fs::status(folder.empty() ? fs::path(".") : folder, ec);
   if (ec) return ec;
   if (!fs::is_directory(status)) return std::make_error_code(std::errc::not_a_directory);
@@ -193,21 +194,23 @@ std::error_code WriteOutput(const std::string& path, const std::vector<unsigned 
   if (path == "-") return WriteAll(FileWriter::StandardOutput(), png);
   std::error_code ec;
   // Both report a missing file as an error, which here only means a new image.
-  const fs::file_status status = fs::status(path, ec);
-  const bool link = fs::is_symlink(fs::symlink_status(path, ec));
+  const fs::file_status status = fs::status(vlk::platform::PathFromUtf8(path), ec);
+  const bool link = fs::is_symlink(fs::symlink_status(vlk::platform::PathFromUtf8(path), ec));
   ec.clear();
   if (fs::exists(status) && !fs::is_regular_file(status)) {
     FileWriter file = FileWriter::Create(path, ec);
     return ec ? ec : WriteAll(std::move(file), png);
   }
   // A link is followed: the file it names is replaced, the link stays.
-  const fs::path target = link ? fs::weakly_canonical(path, ec) : fs::path(path);
+  const fs::path target =
+      link ? fs::weakly_canonical(vlk::platform::PathFromUtf8(path), ec) : vlk::platform::PathFromUtf8(path);
   if (ec) return ec;
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
   const fs::path temporary =
-      target.parent_path() / ("." + target.filename().string() + ".vlk2png-" + std::to_string(stamp));
+      target.parent_path() / vlk::platform::PathFromUtf8("." + vlk::platform::Utf8FromPath(target.filename()) +
+                                                         ".vlk2png-" + std::to_string(stamp));
 
-  FileWriter file = FileWriter::Create(temporary.string(), ec);
+  FileWriter file = FileWriter::Create(vlk::platform::Utf8FromPath(temporary), ec);
   if (!ec) ec = file.Truncate();
   if (!ec) ec = WriteAll(std::move(file), png);
   if (!ec && vlk::platform::StopSignal()) ec = std::make_error_code(std::errc::operation_canceled);
@@ -222,7 +225,7 @@ std::error_code WriteOutput(const std::string& path, const std::vector<unsigned 
 
 // The name of a recording in the title: its file name, without the folders.
 std::string TitleName(const std::string& input) {
-  return input == "-" ? "standard input" : fs::path(input).filename().string();
+  return input == "-" ? "standard input" : vlk::platform::Utf8FromPath(vlk::platform::PathFromUtf8(input).filename());
 }
 
 std::string Number(double value) {

@@ -45,7 +45,7 @@ CString ModuleBaseName() {
   std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
   const std::size_t dot = name.rfind(L'.');
   if (dot != std::wstring::npos && dot > 0) name.resize(dot);
-  return win32::Narrow(name);
+  return win32::Utf8FromWide(name);
 }
 
 }  // namespace
