@@ -19,6 +19,7 @@
 #include "app/messages.h"
 #include "conversion/conversion_error.h"
 #include "platform/file.h"
+#include "platform/process.h"
 #include "platform/text.h"
 #include "platform/stop_signal.h"
 #include "platform/terminal.h"
@@ -278,8 +279,7 @@ int Render(const vlk::OutputJob& job, const Settings& settings) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  vlk::platform::EnsureStandardStreams();
-  vlk::platform::InstallStopHandlers();
+  const vlk::platform::ProgramStart start(argc, argv);
   int exitNow = kExitUsage;
   const std::optional<Settings> settings = ParseCommandLine(argc, argv, exitNow);
   if (!settings) return exitNow;

@@ -60,6 +60,7 @@ CString AfxGetAppName();
 // display, or a Qt platform chosen explicitly).
 bool AfxHasDisplay();
 // The process: sets up the back end, runs the application object's start-up routine, ends.
+// The arguments are UTF-8 (platform::ProgramStart).
 int AfxWinMain(int argc, char* argv[]);
 
 }  // namespace vlk::ui
