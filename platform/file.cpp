@@ -232,7 +232,7 @@ FileWriter& FileWriter::operator=(FileWriter&& other) noexcept {
 FileWriter::~FileWriter() { (void)Close(); }
 
 bool FileWriter::IsSameFile(const FileReader& input) const noexcept {
-  return IsOpen() && input.IsOpen() && detail::SameFileNative(m_handle.Get(), input.Native());
+  return IsOpen() && input.IsOpen() && detail::SameFileNative(m_handle.Get(), input.m_handle.Get());
 }
 
 bool FileWriter::IsSameFile(const std::string& path) const noexcept {

@@ -38,7 +38,6 @@ CString AbsolutePath(const CString& path) {
 }  // namespace
 
 bool CConverterApp::InitInstance() {
-  Enable3dControlsStatic();
   SetAppVersion(resources::kFileVersion);
   CConverterCommandLineInfo commandLine;
   ParseCommandLine(commandLine);

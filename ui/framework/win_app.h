@@ -37,8 +37,6 @@ class CWinApp {
 
   // The start-up routine; false ends the program without a message loop.
   virtual bool InitInstance() { return true; }
-  // Asks for the 3-D look of dialog controls: both back ends draw the platform's look.
-  void Enable3dControlsStatic() noexcept {}
   // Hands each argument of m_arguments to info.ParseParam; after "--" none is a flag.
   void ParseCommandLine(CCommandLineInfo& info) const;
   // Tells the desktop the program's version (Windows reads it from the version resource).
