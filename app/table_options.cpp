@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <filesystem>
 #include <limits>
 #include <map>
 
@@ -314,13 +313,14 @@ std::string SplitOverlap(const std::vector<OutputJob>& jobs, const TableChoice& 
   // The job, other than skip, among whose files name could be: name less one
   // of its tags ("-001", "-b2") is that job's output.
   const auto writerOf = [&](const std::string& name, std::size_t skip) -> const OutputJob* {
-    const std::string extension = std::filesystem::path(name).extension().string();
+    // Tags hold no dot: the extension is after the last one, beyond the last dash.
+    const std::size_t dot = name.rfind('.');
     const std::size_t folderEnd = name.find_last_of("/\\");
     // A name is never all tags: its first character is no tag's dash.
     for (std::size_t dash = name.find('-', folderEnd == std::string::npos ? 1 : folderEnd + 2);
-         dash != std::string::npos; dash = name.find('-', dash + 1)) {
+         dash != std::string::npos && dot != std::string::npos && dash < dot; dash = name.find('-', dash + 1)) {
       // The output as name spells its folder.
-      const std::string output = name.substr(0, dash) + extension;
+      const std::string output = name.substr(0, dash) + name.substr(dot);
       const auto it = outputs.find(platform::FileIdentity(output));
       if (it != outputs.end() && it->second != skip && IsSplitFileName(name, output, shape)) return &jobs[it->second];
     }
