@@ -12,17 +12,23 @@ WriteBehind::~WriteBehind() {
   m_thread.join();
 }
 
+bool WriteBehind::Start() noexcept {
+  if (m_thread.joinable()) return true;
+  try {
+    m_thread = std::thread([this] { Loop(); });
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return true;
+}
+
 void WriteBehind::Hand(const Chunk& chunk) {
   {
     const std::lock_guard lock(m_mutex);
     m_queue.push_back(chunk);
     ++chunk.writer->m_inFlight;
   }
-  if (!m_thread.joinable()) {
-    m_thread = std::thread([this] { Loop(); });
-  } else {
-    m_work.notify_one();
-  }
+  m_work.notify_one();
 }
 
 void WriteBehind::Loop() {
@@ -62,7 +68,7 @@ void CsvWriter::WriteChunk(const char* data, std::size_t size) {
 }
 
 void CsvWriter::Hand() {
-  if (!m_behind) {
+  if (!m_behind || !m_behind->Start()) {
     if (m_used) WriteChunk(m_current, m_used);
     m_used = 0;
     return;

@@ -44,7 +44,9 @@ class WriteBehind {
     std::size_t size;
   };
 
-  // Queues a chunk; starts the thread the first time.
+  // Starts the thread unless it runs; false when the system gives none (then nothing goes behind).
+  bool Start() noexcept;
+  // Queues a chunk for the running thread.
   void Hand(const Chunk& chunk);
   void Loop();
 
