@@ -1,6 +1,6 @@
 // The dialog's conversion without a screen: the run vlkconv's 変換 button
 // starts (the same call, options and progress window, offscreen), timed from
-// the window's start to the run's end. Prints the seconds, or fails.
+// the progress window's start to the run's end. Prints the seconds, or fails.
 // Usage: QT_QPA_PLATFORM=offscreen dialog_bench INPUT OUTPUT
 #include <QApplication>
 
@@ -32,6 +32,11 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QuietHost host;
   vlk::RunSession session;
+  {
+    // vlkconv shows its dialog before any run: the first window's start (fonts, styles) is not the run's.
+    vlk::ui::CProgressDlg warmUp([](vlk::ConversionHost&) { return vlk::ConversionResult{}; }, host, nullptr);
+    (void)warmUp.Run();
+  }
   const auto start = std::chrono::steady_clock::now();
   vlk::ConversionResult result;
   {

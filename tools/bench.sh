@@ -32,6 +32,10 @@ out=$work/out.csv
 many=$work/many
 "$bin/vlkgen" --bins "$bins" --sweeps "$sweeps" --seed 1 "$big"
 "$bin/vlkgen" --bins "$bins" --sweeps $((sweeps / 10)) --seed 2 "$small"
+# The long layout writes about 6.6 times the plain CSV: a recording of 15 % of
+# the sweeps gives it about as many bytes, so both meet the same page cache.
+long=$work/long.vlk
+"$bin/vlkgen" --bins "$bins" --sweeps $((sweeps * 15 / 100)) --seed 1 "$long"
 "$bin/vlk2csv" -q "$big" -o "$csv"   # the CSV the floors copy; also a warm-up
 rm -rf "$many" && mkdir -p "$many"
 for i in $(seq -w 1 "$files"); do "$bin/vlkgen" --bins "$bins" --sweeps 100 --seed "$((10#$i))" "$many/r$i.vlk"; done
@@ -62,10 +66,12 @@ if [ -n "$dialog" ]; then
   add "vlkconv's run (offscreen)" "(timed by itself)" \
     "vlk2csv into a file" "1.05" "$dialog $big $out"
 fi
-for spec in "--time iso" "--layout long" "$band"; do
+for spec in "--time iso" "$band"; do
   add "vlk2csv $spec" "'$bin/vlk2csv' -q $spec '$big' -o '$out'" "vlk2csv into a file" "1.25/B" \
     "$bin/vlk2csv -q $spec $big -o /dev/null"
 done
+add "vlk2csv --layout long (15 % of the sweeps)" "'$bin/vlk2csv' -q --layout long '$long' -o '$out'" \
+  "vlk2csv into a file" "1.25/B" "$bin/vlk2csv -q --layout long $long -o /dev/null"
 # Groups of ten write a tenth of the lines: measured per byte of recording.
 add "vlk2csv --every 10" "'$bin/vlk2csv' -q --every 10 '$big' -o '$out'" "vlk2csv into a file" "1.25" \
   "$bin/vlk2csv -q --every 10 $big -o /dev/null"
