@@ -93,6 +93,8 @@ for round in $(seq "$runs"); do
     [ "${cmd:0:1}" = "=" ] && continue   # shares another case's time
     rm -f "$out"
     sync
+    # The floors copy from memory, and every case reads its recording from there.
+    cat "$csv" "$big" "$long" > /dev/null
     if [ "${names[$k]}" = "vlkconv's run (offscreen)" ]; then
       # It times its own run, without starting Qt, as vlk2csv's start is negligible.
       t=$(QT_QPA_PLATFORM=offscreen "$dialog" "$big" "$out" 2>/dev/null)
