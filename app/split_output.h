@@ -56,6 +56,8 @@ class SplitFileOutput final : public TableSink {
   std::error_code Write(std::size_t part, const char* data, std::size_t size) override;
   // Closes every file.
   std::error_code Finish() override;
+  // Opening the next file may tell the host of a missing lock: on the run's own thread only.
+  bool WritesMayRunBehind() const noexcept override { return false; }
 
   // Calls visit with each file written so far, part by part, each in order
   // (worked out from the counts: memory does not grow with the files).

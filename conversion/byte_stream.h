@@ -40,6 +40,12 @@ class ByteSink {
   virtual std::error_code Write(const char* data, std::size_t size) = 0;
   // Everything is written: flush and close, reporting any failure.
   virtual std::error_code Finish() = 0;
+  // True when Write may be called on a thread of the run's own, so that one
+  // chunk is written while the next is formatted: never two calls at once,
+  // all of them after Start() and before Finish(), which stay on the caller's
+  // thread. False for an output whose writes may wait for a stop request to
+  // end them (a pipe, a terminal), as only the caller's thread is woken.
+  virtual bool WritesMayRunBehind() const noexcept { return true; }
 };
 
 }  // namespace vlk

@@ -44,7 +44,7 @@ ConversionResult Fail(ConversionEvents& events, ConversionResult result, Convers
 }
 
 ConversionResult EndRun(ConversionEvents& events, ConversionResult result, const SweepReader& reader,
-                        std::error_code writeError) {
+                        std::error_code writeError, bool writeFailedFirst) {
   result.bytesRead = reader.BytesRead();
   result.sweeps = reader.Sweeps();
   result.cutBytes = reader.CutSweep().size();
@@ -52,6 +52,9 @@ ConversionResult EndRun(ConversionEvents& events, ConversionResult result, const
   result.inputShrank = reader.Shrank();
   // A read or write that gave up for a stop request is a stop, not a failure.
   const std::error_code& readError = reader.Error();
+  if (writeFailedFirst && writeError && !IsStop(writeError)) {
+    return Fail(events, result, ConversionStatus::WriteFailed, writeError);
+  }
   if (readError && !IsStop(readError)) return Fail(events, result, ConversionStatus::ReadFailed, readError);
   if (writeError && !IsStop(writeError)) return Fail(events, result, ConversionStatus::WriteFailed, writeError);
   const bool stopped = reader.Status() == SweepReadStatus::Stopped || IsStop(writeError);

@@ -108,7 +108,7 @@ char* PutCutRecord(char* p, std::span<const unsigned char> record, const Amplitu
 // Writes the plain table (the heading, one line per record, a cut record's
 // whole fields) into an output already started, finishes it and reports how
 // the run ended: the fast path of the conversion.
-ConversionResult WritePlainTable(SweepReader& reader, ByteSink& out, ConversionEvents& events,
+ConversionResult WritePlainTable(SweepReader& reader, ByteSink& out, bool writeBehind, ConversionEvents& events,
                                  ConversionResult result) {
   const RecordingHeader& header = result.header;
   const std::uint32_t binCount = header.binCount;
@@ -118,7 +118,8 @@ ConversionResult WritePlainTable(SweepReader& reader, ByteSink& out, ConversionE
   // slots. It also holds any heading cell (15 digits and ",").
   const std::size_t longestLine =
       2 * 11 + binCount * (kMaxAmplitudeText + 1) + 2 + AmplitudeTable::kSlot;
-  CsvWriter writer(out, longestLine);
+  detail::WriteBehind behind;
+  CsvWriter writer(out, longestLine, std::size_t{1} << 20, writeBehind ? &behind : nullptr);
 
   char* p = writer.Reserve();
   p = std::copy(kRawTimeHeading.begin(), kRawTimeHeading.end(), p);
@@ -135,7 +136,7 @@ ConversionResult WritePlainTable(SweepReader& reader, ByteSink& out, ConversionE
   *p++ = '\n';
   writer.Commit(p);
 
-  while (!writer.Error()) {
+  while (!writer.Failed()) {
     const unsigned char* record = reader.Next();
     if (!record) break;
     p = PutRawTime(writer.Reserve(), DecodeSweepTime(record));
@@ -146,9 +147,11 @@ ConversionResult WritePlainTable(SweepReader& reader, ByteSink& out, ConversionE
     }
     writer.Commit(p);
   }
+  // What was written behind the reading failed before the reading ended.
+  const bool writeFailedFirst = bool(writer.Drain());
   // The end of the input (or a read error) may cut a record: every whole field before it is kept.
   const std::span<const unsigned char> cut = reader.CutSweep();
-  if (!cut.empty() && !writer.Error()) writer.Commit(PutCutRecord(writer.Reserve(), cut, table));
+  if (!cut.empty() && !writer.Failed()) writer.Commit(PutCutRecord(writer.Reserve(), cut, table));
   result.sweepsKept = reader.Sweeps() + (cut.size() >= kTimeStampSize ? 1 : 0);
   result.binsKept = binCount;
 
@@ -156,7 +159,7 @@ ConversionResult WritePlainTable(SweepReader& reader, ByteSink& out, ConversionE
   const std::error_code finishError = out.Finish();
   if (!writeError) writeError = finishError;
   result.bytesWritten = writer.Written();
-  return detail::EndRun(events, result, reader, writeError);
+  return detail::EndRun(events, result, reader, writeError, writeFailedFirst);
 }
 
 // Writes the time column(s) of a sweep, each followed by ",".
@@ -289,7 +292,8 @@ class TableRun {
           (wide ? (end - begin) * (kMaxAmplitudeText + 1) : kFrequencySlot + kMaxAmplitudeText + 1);
       // The parts share one chunk's worth of memory, so that many narrow parts cost no more than one.
       part.writer = std::make_unique<CsvWriter>(*part.sink, std::max(longest, kLongestHeadingPiece),
-                                                (std::size_t{1} << 20) / plan.parts.size());
+                                                (std::size_t{1} << 20) / plan.parts.size(),
+                                                out.WritesMayRunBehind() ? &m_behind : nullptr);
       m_parts.push_back(std::move(part));
     }
     m_frequencies.resize(m_kept.size());
@@ -309,6 +313,9 @@ class TableRun {
       if (!record) break;
       Sweep(record, m_result.header.binCount, true);
     }
+    // What was written behind the reading failed before the reading ended.
+    bool writeFailedFirst = false;
+    for (Part& part : m_parts) writeFailedFirst = bool(part.writer->Drain()) || writeFailedFirst;
     // A record unread for a stop is not cut: the table ends with the last whole sweep.
     const std::span<const unsigned char> cut = m_reader.CutSweep();
     // A sweep without its whole time stamp has no place in a window or a group.
@@ -328,7 +335,7 @@ class TableRun {
     }
     const std::error_code finishError = m_out.Finish();
     if (!writeError) writeError = finishError;
-    return detail::EndRun(m_events, m_result, m_reader, writeError);
+    return detail::EndRun(m_events, m_result, m_reader, writeError, writeFailedFirst);
   }
 
  private:
@@ -341,7 +348,7 @@ class TableRun {
   };
 
   bool WriteError() const {
-    return std::any_of(m_parts.begin(), m_parts.end(), [](const Part& p) { return bool(p.writer->Error()); });
+    return std::any_of(m_parts.begin(), m_parts.end(), [](const Part& p) { return p.writer->Failed(); });
   }
 
   static char* Put(char* p, std::string_view text) { return std::copy(text.begin(), text.end(), p); }
@@ -498,6 +505,7 @@ class TableRun {
   TimeColumns m_time;
   Reducer m_reducer;
   bool m_skipAll;  // a frequency window that keeps no bin: the heading only
+  detail::WriteBehind m_behind;  // before the parts: it outlives their writers
   std::vector<Part> m_parts;
   std::vector<std::array<char, kFrequencySlot>> m_frequencies;  // "f," of each kept bin
   std::vector<std::uint8_t> m_frequencyLength;                  // the length of each
@@ -527,7 +535,7 @@ ConversionResult ConvertStream(ByteSource& in, TableSink& out, ConversionEvents&
   events.HeaderAccepted(result.header);
   if (plan.plain) {
     PartSink whole(out, 0, true);
-    return WritePlainTable(reader, whole, events, result);
+    return WritePlainTable(reader, whole, out.WritesMayRunBehind(), events, result);
   }
   return TableRun(reader, out, events, options, plan, result).Run();
 }

@@ -24,6 +24,9 @@ class TableSink {
   virtual std::error_code Write(std::size_t part, const char* data, std::size_t size) = 0;
   // Everything is written: flush and close every part, reporting any failure.
   virtual std::error_code Finish() = 0;
+  // As ByteSink::WritesMayRunBehind(), for every part; also false for a
+  // sink whose writes call back into the host.
+  virtual bool WritesMayRunBehind() const noexcept { return true; }
 };
 
 // A single byte sink as a table sink, for a table of one part (options without binsPerPart).
@@ -39,6 +42,8 @@ class SinkAsTable final : public TableSink {
   }
   // Finishes the sink.
   std::error_code Finish() override { return m_sink.Finish(); }
+  // As the sink.
+  bool WritesMayRunBehind() const noexcept override { return m_sink.WritesMayRunBehind(); }
 
  private:
   ByteSink& m_sink;

@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
-# Whole-conversion benchmark: CSV throughput of vlk2csv against a plain copy of
-# the same CSV (the disk's write limit), and the peak memory for two sizes; the
-# same for the waterfall images of vlk2png.
-# Usage: tools/bench.sh [BUILD_DIR]      (make bench)
+# Whole-conversion benchmark (make bench). Prints one table: each case, its best
+# time of BENCH_RUNS rounds, its ratio to the floor it is measured against, the
+# target that ratio has, and the program's peak memory. Every round runs every
+# case once, in turn, so that floor and case meet the same machine.
+#
+# Floors: writing the finished CSV from memory into a file of the same file
+# system with `dd bs=1M` and with `cat` (copy_file_range), the same into a
+# pipe read by `cat >/dev/null`, and `vlk2csv -o /dev/null`. The table options
+# are measured per byte of CSV against the plain conversion; many small files
+# per file against one recording of the same bytes.
+# Usage: tools/bench.sh [BUILD_DIR]   (BENCH_RUNS, BENCH_BINS, BENCH_SWEEPS,
+# BENCH_DIR; BENCH_MICRO=1 adds the micro-benchmarks, BENCH_HUGE=0 skips the 4 GiB check)
 set -euo pipefail
 build=${1:-build}
 bin=$build/bin
@@ -10,146 +18,179 @@ work=${BENCH_DIR:-$build/bench-data}
 bins=${BENCH_BINS:-1024}
 sweeps=${BENCH_SWEEPS:-100000}
 runs=${BENCH_RUNS:-5}
+files=1000       # the many small recordings, 100 sweeps each
 mkdir -p "$work"
-
-for tool in vlkgen vlk2csv; do
+for tool in vlkgen vlk2csv vlk2png; do
   [ -x "$bin/$tool" ] || { echo "bench: $bin/$tool is missing; run make first" >&2; exit 1; }
 done
-
-seconds() { date +%s.%N; }
-# Best wall time of $runs runs (the copy's time swings by a fifth from run to run) of a command; the output file is removed first each time.
-best_of() {
-  local out=$1; shift
-  local best=""
-  for _ in $(seq "$runs"); do
-    rm -f "$out"
-    sync
-    local t0 t1
-    t0=$(seconds)
-    "$@"
-    t1=$(seconds)
-    best=$(awk -v a="$best" -v b="$(awk -v x="$t0" -v y="$t1" 'BEGIN{print y-x}')" \
-      'BEGIN{ if (a=="" || b<a) print b; else print a }')
-  done
-  echo "$best"
-}
-peak_kib() { /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -n 1; }
+[ -x /usr/bin/time ] || { echo "bench: /usr/bin/time is missing (package time)" >&2; exit 1; }
 
 big=$work/big.vlk
 small=$work/small.vlk
+csv=$work/big.csv
+out=$work/out.csv
+many=$work/many
 "$bin/vlkgen" --bins "$bins" --sweeps "$sweeps" --seed 1 "$big"
 "$bin/vlkgen" --bins "$bins" --sweeps $((sweeps / 10)) --seed 2 "$small"
+# The long layout writes about 6.6 times the plain CSV: a recording of 15 % of
+# the sweeps gives it about as many bytes, so both meet the same page cache.
+long=$work/long.vlk
+"$bin/vlkgen" --bins "$bins" --sweeps $((sweeps * 15 / 100)) --seed 1 "$long"
+"$bin/vlk2csv" -q "$big" -o "$csv"   # the CSV the floors copy; also a warm-up
+rm -rf "$many" && mkdir -p "$many"
+for i in $(seq -w 1 "$files"); do "$bin/vlkgen" --bins "$bins" --sweeps 100 --seed "$((10#$i))" "$many/r$i.vlk"; done
+many_inputs=("$many"/r*.vlk)
+many_outputs=("${many_inputs[@]/%.vlk/.csv}")
 
-csv=$work/big.csv
-copy=$work/copy.csv
-"$bin/vlk2csv" -q "$big" -o "$csv"   # warm-up; also the file cat copies
-csv_bytes=$(stat -c %s "$csv")
-vlk_bytes=$(stat -c %s "$big")
-
-convert_s=$(best_of "$csv" "$bin/vlk2csv" -q "$big" -o "$csv")
-cat_s=$(best_of "$copy" sh -c "cat '$csv' > '$copy'")
-rm -f "$copy"
-
-peak_big=$(peak_kib "$bin/vlk2csv" -q "$big" -o /dev/null)
-peak_small=$(peak_kib "$bin/vlk2csv" -q "$small" -o /dev/null)
-
-status=0
-awk -v vb="$vlk_bytes" -v cb="$csv_bytes" -v c="$convert_s" -v k="$cat_s" \
-    -v pb="$peak_big" -v ps="$peak_small" -v bins="$bins" -v sweeps="$sweeps" 'BEGIN {
-  mb = 1000 * 1000
-  printf "recording            %d bins x %d sweeps: %.1f MB in, %.1f MB of CSV out\n", bins, sweeps, vb / mb, cb / mb
-  printf "vlk2csv              %.3f s   %.0f MB/s of CSV\n", c, cb / mb / c
-  printf "cat copy of the CSV  %.3f s   %.0f MB/s\n", k, cb / mb / k
-  printf "ratio                %.2f x the copy (target: at most 1.5%s)\n", c / k, (c / k > 1.5) ? "; missed in this run" : ""
-  printf "peak memory          %.1f MB for %d sweeps, %.1f MB for %d sweeps (target: under 16 MB, equal)\n", pb / 1024, sweeps, ps / 1024, sweeps / 10
-  if (pb >= 16 * 1024)    { print "bench: peak memory above 16 MB" > "/dev/stderr"; bad = 1 }
-  exit bad
-}' || status=1
-rm -f "$csv"
-
-# The table options: each against the plain conversion of the same recording
-# (time per run, best of $runs; recording bytes per second), and each one's peak
-# memory for the recording and one ten times shorter (flat: equal within 1 MiB).
 first_khz=2400000
-fmin=$(( first_khz * 1000 + 100000 ))     # all bins but the first: the table path, nearly all the text
-plain_s=$(best_of "$csv" "$bin/vlk2csv" -q "$big" -o "$csv")
-printf '%-34s %8s %10s %8s %12s %12s\n' "vlk2csv options" "seconds" "MB/s in" "x plain" "peak MB" "peak 1/10"
-for spec in "--time iso" "--time sheet" "--fmin $fmin" "--from 2010-01-01T00:00:00Z" \
-            "--fmin $fmin --to 2010-01-01T02:00:00Z --time iso" "--every 10" "--every 10 --reduce mean" \
-            "--layout long" "--layout long --time iso"; do
-  # shellcheck disable=SC2086  # the spec is a list of arguments
-  option_s=$(best_of "$csv" "$bin/vlk2csv" -q $spec "$big" -o "$csv")
-  # shellcheck disable=SC2086
-  peak_o=$(peak_kib "$bin/vlk2csv" -q $spec "$big" -o /dev/null)
-  # shellcheck disable=SC2086
-  peak_os=$(peak_kib "$bin/vlk2csv" -q $spec "$small" -o /dev/null)
-  awk -v spec="$spec" -v s="$option_s" -v p="$plain_s" -v vb="$vlk_bytes" -v pb="$peak_o" -v ps="$peak_os" 'BEGIN {
-    note = ""
-    if ((spec ~ /^--time/ || spec ~ /^--fmin/ || spec ~ /^--from/) && s > 2 * p) note = "  (target: at most 2 x plain; missed in this run)"
-    printf "%-34s %8.3f %10.0f %8.2f %12.1f %12.1f%s\n", spec, s, vb / 1e6 / s, s / p, pb / 1024, ps / 1024, note
-    if (pb > ps + 1024) { printf "bench: %s: peak memory grows with the recording (%d KiB against %d KiB)\n", spec, pb, ps > "/dev/stderr"; exit 1 }
-  }' || status=1
+band="--fmin $(( first_khz * 1000 + 100000 ))"   # all bins but the first
+dialog=$bin/dialog_bench
+[ -x "$dialog" ] || dialog=""
+
+# Each case: a name, the command line (run by bash; $out is removed before each
+# run), the floor it is measured against, the target of its ratio, and the
+# program whose peak memory is shown (arguments to /usr/bin/time, or "-").
+names=() commands=() floors=() targets=() peaks=()
+add() { names+=("$1"); commands+=("$2"); floors+=("$3"); targets+=("$4"); peaks+=("$5"); }
+add "dd bs=1M of the CSV into a file" "dd if='$csv' of='$out' bs=1M status=none" "" "" "-"
+add "cat of the CSV into a file" "cat '$csv' > '$out'" "" "" "-"
+add "vlk2csv into a file" "'$bin/vlk2csv' -q '$big' -o '$out'" "dd bs=1M of the CSV into a file" "1.10" \
+  "$bin/vlk2csv -q $big -o $out"
+add "  the same, against cat" "=vlk2csv into a file" "cat of the CSV into a file" "1.00" "-"
+add "dd bs=1M of the CSV into a pipe" "dd if='$csv' bs=1M status=none | cat > /dev/null" "" "" "-"
+add "cat of the CSV into a pipe" "cat '$csv' | cat > /dev/null" "" "" "-"
+add "vlk2csv into a pipe" "'$bin/vlk2csv' -q '$big' -o - | cat > /dev/null" "dd bs=1M of the CSV into a pipe" "1.10" \
+  "$bin/vlk2csv -q $big -o /dev/null"
+add "  the same, against cat" "=vlk2csv into a pipe" "cat of the CSV into a pipe" "1.00" "-"
+if [ -n "$dialog" ]; then
+  add "vlkconv's run (offscreen)" "(timed by itself)" \
+    "vlk2csv into a file" "1.05" "$dialog $big $out"
+fi
+for spec in "--time iso" "$band"; do
+  add "vlk2csv $spec" "'$bin/vlk2csv' -q $spec '$big' -o '$out'" "vlk2csv into a file" "1.25/B" \
+    "$bin/vlk2csv -q $spec $big -o /dev/null"
 done
-rm -f "$csv"
-split_dir=$work/split
-rm -rf "$split_dir"
-mkdir -p "$split_dir"
-split_s=$(best_of "$split_dir/t-001.csv" "$bin/vlk2csv" -q --spreadsheet --layout long "$big" -o "$split_dir/t.csv")
-printf '%-34s %8.3f s, %d files\n' "--spreadsheet --layout long" "$split_s" "$(find "$split_dir" -name 't-*.csv' | wc -l)"
-peak_split=$(peak_kib "$bin/vlk2csv" -q --spreadsheet --layout long "$big" -o "$split_dir/t.csv")
-peak_split_small=$(peak_kib "$bin/vlk2csv" -q --spreadsheet --layout long "$small" -o "$split_dir/s.csv")
-printf '%-34s peak %.1f MB, %.1f MB for 1/10\n' "--spreadsheet --layout long" "$(awk -v k="$peak_split" 'BEGIN{print k/1024}')" \
-  "$(awk -v k="$peak_split_small" 'BEGIN{print k/1024}')"
-if [ "$peak_split" -gt $((peak_split_small + 1024)) ]; then
-  echo "bench: --spreadsheet: peak memory grows with the recording" >&2; status=1
-fi
-rm -rf "$split_dir"
+add "vlk2csv --layout long (15 % of the sweeps)" "'$bin/vlk2csv' -q --layout long '$long' -o '$out'" \
+  "vlk2csv into a file" "1.25/B" "$bin/vlk2csv -q --layout long $long -o /dev/null"
+# Groups of ten write a tenth of the lines: measured per byte of recording.
+add "vlk2csv --every 10" "'$bin/vlk2csv' -q --every 10 '$big' -o '$out'" "vlk2csv into a file" "1.25" \
+  "$bin/vlk2csv -q --every 10 $big -o /dev/null"
+add "vlk2csv one recording of $files × 100 sweeps" "=vlk2csv into a file" "" "" "-"
+add "vlk2csv -q over $files recordings" "rm -f ${many_outputs[*]}; '$bin/vlk2csv' -q ${many_inputs[*]}" \
+  "vlk2csv one recording of $files × 100 sweeps" "1ms/file" "-"
+add "vlk2csv -o /dev/null" "'$bin/vlk2csv' -q '$big' -o /dev/null" "" "" "$bin/vlk2csv -q $big -o /dev/null"
+add "vlk2png --reduce max" "'$bin/vlk2png' -q --reduce max '$big' -o '$work/big.png'" "vlk2csv -o /dev/null" "1.00" \
+  "$bin/vlk2png -q --reduce max $big -o $work/big.png"
+add "vlk2png --reduce mean" "'$bin/vlk2png' -q --reduce mean '$big' -o '$work/big.png'" "vlk2csv -o /dev/null" "" \
+  "$bin/vlk2png -q --reduce mean $big -o $work/big.png"
 
-# Waterfall images: vlk2png to a 1200x800 PNG against vlk2csv -o /dev/null on the
-# same recording, in turns so both meet the same machine, then vlk2png's peak
-# memory for the recording and for one ten times longer (through a pipe, where
-# the length is not known in advance), with either reduction.
-if [ -x "$bin/vlk2png" ]; then
-  png=$work/big.png
-  "$bin/vlk2png" -q "$big" -o "$png"   # warm-up
-  png_s="" mean_s="" null_s=""
-  lesser() { awk -v a="$1" -v b="$2" 'BEGIN{ if (a=="" || b<a) print b; else print a }'; }
-  for _ in $(seq "$runs"); do
-    png_s=$(lesser "$png_s" "$(runs=1 best_of "$png" "$bin/vlk2png" -q "$big" -o "$png" --size 1200x800)")
-    null_s=$(lesser "$null_s" "$(runs=1 best_of "$work/nothing" "$bin/vlk2csv" -q "$big" -o /dev/null)")
-    mean_s=$(lesser "$mean_s" "$(runs=1 best_of "$png" "$bin/vlk2png" -q --reduce mean "$big" -o "$png")")
+count=${#names[@]}
+declare -A best bytes
+index_of() { for k in "${!names[@]}"; do [ "${names[$k]}" = "$1" ] && { echo "$k"; return; }; done; echo -1; }
+for round in $(seq "$runs"); do
+  for k in $(seq 0 $((count - 1))); do
+    cmd=${commands[$k]}
+    [ "${cmd:0:1}" = "=" ] && continue   # shares another case's time
+    rm -f "$out"
+    sync
+    # The floors copy from memory, and every case reads its recording from there.
+    cat "$csv" "$big" "$long" > /dev/null
+    if [ "${names[$k]}" = "vlkconv's run (offscreen)" ]; then
+      # It times its own run, without starting Qt, as vlk2csv's start is negligible.
+      t=$(QT_QPA_PLATFORM=offscreen "$dialog" "$big" "$out" 2>/dev/null)
+    else
+      t0=$(date +%s.%N)
+      bash -c "$cmd" 2>>"$work/bench.log"   # warnings (a CSV too long for a spreadsheet)
+      t1=$(date +%s.%N)
+      t=$(awk -v a="$t0" -v b="$t1" 'BEGIN{print b-a}')
+    fi
+    best[$k]=$(awk -v a="${best[$k]:-}" -v b="$t" 'BEGIN{ if (a=="" || b<a) print b; else print a }')
+    [ "$round" = 1 ] && [ -f "$out" ] && bytes[$k]=$(stat -c %s "$out")
   done
-  peak_png=$(peak_kib "$bin/vlk2png" -q "$big" -o "$png")
-  png_bytes=$(stat -c %s "$png")
-  peak_png_mean=$(peak_kib "$bin/vlk2png" -q --reduce mean "$big" -o "$png")
-  pipe_peak() {
-    "$bin/vlkgen" --bins "$bins" --sweeps $((sweeps * 10)) --seed 3 - |
-      /usr/bin/time -f '%M' -o "$work/peak" "$bin/vlk2png" -q "$@" - -o "$png"
-    tail -n 1 "$work/peak"
-  }
-  peak_long=$(pipe_peak)
-  peak_long_mean=$(pipe_peak --reduce mean)
-  rm -f "$png" "$work/peak"
-  awk -v vb="$vlk_bytes" -v p="$png_s" -v q="$mean_s" -v n="$null_s" -v pb="$png_bytes" -v sweeps="$sweeps" \
-      -v m1="$peak_png" -v m2="$peak_png_mean" -v m3="$peak_long" -v m4="$peak_long_mean" 'BEGIN {
-    mb = 1000 * 1000
-    printf "vlk2png              %.3f s   %.0f MB/s of recording, %.2f MB of PNG\n", p, vb / mb / p, pb / mb
-    printf "vlk2png --reduce mean %.3f s  %.0f MB/s of recording\n", q, vb / mb / q
-    printf "vlk2csv -o /dev/null %.3f s   %.0f MB/s of recording\n", n, vb / mb / n
-    printf "ratio                %.2f x vlk2csv (target: at most 1%s)\n", p / n, (p > n) ? "; missed in this run" : ""
-    printf "vlk2png peak memory  %.1f MB (max), %.1f MB (mean) for %d sweeps; %.1f MB (max), %.1f MB (mean) for %d through a pipe (target: under 32 MB)\n", \
-      m1 / 1024, m2 / 1024, sweeps, m3 / 1024, m4 / 1024, sweeps * 10
-    if (m1 >= 32 * 1024 || m2 >= 32 * 1024 || m3 >= 32 * 1024 || m4 >= 32 * 1024) {
-      print "bench: vlk2png peak memory at or above 32 MB" > "/dev/stderr"; bad = 1
-    }
-    exit bad
-  }' || status=1
-fi
+done
+rm -f "$out" "$work/big.png" "${many_outputs[@]}"
+for k in $(seq 0 $((count - 1))); do
+  cmd=${commands[$k]}
+  if [ "${cmd:0:1}" = "=" ]; then j=$(index_of "${cmd:1}"); best[$k]=${best[$j]}; bytes[$k]=${bytes[$j]:-}; fi
+done
 
-if [ -x "$build/bin/conversion_bench" ]; then
+peak_of() {  # KiB of one run, or "-"
+  [ "$1" = "-" ] && { echo "-"; return; }
+  # shellcheck disable=SC2086  # the program and its arguments
+  QT_QPA_PLATFORM=offscreen /usr/bin/time -f '%M' $1 2>&1 >/dev/null | tail -n 1
+}
+
+csv_bytes=$(stat -c %s "$csv")
+status=0
+printf 'bench: %d bins x %d sweeps, %.1f MB of recording, %.1f MB of CSV; best of %d rounds; load %s\n' \
+  "$bins" "$sweeps" "$(stat -c %s "$big" | awk '{print $1/1e6}')" "$(awk -v b="$csv_bytes" 'BEGIN{print b/1e6}')" \
+  "$runs" "$(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%-44s %8s %9s  %-40s %7s %9s %8s\n' "case" "seconds" "MB/s" "against" "ratio" "target" "peak MB"
+for k in $(seq 0 $((count - 1))); do
+  name=${names[$k]} floor=${floors[$k]} target=${targets[$k]}
+  t=${best[$k]}
+  size=${bytes[$k]:-$csv_bytes}
+  ratio="" note=""
+  if [ -n "$floor" ]; then
+    j=$(index_of "$floor")
+    ft=${best[$j]}
+    case $target in
+      */B)  # per byte of CSV, against the floor's bytes
+        ratio=$(awk -v t="$t" -v s="$size" -v f="$ft" -v fs="${bytes[$j]:-$csv_bytes}" 'BEGIN{printf "%.2f", (t/s)/(f/fs)}') ;;
+      */file)
+        ratio=$(awk -v t="$t" -v f="$ft" -v n="$files" 'BEGIN{printf "%.2fms", (t-f)/n*1000}') ;;
+      *)
+        ratio=$(awk -v t="$t" -v f="$ft" 'BEGIN{printf "%.2f", t/f}') ;;
+    esac
+    if [ -n "$target" ]; then
+      limit=${target%%[a-zA-Z/]*}
+      if awk -v r="${ratio%ms}" -v l="$limit" 'BEGIN{exit !(r > l)}'; then note="  missed in this run"; fi
+    fi
+  fi
+  peak=$(peak_of "${peaks[$k]}")
+  [ "$peak" != "-" ] && peak=$(awk -v k="$peak" 'BEGIN{printf "%.1f", k/1024}')
+  rate=$(awk -v s="$size" -v t="$t" 'BEGIN{printf "%.0f", s/1e6/t}')
+  case $name in *"recordings"*|vlk2png*) rate="-" ;; esac
+  printf '%-44s %8.3f %9s  %-40s %7s %9s %8s%s\n' "$name" "$t" "$rate" "$floor" "$ratio" "${target:+<= }$target" \
+    "$peak" "$note"
+done
+echo "targets: a ratio of time to the floor's; /B: per byte of CSV; ms/file: beyond converting the same bytes as one file"
+
+# Peak memory stays flat: the same for the recording and one ten times shorter, and under 16 MB.
+for spec in "" "--time iso" "--layout long" "$band" "--every 10"; do
+  # shellcheck disable=SC2086
+  p_big=$(/usr/bin/time -f '%M' "$bin/vlk2csv" -q $spec "$big" -o /dev/null 2>&1 >/dev/null | tail -n 1)
+  # shellcheck disable=SC2086
+  p_small=$(/usr/bin/time -f '%M' "$bin/vlk2csv" -q $spec "$small" -o /dev/null 2>&1 >/dev/null | tail -n 1)
+  if [ "$p_big" -gt $((p_small + 1024)) ] || [ "$p_big" -ge $((16 * 1024)) ]; then
+    echo "bench: vlk2csv ${spec:-plain}: peak memory $p_big KiB (ten times shorter: $p_small KiB); the target is flat and under 16 MB" >&2
+    status=1
+  fi
+done
+# A split table keeps its memory whatever the number of files it writes.
+split_dir=$work/split
+rm -rf "$split_dir" && mkdir -p "$split_dir"
+p_split=$(/usr/bin/time -f '%M' "$bin/vlk2csv" -q --spreadsheet --layout long "$big" -o "$split_dir/t.csv" 2>&1 >/dev/null | tail -n 1)
+p_split_small=$(/usr/bin/time -f '%M' "$bin/vlk2csv" -q --spreadsheet --layout long "$small" -o "$split_dir/s.csv" 2>&1 >/dev/null | tail -n 1)
+rm -rf "$split_dir"
+if [ "$p_split" -gt $((p_split_small + 1024)) ]; then
+  echo "bench: --spreadsheet: peak memory grows with the recording ($p_split KiB against $p_split_small KiB)" >&2; status=1
+fi
+# vlk2png through a pipe, ten times as many sweeps: its memory does not grow with the recording.
+for reduce in max mean; do
+  "$bin/vlkgen" --bins "$bins" --sweeps $((sweeps * 10)) --seed 3 - |
+    /usr/bin/time -f '%M' -o "$work/peak" "$bin/vlk2png" -q --reduce "$reduce" - -o "$work/long.png"
+  if [ "$(tail -n 1 "$work/peak")" -ge $((32 * 1024)) ]; then
+    echo "bench: vlk2png --reduce $reduce: peak memory at or above 32 MB for a long recording through a pipe" >&2
+    status=1
+  fi
+done
+rm -f "$work/peak" "$work/long.png"
+
+if [ "${BENCH_MICRO:-0}" = 1 ] && [ -x "$build/bin/conversion_bench" ]; then
   "$build/bin/conversion_bench" --benchmark_min_time=0.2
 fi
-if [ -f bench/huge_file.sh ]; then
-  bash bench/huge_file.sh "$build"
+if [ "${BENCH_HUGE:-1}" = 1 ] && [ -f bench/huge_file.sh ]; then
+  bash bench/huge_file.sh "$build" || status=1
 fi
 exit $status

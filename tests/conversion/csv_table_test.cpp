@@ -350,6 +350,61 @@ TEST(CsvTable, ColumnParts) {
   }
 }
 
+// A table of several chunks is written behind the formatting, on a thread of
+// the run's own, when its sink allows it: the parts hold the same bytes as
+// when every write stays on the caller's thread, for the plain table, a cut
+// last record, column parts, the long layout and groups.
+TEST(CsvTable, WritingBehindGivesTheSameBytes) {
+  // A table sink whose writes stay on the caller's thread.
+  class OnCallerThread final : public TableSink {
+   public:
+    std::error_code Start(std::size_t parts) override { return m_sink.Start(parts); }
+    std::error_code Write(std::size_t part, const char* data, std::size_t size) override {
+      return m_sink.Write(part, data, size);
+    }
+    std::error_code Finish() override { return m_sink.Finish(); }
+    bool WritesMayRunBehind() const noexcept override { return false; }
+    const std::vector<std::string>& Parts() const noexcept { return m_sink.Parts(); }
+
+   private:
+    MemoryTableSink m_sink;
+  };
+  RecordingHeader header = Header(700);
+  test::RecordingBuilder builder(header);
+  std::vector<std::uint8_t> amplitudes(header.binCount);
+  for (std::uint32_t s = 0; s < 1500; ++s) {  // several MB of CSV, so several chunks
+    for (std::size_t b = 0; b < amplitudes.size(); ++b) amplitudes[b] = static_cast<std::uint8_t>(s + 3 * b);
+    builder.Sweep(1262304000 + s / 4, 250000 * (s % 4), amplitudes);
+  }
+  const std::vector<unsigned char> bytes = builder.Cut(300).Bytes();
+  const struct {
+    const char* name;
+    CsvOptions options;
+  } cases[] = {
+      {"plain", CsvOptions{}},
+      {"column parts, iso time", CsvOptionsWith([](CsvOptions& o) { o.binsPerPart = 300, o.time = TimeFormat::Iso; })},
+      {"long layout", CsvOptionsWith([](CsvOptions& o) { o.layout = TableLayout::Long, o.maxHz = 2430000000; })},
+      {"groups of 3 by mean", CsvOptionsWith([](CsvOptions& o) { o.every = 3, o.reduce = Reduction::Mean; })},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NoEvents events;
+    MemorySource behindSource(bytes);
+    MemoryTableSink behind;
+    const ConversionResult behindResult = ConvertStream(behindSource, behind, events, c.options);
+    MemorySource onCallerSource(bytes);
+    OnCallerThread onCaller;
+    const ConversionResult onCallerResult = ConvertStream(onCallerSource, onCaller, events, c.options);
+    EXPECT_EQ(behindResult.status, ConversionStatus::Converted);
+    EXPECT_EQ(behindResult.bytesWritten, onCallerResult.bytesWritten);
+    std::size_t total = 0;
+    for (const std::string& part : behind.Parts()) total += part.size();
+    EXPECT_EQ(total, behindResult.bytesWritten);
+    EXPECT_GT(total, 2u << 20) << "more than two chunks of 1 MiB";
+    EXPECT_TRUE(behind.Parts() == onCaller.Parts());
+  }
+}
+
 // A refused recording leaves the outputs alone, as the plain conversion does.
 TEST(CsvTable, RefusedRecordingStartsNoOutput) {
   RecordingHeader wrong = Header();

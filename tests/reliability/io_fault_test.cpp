@@ -8,6 +8,8 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/converter.h"
@@ -33,8 +35,9 @@ constexpr std::size_t kReadLimit = 16;
 // one fault into the Nth call of one kind.
 class FaultPlan final : public platform::IoFaultHook {
  public:
-  FaultPlan(std::size_t writeLimit, IoCall call = IoCall::Read, int nth = 0, IoFault fault = {})
-      : m_writeLimit(writeLimit), m_call(call), m_nth(nth), m_fault(fault) {
+  FaultPlan(std::size_t writeLimit, IoCall call = IoCall::Read, int nth = 0, IoFault fault = {},
+            std::size_t readLimit = kReadLimit)
+      : m_writeLimit(writeLimit), m_readLimit(readLimit), m_call(call), m_nth(nth), m_fault(fault) {
     m_previous = platform::SetIoFaultHook(this);
   }
   ~FaultPlan() override { platform::SetIoFaultHook(m_previous); }
@@ -48,7 +51,7 @@ class FaultPlan final : public platform::IoFaultHook {
       return m_fault;
     }
     if (call == IoCall::Write) return IoFault{.error = 0, .limit = m_writeLimit};
-    if (call == IoCall::Read) return IoFault{.error = 0, .limit = kReadLimit};
+    if (call == IoCall::Read) return IoFault{.error = 0, .limit = m_readLimit};
     return std::nullopt;
   }
   // The number of calls of one kind so far.
@@ -59,6 +62,7 @@ class FaultPlan final : public platform::IoFaultHook {
  private:
   platform::IoFaultHook* m_previous = nullptr;
   std::size_t m_writeLimit;
+  std::size_t m_readLimit;
   IoCall m_call;
   int m_nth;
   IoFault m_fault;
@@ -185,6 +189,98 @@ void IoFaults::ExpectEveryFaultHandled(std::size_t bufferSize) {
           // What reached the disk is what a clean run writes, up to the failure.
           EXPECT_EQ(clean.output.compare(0, run.output.size(), run.output), 0) << run.output;
         }
+      }
+    }
+  }
+}
+
+// A CSV of several chunks is written behind the formatting, on a thread of
+// the run's own: a failing write at the first, a middle and the last write
+// still ends the run with one alert naming the output, keeps what was
+// written before it, and says nothing of success; a short write, an
+// interruption and a stop request change nothing but where the CSV ends.
+TEST(IoFaultsBehind, EveryFaultOfAWriteBehindIsReportedOnceForTheOutput) {
+  TempDir dir;
+  const std::string in = dir / "in.vlk", out = dir / "out.csv";
+  RecordingHeader header = WorkedHeader();
+  header.binCount = 1024;
+  RecordingBuilder builder(header);
+  std::vector<std::uint8_t> amplitudes(header.binCount);
+  // Over 4 MiB of recording, so that the run asks once whether to go on; about 22 MB of CSV.
+  for (std::uint32_t s = 0; s < 4100; ++s) {
+    for (std::size_t b = 0; b < amplitudes.size(); ++b) amplitudes[b] = static_cast<std::uint8_t>(s * 7 + b * 13);
+    builder.Sweep(1262304000 + s, 1000 * s, amplitudes);
+  }
+  WriteFile(in, std::string(builder.Bytes().begin(), builder.Bytes().end()));
+
+  // Stops the run at its first progress check.
+  class StoppingHost final : public RecordingHost {
+   public:
+    bool Continue(std::uint64_t) override { return false; }
+  };
+  const auto convert = [&](RecordingHost& host) {
+    WriteFile(out, kOldOutput);
+    ConversionResult result = RunConversion(in, out, host);
+    return std::pair{result, ReadFile(out)};
+  };
+
+  RecordingHost cleanHost;
+  int writes = 0;
+  std::string clean;
+  {
+    FaultPlan counter(SIZE_MAX, IoCall::Read, 0, {}, SIZE_MAX);
+    const auto [result, output] = convert(cleanHost);
+    ASSERT_EQ(result.status, ConversionStatus::Converted);
+    clean = output;
+    writes = counter.Calls(IoCall::Write);
+  }
+  ASSERT_GT(clean.size(), 4u << 20);
+  ASSERT_GE(writes, 4) << "the CSV should take several chunks";
+
+  struct Case {
+    const char* name;
+    int nth;  // the write that meets the fault; 0: none (the stop request)
+    IoFault fault;
+    bool harmless;
+  };
+  const Case cases[] = {
+      {"ENOSPC in the first write", 1, {.error = ENOSPC, .limit = std::nullopt}, false},
+      {"EIO in a middle write", writes / 2, {.error = EIO, .limit = std::nullopt}, false},
+      {"ENOSPC in the last write", writes, {.error = ENOSPC, .limit = std::nullopt}, false},
+      {"a short write in the middle", writes / 2, {.error = 0, .limit = 4096}, true},
+      {"EINTR in the middle", writes / 2, {.error = EINTR, .limit = std::nullopt}, true},
+      {"a stop request", 0, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoppingHost stoppingHost;
+    RecordingHost plainHost;
+    RecordingHost& host = c.nth == 0 ? stoppingHost : plainHost;
+    ConversionResult result;
+    std::string output;
+    {
+      FaultPlan plan(SIZE_MAX, IoCall::Write, c.nth, c.fault, SIZE_MAX);
+      std::tie(result, output) = convert(host);
+      EXPECT_EQ(plan.Injected(), c.nth != 0);
+    }
+    EXPECT_EQ(clean.compare(0, output.size(), output), 0) << "what reached the disk is the clean CSV up to the fault";
+    if (c.nth == 0) {
+      EXPECT_EQ(result.status, ConversionStatus::Stopped);
+      EXPECT_TRUE(host.alerts.empty());
+      EXPECT_LT(output.size(), clean.size());
+      EXPECT_TRUE(output.ends_with("\r\n")) << "a stopped run keeps whole lines";
+    } else if (c.harmless) {
+      EXPECT_EQ(result.status, ConversionStatus::Converted);
+      EXPECT_TRUE(host.alerts.empty());
+      EXPECT_EQ(host.log, cleanHost.log);
+      EXPECT_EQ(output, clean);
+    } else {
+      EXPECT_EQ(result.status, ConversionStatus::WriteFailed);
+      EXPECT_EQ(host.alerts, std::vector<std::string>{AlertText(IDS_CREATE_FAILED, out, std::strerror(c.fault.error))});
+      EXPECT_LT(host.log.size(), cleanHost.log.size()) << "a failed run must not log the success text";
+      EXPECT_LT(output.size(), clean.size());
+      if (c.nth == 1) {
+        EXPECT_EQ(output, "") << "the first write failed: nothing reached the emptied output";
       }
     }
   }
