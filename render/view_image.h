@@ -1,0 +1,69 @@
+// The viewer's picture: a plot area of a given size showing a folded view, each
+// cell a block of whole pixels, with the title, axes and colour bar of a
+// waterfall image around it, laid out to fill a window.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "conversion/amplitude_scale.h"
+#include "conversion/csv_options.h"
+#include "conversion/sweep_reader.h"
+#include "render/indexed_image.h"
+#include "render/palette.h"
+#include "render/view_model.h"
+#include "render/waterfall_image.h"
+
+namespace vlk::render {
+
+// Where the parts of a picture of a given size go, in pixels from its top left.
+struct ViewLayout {
+  std::uint32_t width = 0;   // the whole picture
+  std::uint32_t height = 0;
+  int plotLeft = 0;          // the plot area
+  int plotTop = 0;
+  std::uint32_t plotWidth = 0;
+  std::uint32_t plotHeight = 0;
+  int barLeft = 0;           // the colour bar, as tall as the plot
+  int barWidth = 0;
+
+  // True when (x, y) lies on the plot area.
+  bool InPlot(int x, int y) const noexcept {
+    return x >= plotLeft && y >= plotTop && x < plotLeft + static_cast<int>(plotWidth) &&
+           y < plotTop + static_cast<int>(plotHeight);
+  }
+  // True when (x, y) lies on the colour bar or its labels.
+  bool InBar(int x, int y) const noexcept {
+    return x >= barLeft && x < static_cast<int>(width) && y >= plotTop && y < plotTop + static_cast<int>(plotHeight);
+  }
+};
+
+// The layout of a picture of width x height pixels (a plot area of at least one pixel).
+ViewLayout LayOutView(std::uint32_t width, std::uint32_t height);
+
+// What the labels say of the recording and the view.
+struct ViewLabels {
+  std::string name;                       // the recording's name, first in the title
+  RecordingHeader header;                 // its frequencies
+  std::uint64_t sweeps = 0;               // sweeps in the whole recording
+  Reduction reduction = Reduction::Max;   // how cells fold their sweeps and bins
+};
+
+// The time of each pixel row's top edge down a view of `pixels` rows, read from
+// the sweeps' time stamps (interpolated inside a sweep's block of rows), and the
+// time of the view's last sweep.
+std::error_code PixelRowTimes(RecordingIndex& index, const ViewRect& rect, std::uint32_t pixels,
+                              std::vector<std::int64_t>& times, std::int64_t& lastTime);
+
+// The picture of a folded view laid out by layout: pixel (x, y) of the plot
+// shows cell (CellOfPixel(x), CellOfPixel(y)) of the grid.
+IndexedImage DrawView(const ViewLayout& layout, const ViewGrid& grid, const AmplitudeScale& scale,
+                      const AmplitudeRange& range, Colormap colormap, const ViewLabels& labels,
+                      const std::vector<std::int64_t>& rowTimes, std::int64_t lastTime);
+
+// The amplitude at a height of the colour bar (0 the top of the plot area).
+double BarValue(const ViewLayout& layout, const AmplitudeRange& range, int y) noexcept;
+
+}  // namespace vlk::render
