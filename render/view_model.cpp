@@ -92,6 +92,29 @@ ItemSpan ItemsOfPixel(std::uint64_t first, std::uint64_t n, std::uint32_t p, std
   return {first + a, first + std::min(b, n)};
 }
 
+ViewSpan ZoomSpan(ViewSpan span, double factor, double anchor, std::uint64_t total) noexcept {
+  if (total == 0) return {};
+  const double count = std::clamp(static_cast<double>(span.count) * factor,
+                                  static_cast<double>(std::min(kMinViewItems, total)), static_cast<double>(total));
+  const auto n = static_cast<std::uint64_t>(std::llround(count));
+  const double at = static_cast<double>(span.first) + anchor * static_cast<double>(span.count);
+  const double first = std::clamp(at - anchor * static_cast<double>(n), 0.0, static_cast<double>(total - n));
+  return {static_cast<std::uint64_t>(std::llround(first)), n};
+}
+
+ViewSpan PanSpan(ViewSpan span, std::int64_t shift, std::uint64_t total) noexcept {
+  const std::uint64_t n = std::min(span.count, total);
+  const std::uint64_t last = total - n;
+  std::uint64_t first = span.first;
+  if (shift < 0) {
+    const auto back = static_cast<std::uint64_t>(-(shift + 1)) + 1;
+    first = first > back ? first - back : 0;
+  } else {
+    first += static_cast<std::uint64_t>(shift);
+  }
+  return {std::min(first, last), n};
+}
+
 float ViewGrid::Value(const AmplitudeScale& scale, Reduction reduction, std::uint32_t row,
                       std::uint32_t column) const noexcept {
   if (row >= rows || column >= columns || !rowPresent[row]) return std::numeric_limits<float>::quiet_NaN();

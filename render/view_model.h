@@ -55,6 +55,32 @@ struct ItemSpan {
 // The items pixel p of `pixels` shows of n items starting at first.
 ItemSpan ItemsOfPixel(std::uint64_t first, std::uint64_t n, std::uint32_t p, std::uint32_t pixels) noexcept;
 
+// The fewest sweeps and bins a view zooms in to.
+inline constexpr std::uint64_t kMinViewItems = 3;
+
+// One axis of a view: items [first, first + count) of total.
+struct ViewSpan {
+  std::uint64_t first = 0;  // the first item shown
+  std::uint64_t count = 0;  // items shown
+  // Equal when both are.
+  friend bool operator==(const ViewSpan&, const ViewSpan&) = default;
+};
+
+// The span scaled by factor (below 1 zooms in) around the item at anchor (0: the first
+// edge, 1: the last) so that this item stays where it is, kept inside [0, total) and at
+// least kMinViewItems items (or total) long.
+ViewSpan ZoomSpan(ViewSpan span, double factor, double anchor, std::uint64_t total) noexcept;
+// The span moved by shift items (negative: towards the start), kept inside [0, total).
+ViewSpan PanSpan(ViewSpan span, std::int64_t shift, std::uint64_t total) noexcept;
+
+// The rectangle's time and frequency spans.
+inline ViewSpan TimeSpan(const ViewRect& rect) noexcept { return {rect.firstSweep, rect.sweeps}; }
+inline ViewSpan FrequencySpan(const ViewRect& rect) noexcept { return {rect.firstBin, rect.bins}; }
+// A rectangle of the two spans.
+inline ViewRect RectOf(ViewSpan time, ViewSpan frequency) noexcept {
+  return {time.first, time.count, static_cast<std::uint32_t>(frequency.first), static_cast<std::uint32_t>(frequency.count)};
+}
+
 // A rectangle folded into cells: min(sweeps, height) rows by min(bins, width)
 // columns, row r holding sweeps CellStart(sweeps, rows, r) on, column c bins
 // CellStart(bins, columns, c) on, as three reductions over amplitude ranks.

@@ -115,6 +115,32 @@ TEST(ViewModelTest, PixelsShowSweepsAndBinsAtEveryZoom) {
   EXPECT_EQ(CellStart(std::uint64_t{1} << 60, 8192, 8191), (std::uint64_t{1} << 60) / 8192 * 8191);
 }
 
+TEST(ViewModelTest, ZoomKeepsTheAnchorAndStaysInside) {
+  struct Case {
+    ViewSpan span;
+    double factor, anchor;
+    std::uint64_t total;
+    ViewSpan expect;
+  };
+  const Case cases[] = {
+      {{0, 1000}, 0.5, 0.5, 1000, {250, 500}},   // in around the middle
+      {{0, 1000}, 0.5, 0.0, 1000, {0, 500}},     // around the first edge
+      {{0, 1000}, 0.5, 1.0, 1000, {500, 500}},   // around the last
+      {{0, 1000}, 0.1, 0.3, 1000, {270, 100}},   // the item at 30 % stays at 30 %
+      {{100, 10}, 0.01, 0.5, 1000, {104, 3}},    // no fewer than three items
+      {{0, 2}, 0.5, 0.5, 2, {0, 2}},             // or all there are
+      {{900, 100}, 4.0, 0.9, 1000, {600, 400}},  // out: pushed back inside
+      {{10, 100}, 100.0, 0.5, 1000, {0, 1000}},  // never more than all
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.span.first << "+" << c.span.count << " x" << c.factor << " at " << c.anchor);
+    EXPECT_EQ(ZoomSpan(c.span, c.factor, c.anchor, c.total), c.expect);
+  }
+  EXPECT_EQ(PanSpan({100, 50}, -30, 1000), (ViewSpan{70, 50}));
+  EXPECT_EQ(PanSpan({10, 50}, -30, 1000), (ViewSpan{0, 50}));
+  EXPECT_EQ(PanSpan({900, 50}, 80, 1000), (ViewSpan{950, 50}));
+}
+
 TEST(ViewModelTest, ExactFoldMatchesTheSweepsAtSeveralZooms) {
   constexpr std::uint32_t kBins = 37, kSweeps = 301;
   const std::vector<unsigned char> bytes = RandomRecording(kBins, kSweeps);
