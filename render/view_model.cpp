@@ -16,6 +16,15 @@ namespace {
 constexpr float kNoPower = -std::numeric_limits<float>::infinity();
 constexpr std::size_t kPieceBytes = 4u << 20;  // bytes read by position at a time
 
+// Folds n ranks into running maxima and minima: the loop the compiler turns into vector instructions.
+void MaxMin(const std::uint8_t* __restrict ranks, std::uint8_t* __restrict max, std::uint8_t* __restrict min,
+            std::size_t n) noexcept {
+  for (std::size_t b = 0; b < n; ++b) {
+    max[b] = ranks[b] > max[b] ? ranks[b] : max[b];
+    min[b] = ranks[b] < min[b] ? ranks[b] : min[b];
+  }
+}
+
 // Per-bin maxima, minima and power sums over the sweeps of one row of cells.
 class BinAccumulator {
  public:
@@ -30,12 +39,7 @@ class BinAccumulator {
       m_scale.ToRanks(raw, m_ranks.data(), n);
       r = m_ranks.data();
     }
-    std::uint8_t* mx = m_max.data();
-    std::uint8_t* mn = m_min.data();
-    for (std::size_t b = 0; b < n; ++b) {
-      mx[b] = std::max(mx[b], r[b]);
-      mn[b] = std::min(mn[b], r[b]);
-    }
+    MaxMin(r, m_max.data(), m_min.data(), n);
     if (!m_power.empty()) {
       const double* table = m_scale.PowerTable();
       double* p = m_power.data();
@@ -328,11 +332,9 @@ void PeakCache::AddSweeps(std::uint64_t first, std::uint64_t count, const unsign
       m_openShift = m_shift;
       m_openRow = s >> m_shift;
     }
-    for (std::uint32_t b = 0; b < m_bins; ++b) {
-      m_openMax[b] = std::max(m_openMax[b], r[b]);
-      m_openMin[b] = std::min(m_openMin[b], r[b]);
-      m_openPower[b] += table[r[b]];
-    }
+    MaxMin(r, m_openMax.data(), m_openMin.data(), m_bins);
+    double* power = m_openPower.data();
+    for (std::uint32_t b = 0; b < m_bins; ++b) power[b] += table[r[b]];
     ++m_openSweeps;
   }
   std::lock_guard lock(m_mutex);

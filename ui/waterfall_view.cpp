@@ -13,6 +13,7 @@ namespace {
 
 constexpr double kWheelStep = 0.8;   // the view's share left by one notch of the wheel in
 constexpr int kDragThreshold = 4;    // pixels a drag must cover to zoom into its rectangle
+constexpr std::uint64_t kReadoutBytes = 4u << 20;  // a pixel's sweeps read for its max and mean, at most
 
 std::string Amplitude(float value) {
   std::string text;
@@ -92,8 +93,12 @@ void CWaterfallView::SetColormap(render::Colormap colormap) {
 
 void CWaterfallView::SetReduction(Reduction reduction) {
   m_reduction = reduction;
-  // Every folded view holds all three reductions: no reading.
-  Repaint();
+  // A folded view holds the maxima and minima; the mean only where it was asked for.
+  if (reduction == Reduction::Mean && m_grid.meanPower.empty() && m_grid.rows > 0) {
+    Refold();
+  } else {
+    Repaint();
+  }
 }
 
 void CWaterfallView::OnGrown(std::uint64_t before) {
@@ -117,15 +122,17 @@ void CWaterfallView::Refold() {
   m_refining = false;
   m_grid = {};
   if (m_doc.IsOpen()) {
-    if (m_rect.sweeps <= kExactViewSweeps) {
-      if (render::FoldExact(m_doc.Index(), m_doc.Scale(), m_rect, m_layout.plotWidth, m_layout.plotHeight, true, m_grid)) {
+    const bool withMean = m_reduction == Reduction::Mean;
+    if (m_rect.sweeps * m_doc.Index().RecordSize() <= kExactViewBytes) {
+      if (render::FoldExact(m_doc.Index(), m_doc.Scale(), m_rect, m_layout.plotWidth, m_layout.plotHeight, withMean,
+                            m_grid)) {
         m_grid = m_doc.Cache().Draw(m_rect, m_layout.plotWidth, m_layout.plotHeight);
       }
     } else {
       m_grid = m_doc.Cache().Draw(m_rect, m_layout.plotWidth, m_layout.plotHeight);
       // The whole recording's exact overview is the finished cache; a part of it is read exactly.
       if (m_rect != Whole()) {
-        m_doc.Worker().RequestExact(m_rect, m_layout.plotWidth, m_layout.plotHeight, true);
+        m_doc.Worker().RequestExact(m_rect, m_layout.plotWidth, m_layout.plotHeight, withMean);
         m_refining = true;
       }
     }
@@ -214,13 +221,23 @@ CString CWaterfallView::ReadoutAt(CPoint point) {
                  " Hz  #" + std::to_string(cell.bin) + "   " + cell.amplitude;
   const std::uint64_t many = (sweeps.end - sweeps.first) * (bins.end - bins.first);
   if (many > 1) {
-    const std::uint32_t row = render::CellOfPixel(py, m_layout.plotHeight, m_grid.rows);
-    const std::uint32_t column = render::CellOfPixel(px, m_layout.plotWidth, m_grid.columns);
-    text += "   (" + std::to_string(sweeps.end - sweeps.first) + " x " + std::to_string(bins.end - bins.first) +
-            ": max " + Amplitude(m_grid.Value(m_doc.Scale(), Reduction::Max, row, column));
-    if (!m_grid.meanPower.empty()) {
+    std::uint32_t row = render::CellOfPixel(py, m_layout.plotHeight, m_grid.rows);
+    std::uint32_t column = render::CellOfPixel(px, m_layout.plotWidth, m_grid.columns);
+    // The pixel's own cells, read when they are few; else its cell of the picture.
+    render::ViewGrid pixel;
+    const render::ViewRect cells{sweeps.first, sweeps.end - sweeps.first, static_cast<std::uint32_t>(bins.first),
+                                 static_cast<std::uint32_t>(bins.end - bins.first)};
+    const render::ViewGrid* grid = &m_grid;
+    if (cells.sweeps * m_doc.Index().RecordSize() <= kReadoutBytes &&
+        !render::FoldExact(m_doc.Index(), m_doc.Scale(), cells, 1, 1, true, pixel)) {
+      grid = &pixel;
+      row = column = 0;
+    }
+    text += "   (" + std::to_string(cells.sweeps) + " x " + std::to_string(cells.bins) +
+            ": max " + Amplitude(grid->Value(m_doc.Scale(), Reduction::Max, row, column));
+    if (!grid->meanPower.empty()) {
       char mean[32];
-      std::snprintf(mean, sizeof mean, "%.2f", m_grid.Value(m_doc.Scale(), Reduction::Mean, row, column));
+      std::snprintf(mean, sizeof mean, "%.2f", grid->Value(m_doc.Scale(), Reduction::Mean, row, column));
       text += ", mean " + std::string(mean);
     }
     text += ")";

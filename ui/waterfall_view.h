@@ -16,9 +16,10 @@
 
 namespace vlk::ui {
 
-// Views holding at most this many sweeps are read exactly at once; wider ones are drawn
-// from the peak cache and read exactly by the worker.
-inline constexpr std::uint64_t kExactViewSweeps = 100000;
+// Views whose sweeps take at most this many bytes are read exactly at once (some 25 ms
+// from the page cache); larger ones are drawn at once from the peak cache and read
+// exactly by the worker.
+inline constexpr std::uint64_t kExactViewBytes = 24u << 20;
 
 // The custom-drawn waterfall of a CRecordingDoc.
 class CWaterfallView : public CView {
