@@ -6,19 +6,15 @@
 #include <utility>
 
 #include "conversion/conversion_error.h"
+#include "platform/text.h"
 
 namespace vlk {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Through char8_t: a plain string would be read in the system's code page on Windows.
-fs::path FsPath(const std::string& path) { return fs::path(std::u8string(path.begin(), path.end())); }
-
-std::string Utf8(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
+using platform::PathFromUtf8;
+using platform::Utf8FromPath;
 
 bool IsLink(const fs::path& path) {
   std::error_code ec;
@@ -37,17 +33,17 @@ std::optional<fs::file_status> FinalStatus(const fs::path& path) {
 std::string LinkTarget(const fs::path& path) {
   std::error_code ec;
   const fs::path target = fs::weakly_canonical(path, ec);
-  return ec ? std::string() : Utf8(target);
+  return ec ? std::string() : Utf8FromPath(target);
 }
 
 // The folder a new file at path goes into (a link's: where its target goes), as a person names it.
 std::string FolderOf(const std::string& path) {
-  fs::path file = FsPath(path);
+  fs::path file = PathFromUtf8(path);
   if (IsLink(file)) {
-    if (const std::string target = LinkTarget(file); !target.empty()) file = FsPath(target);
+    if (const std::string target = LinkTarget(file); !target.empty()) file = PathFromUtf8(target);
   }
   const fs::path folder = file.parent_path();
-  return folder.empty() ? std::string(".") : Utf8(folder);
+  return folder.empty() ? std::string(".") : Utf8FromPath(folder);
 }
 
 OutputRefusal Refuse(std::error_code error, std::string path) { return {error, std::move(path)}; }
@@ -93,7 +89,7 @@ std::error_code Output::Discard() noexcept {
   // by its own name while the lock is still held, and only if it is still ours.
   if (!m_createdTarget.empty() && m_file.IsSameFile(m_createdTarget)) {
     std::error_code removed;
-    fs::remove(FsPath(m_createdTarget), removed);
+    fs::remove(PathFromUtf8(m_createdTarget), removed);
     if (!ec) ec = removed;
   }
   m_createdTarget.clear();
@@ -116,7 +112,7 @@ std::variant<Output, OutputRefusal> OutputOpener::Open(const std::string& path, 
   if (input.IsSameFile(path)) return Refuse(ConversionErrc::SameFile, path);
   if (HoldsRecording(path)) return Refuse(ConversionErrc::OutputIsRecording, path);
 
-  const fs::path file = FsPath(path);
+  const fs::path file = PathFromUtf8(path);
   const std::optional<fs::file_status> existing = FinalStatus(file);
   // Whatever cannot be made where nothing is yet is the folder's doing.
   const auto failure = [&](std::error_code ec) {

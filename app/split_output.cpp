@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "platform/text.h"
 
 namespace vlk {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 // The path without its extension, and the extension with its dot (".csv" when
 // there is none); the folder separators are the platform's.
 std::pair<std::string, std::string> StemAndExtension(const std::string& path) {
-  const std::string extension = std::filesystem::path(path).extension().string();
+  const std::string extension = platform::Utf8FromPath(platform::PathFromUtf8(path).extension());
   if (extension.empty()) return {path, ".csv"};
   return {path.substr(0, path.size() - extension.size()), extension};
 }

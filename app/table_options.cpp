@@ -11,6 +11,7 @@
 #include "conversion/output_path.h"
 #include "conversion/utc_time.h"
 #include "platform/file.h"
+#include "platform/text.h"
 
 namespace vlk {
 namespace {
@@ -264,9 +265,9 @@ std::optional<std::int64_t> ParseUtcTime(std::string_view text) {
 std::string SplitOverInputs(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs) {
   // The folder's identity (links and spellings meet there) and the file's name.
   const auto place = [](const std::string& path) {
-    const std::filesystem::path p(path);
-    const std::string folder = p.parent_path().string();
-    return std::pair{platform::FileIdentity(folder.empty() ? "." : folder), p.filename().string()};
+    const std::filesystem::path p = platform::PathFromUtf8(path);
+    const std::string folder = platform::Utf8FromPath(p.parent_path());
+    return std::pair{platform::FileIdentity(folder.empty() ? "." : folder), platform::Utf8FromPath(p.filename())};
   };
   for (const std::string& output : outputs) {
     const auto [outputFolder, outputName] = place(output);

@@ -272,9 +272,6 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int Main(int argc, char** argv) {
-  // Before any file is opened: a closed descriptor 2 must not become the CSV.
-  platform::EnsureStandardStreams();
-  platform::InstallStopHandlers();
   const int status = Run(argc, argv);
   // Stopped from outside: end by the same signal, so that a calling shell
   // loop ends too (as it does for cp or gzip) and sees 130, 143 or 129.

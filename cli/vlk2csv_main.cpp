@@ -3,7 +3,6 @@
 #include "platform/process.h"
 
 int main(int argc, char** argv) {
-  vlk::platform::UseBinaryStandardStreams();
-  vlk::platform::Utf8Arguments arguments(argc, argv);
-  return vlk::cli::Main(arguments.Count(), arguments.Values());
+  const vlk::platform::ProgramStart start(argc, argv);
+  return vlk::cli::Main(argc, argv);
 }

@@ -20,6 +20,7 @@
 #include "app/table_options.h"
 #include "conversion/conversion_error.h"
 #include "platform/file.h"
+#include "platform/text.h"
 #include "platform/stop_signal.h"
 #include "platform/terminal.h"
 #include "render/png_encoder.h"
@@ -143,7 +144,7 @@ std::optional<Settings> ParseCommandLine(int argc, char** argv, int& exitNow) {
 
 // The name of a recording in the title: its file name, without the folders.
 std::string TitleName(const std::string& input) {
-  return input == "-" ? "standard input" : fs::path(input).filename().string();
+  return input == "-" ? "standard input" : platform::Utf8FromPath(platform::PathFromUtf8(input).filename());
 }
 
 std::string Number(double value) {
@@ -207,8 +208,6 @@ int Render(const OutputJob& job, const Settings& settings) {
 }  // namespace
 
 int Main(int argc, char** argv) {
-  platform::EnsureStandardStreams();
-  platform::InstallStopHandlers();
   int exitNow = kExitUsage;
   const std::optional<Settings> settings = ParseCommandLine(argc, argv, exitNow);
   if (!settings) return exitNow;

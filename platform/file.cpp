@@ -3,6 +3,7 @@
 #include "platform/file.h"
 
 #include "platform/detail/backend.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <chrono>
@@ -231,7 +232,7 @@ FileWriter& FileWriter::operator=(FileWriter&& other) noexcept {
 FileWriter::~FileWriter() { (void)Close(); }
 
 bool FileWriter::IsSameFile(const FileReader& input) const noexcept {
-  return IsOpen() && input.IsOpen() && detail::SameFileNative(m_handle.Get(), input.Native());
+  return IsOpen() && input.IsOpen() && detail::SameFileNative(m_handle.Get(), input.m_handle.Get());
 }
 
 bool FileWriter::IsSameFile(const std::string& path) const noexcept {
@@ -434,17 +435,12 @@ std::optional<std::string> ReadFileStart(const std::string& path, std::size_t si
 }
 
 std::string FileIdentity(const std::string& path) {
-  // Through char8_t: a plain string would be read in the system's code page on Windows.
-  const auto utf8 = [](const std::filesystem::path& p) {
-    const std::u8string text = p.u8string();
-    return std::string(text.begin(), text.end());
-  };
   std::string resolved = path;
   std::error_code ec;
-  const auto absolute = std::filesystem::absolute(std::u8string(path.begin(), path.end()), ec);
+  const auto absolute = std::filesystem::absolute(PathFromUtf8(path), ec);
   if (!ec) {
     const auto canonical = std::filesystem::weakly_canonical(absolute, ec);
-    resolved = utf8(ec ? absolute.lexically_normal() : canonical);
+    resolved = Utf8FromPath(ec ? absolute.lexically_normal() : canonical);
   }
   return detail::IdentityKey(path, resolved);
 }

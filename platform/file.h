@@ -112,8 +112,6 @@ class FileReader {
   std::optional<std::uint64_t> Size() const noexcept;
   // True when path names this very file on disk (links followed); false if it does not exist.
   bool IsSameFile(const std::string& path) const noexcept;
-  // The native handle, for the odd query the layer does not wrap.
-  NativeHandle Native() const noexcept { return m_handle.Get(); }
 
   // Reads up to size bytes; fewer only at the end of the file or on an error (ec set).
   std::size_t Read(void* data, std::size_t size, std::error_code& ec) noexcept;
@@ -167,8 +165,6 @@ class FileWriter {
   bool IsSameFile(const FileReader& input) const noexcept;
   // True when path names this very file on disk (links followed); false if it does not exist.
   bool IsSameFile(const std::string& path) const noexcept;
-  // The native handle, for the odd query the layer does not wrap.
-  NativeHandle Native() const noexcept { return m_handle.Get(); }
 
   // Empties a regular file opened by path; does nothing to devices, pipes and standard streams.
   std::error_code Truncate() noexcept;

@@ -1,5 +1,5 @@
-// The start of a command-line program; the calls to the operating system are
-// in the back ends included below.
+// The start of a program; the calls to the operating system are in the back
+// ends included below.
 #include "platform/process.h"
 
 #include "platform/detail/backend.h"
@@ -12,12 +12,17 @@
 
 namespace vlk::platform {
 
-Utf8Arguments::Utf8Arguments(int argc, char** argv) : m_texts(detail::ArgumentTexts(argc, argv)) {
+ProgramStart::ProgramStart(int& argc, char**& argv, StartOptions options) {
+  // Before anything opens a file: a closed descriptor 2 must not become an output.
+  EnsureStandardStreams();
+  if (options.binaryStandardStreams) detail::UseBinaryStandardStreamsNative();
+  m_texts = detail::ArgumentTexts(argc, argv);
   m_values.reserve(m_texts.size() + 1);
   for (std::string& text : m_texts) m_values.push_back(text.data());
   m_values.push_back(nullptr);
+  argc = static_cast<int>(m_texts.size());
+  argv = m_values.data();
+  if (options.catchStopRequests) InstallStopHandlers();
 }
-
-void UseBinaryStandardStreams() noexcept { detail::UseBinaryStandardStreamsNative(); }
 
 }  // namespace vlk::platform

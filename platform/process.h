@@ -1,5 +1,5 @@
-// The start of a command-line program, the same on every platform: its
-// arguments as UTF-8 and its standard streams carrying bytes unchanged.
+// The start of a program, the same on every platform: one object at the top of
+// main() sets up its arguments, standard streams and stop requests.
 #pragma once
 
 #include <string>
@@ -7,29 +7,31 @@
 
 namespace vlk::platform {
 
-// The command-line arguments in UTF-8, in the argc/argv form main() receives:
-// on Windows read from the wide command line (so any path survives whatever
-// the code page), elsewhere the arguments as given.
-class Utf8Arguments {
- public:
-  // Takes the arguments of main().
-  Utf8Arguments(int argc, char** argv);
-  Utf8Arguments(const Utf8Arguments&) = delete;
-  Utf8Arguments& operator=(const Utf8Arguments&) = delete;
+// What a program wants of its start.
+struct StartOptions {
+  // Standard streams carry bytes as they are: no line-end translation (Windows
+  // text mode), a console that shows UTF-8 text as such and understands the
+  // terminal controls of the progress line. For programs run from a console.
+  bool binaryStandardStreams = true;
+  // Stop requests are caught (InstallStopHandlers, stop_signal.h).
+  bool catchStopRequests = true;
+};
 
-  // The number of arguments, the program's name included.
-  int Count() const noexcept { return static_cast<int>(m_texts.size()); }
-  // The arguments, followed by a null pointer; valid while this object lives.
-  char** Values() noexcept { return m_values.data(); }
+// Sets up a program at the start of main(): opens the null device on each
+// closed standard stream (so that no file opened later takes its place),
+// makes argc and argv the command line in UTF-8 (on Windows read from the
+// wide command line, so any path survives whatever the code page), and does
+// what options ask.
+class ProgramStart {
+ public:
+  // Replaces argc and argv by the UTF-8 arguments, valid while this object lives.
+  ProgramStart(int& argc, char**& argv, StartOptions options = {});
+  ProgramStart(const ProgramStart&) = delete;
+  ProgramStart& operator=(const ProgramStart&) = delete;
 
  private:
   std::vector<std::string> m_texts;
   std::vector<char*> m_values;
 };
-
-// Makes the standard streams carry bytes as they are: no line-end translation
-// (Windows text mode), a console that shows UTF-8 text as such, and a console
-// that understands the terminal controls of the progress line.
-void UseBinaryStandardStreams() noexcept;
 
 }  // namespace vlk::platform

@@ -1,9 +1,8 @@
-// Standard streams and stop requests; the calls to the operating system are in
-// the back ends included below.
+// Standard streams; the calls to the operating system are in the back ends
+// included below.
 #include "platform/terminal.h"
 
 #include "platform/detail/backend.h"
-#include "platform/stop_signal.h"
 
 #if defined(_WIN32)
 #include "platform/Windows/terminal.inc"
@@ -20,11 +19,5 @@ void WriteStandardError(std::string_view text) noexcept { detail::WriteStandardE
 void EnsureStandardStreams() noexcept { detail::EnsureStandardStreamsNative(); }
 
 std::error_code CloseStandardOutput() noexcept { return detail::CloseStandardOutputNative(); }
-
-void InstallStopHandlers() noexcept { detail::InstallStopHandlersNative(); }
-
-int StopSignal() noexcept { return detail::StopSignalNative(); }
-
-void EndByStopSignal() noexcept { detail::EndByStopSignalNative(); }
 
 }  // namespace vlk::platform

@@ -5,6 +5,7 @@
 
 #include "ui/converter_dlg.h"
 #include "ui/framework/dialog.h"
+#include "platform/text.h"
 #include "resources/version.h"
 
 namespace vlk::ui {
@@ -29,16 +30,14 @@ class CConverterCommandLineInfo final : public CCommandLineInfo {
 // A path as the file dialog gives it: absolute, so the log and the proposal name the same folder.
 CString AbsolutePath(const CString& path) {
   std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::u8path(path), ec);
+  const std::filesystem::path absolute = std::filesystem::absolute(platform::PathFromUtf8(path), ec);
   if (ec) return path;
-  const std::u8string text = absolute.lexically_normal().u8string();
-  return CString(text.begin(), text.end());
+  return platform::Utf8FromPath(absolute.lexically_normal());
 }
 
 }  // namespace
 
 bool CConverterApp::InitInstance() {
-  Enable3dControlsStatic();
   SetAppVersion(resources::kFileVersion);
   CConverterCommandLineInfo commandLine;
   ParseCommandLine(commandLine);

@@ -7,6 +7,7 @@
 #include "app/converter.h"
 #include "app/output_policy.h"
 #include "conversion/output_path.h"
+#include "platform/text.h"
 #include "ui/framework/file_dialog.h"
 #include "ui/progress_dlg.h"
 #include "ui/resources/dialog_template.h"
@@ -176,7 +177,7 @@ CString RecordingFilesProblem(const CStringArray& files) {
   if (files.empty()) return {};
   const std::string& path = files.front();
   std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  const std::filesystem::file_status status = std::filesystem::status(platform::PathFromUtf8(path), ec);
   std::string reason;
   if (status.type() == std::filesystem::file_type::not_found) {
     reason = ErrorText(std::make_error_code(std::errc::no_such_file_or_directory));

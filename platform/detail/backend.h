@@ -14,6 +14,7 @@
 #include "platform/file.h"
 #include "platform/stop_signal.h"
 #include "platform/terminal.h"
+#include "platform/text.h"
 
 namespace vlk::platform::detail {
 
@@ -116,6 +117,7 @@ void UnregisterTempPath(int slot) noexcept;
 
 // The command-line arguments as UTF-8 texts.
 std::vector<std::string> ArgumentTexts(int argc, char** argv);
+// Makes the standard streams carry bytes as they are (StartOptions::binaryStandardStreams).
 void UseBinaryStandardStreamsNative() noexcept;
 
 }  // namespace vlk::platform::detail

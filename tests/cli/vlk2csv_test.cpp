@@ -589,6 +589,17 @@ TEST_F(Vlk2csv, OneStopSignalEndsEveryWait) {
   }
 }
 
+// SIGALRM is no stop request: until one comes it keeps its default, so
+// `timeout -s ALRM` ends a run that waits (here, to open a FIFO nobody writes).
+TEST_F(Vlk2csv, AlarmBeforeAnyStopRequestEndsTheRun) {
+  ASSERT_EQ(::mkfifo((dir / "in.fifo").c_str(), 0600), 0);
+  const pid_t pid = vlk::test::Spawn(kVlk2csv, {"-q", "in.fifo", "-o", "x.csv"}, dir.Path(), -1, -1, -1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let it reach open()
+  ASSERT_EQ(::kill(pid, SIGALRM), 0);
+  EXPECT_TRUE(EndedBy(WaitBounded(pid), SIGALRM));
+  EXPECT_FALSE(Exists(dir / "x.csv"));
+}
+
 // Runs a conversion that lasts over a second (the input pauses half way), with
 // standard error on errFd; returns the status.
 int RunSlowConversion(const TempDir& dir, int errFd, std::string& errText, int readFd,

@@ -107,6 +107,31 @@ TEST(TempFile, RefusesWhatCannotBeReplaced) {
   EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
 }
 
+TEST(TempFile, ReadOnlyTargetIsRefusedAsOpeningItWould) {
+#if !defined(_WIN32)
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+#endif
+  namespace fs = std::filesystem;
+  TempDir dir;
+  WriteFile(dir / "locked.csv", "old");
+  const fs::path locked = test::Utf8Path(dir / "locked.csv");
+  fs::permissions(locked, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  std::error_code ec;
+  TempFile temp = TempFile::CreateBeside(dir / "locked.csv", ec);
+  EXPECT_EQ(platform::ErrorText(ec), "Permission denied");
+#if !defined(_WIN32)
+  // (Wine run by root opens a read-only file for writing all the same.)
+  std::error_code openError;
+  (void)platform::FileWriter::Create(dir / "locked.csv", openError);
+  EXPECT_EQ(ec, openError);
+#endif
+  EXPECT_TRUE(temp.Path().empty());
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"locked.csv"});
+  EXPECT_EQ(ReadFile(dir / "locked.csv"), "old");
+  fs::permissions(locked, fs::perms::owner_write, fs::perm_options::add);  // so that it can be cleaned up
+}
+
 #if !defined(_WIN32)
 mode_t ModeOf(const std::string& path) {
   struct stat st {};
@@ -126,22 +151,6 @@ TEST(TempFile, KeepGivesTheFileTheTargetsPermissions) {
   ::umask(mask);
   ASSERT_FALSE(Written(dir / "new.csv", "new").Keep(dir / "new.csv"));
   EXPECT_EQ(ModeOf(dir / "new.csv"), 0666u & ~mask);
-}
-
-TEST(TempFile, ReadOnlyTargetIsRefusedAsOpeningItWould) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
-  TempDir dir;
-  WriteFile(dir / "locked.csv", "old");
-  ASSERT_EQ(::chmod((dir / "locked.csv").c_str(), 0444), 0);
-  std::error_code ec;
-  TempFile temp = TempFile::CreateBeside(dir / "locked.csv", ec);
-  std::error_code openError;
-  (void)platform::FileWriter::Create(dir / "locked.csv", openError);
-  EXPECT_EQ(ec, openError);
-  EXPECT_EQ(platform::ErrorText(ec), "Permission denied");
-  EXPECT_TRUE(temp.Path().empty());
-  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"locked.csv"});
-  EXPECT_EQ(ReadFile(dir / "locked.csv"), "old");
 }
 
 TEST(TempFile, ALinkIsKeptAndItsTargetReplaced) {

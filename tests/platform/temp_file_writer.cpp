@@ -9,11 +9,12 @@
 #include <thread>
 
 #include "platform/file.h"
+#include "platform/process.h"
 #include "platform/stop_signal.h"
 
 int main(int argc, char** argv) {
+  const vlk::platform::ProgramStart start(argc, argv);
   if (argc != 2) return 2;
-  vlk::platform::InstallStopHandlers();
   std::error_code ec;
   vlk::platform::TempFile temp = vlk::platform::TempFile::CreateBeside(argv[1], ec);
   if (ec) {

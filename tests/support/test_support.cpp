@@ -1,5 +1,7 @@
 #include "tests/support/test_support.h"
 
+#include "platform/text.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -23,7 +25,7 @@ gen::GeneratorOptions GeneratorOptionsFor(std::uint32_t bins, std::uint64_t swee
 }
 
 std::filesystem::path Utf8Path(const std::string& path) {
-  return std::filesystem::path(std::u8string(path.begin(), path.end()));
+  return platform::PathFromUtf8(path);
 }
 
 std::optional<std::string> FullDiskFile() {

@@ -21,9 +21,7 @@ int Fail(const std::string& path, const std::error_code& ec) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  vlk::platform::UseBinaryStandardStreams();
-  vlk::platform::InstallStopHandlers();
-  vlk::platform::Utf8Arguments arguments(argc, argv);
+  const vlk::platform::ProgramStart start(argc, argv);
   vlk::gen::GeneratorOptions options;
   std::string outputPath;
 
@@ -43,7 +41,7 @@ int main(int argc, char** argv) {
   app.add_option("--cut", options.cut, "Drop this many bytes from the end (cuts the last record short)")->capture_default_str();
   app.add_option("--version-field", options.versionField, "File version to write (3 is the only one converted)")->capture_default_str();
   app.add_option("--device-version", options.deviceVersion, "Device version to write")->capture_default_str()->check(CLI::Range(0, 65535));
-  CLI11_PARSE(app, arguments.Count(), arguments.Values());
+  CLI11_PARSE(app, argc, argv);
 
   std::error_code ec;
   vlk::platform::FileWriter output;

@@ -39,8 +39,6 @@ class CWinApp {
   virtual bool InitInstance() { return true; }
   // Runs once the message loop has ended, while the back end still exists; its result is the exit code.
   virtual int ExitInstance() { return m_exitCode; }
-  // Asks for the 3-D look of dialog controls: both back ends draw the platform's look.
-  void Enable3dControlsStatic() noexcept {}
   // Hands each argument of m_arguments to info.ParseParam; after "--" none is a flag.
   void ParseCommandLine(CCommandLineInfo& info) const;
   // Tells the desktop the program's version (Windows reads it from the version resource).
@@ -63,6 +61,7 @@ CString AfxGetAppName();
 // display, or a Qt platform chosen explicitly).
 bool AfxHasDisplay();
 // The process: sets up the back end, runs the application object's start-up routine, ends.
+// The arguments are UTF-8 (platform::ProgramStart).
 int AfxWinMain(int argc, char* argv[]);
 
 }  // namespace vlk::ui

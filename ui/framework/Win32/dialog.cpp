@@ -178,7 +178,7 @@ void DialogWindow::OnDrop(HDROP drop) {
   for (UINT i = 0; i < count; ++i) {
     std::wstring name(::DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
     name.resize(::DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size())));
-    files.push_back(win32::Narrow(name));
+    files.push_back(win32::Utf8FromWide(name));
   }
   ::DragFinish(drop);
   m_droppedFiles = std::move(files);
@@ -250,7 +250,7 @@ void CDialog::DragAcceptFiles(bool accept) {
 }
 
 int AfxMessageBox(const CString& text, unsigned type, HWND owner) {
-  const int answer = ::MessageBoxW(owner, win32::Widen(text).c_str(), win32::Widen(AfxGetAppName()).c_str(), MB_OK | type);
+  const int answer = ::MessageBoxW(owner, win32::WideFromUtf8(text).c_str(), win32::WideFromUtf8(AfxGetAppName()).c_str(), MB_OK | type);
   return answer == IDOK ? kIdOk : answer;
 }
 

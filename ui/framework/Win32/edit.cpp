@@ -41,7 +41,7 @@ namespace {
 
 // text as the control takes it: CR LF line ends in a multi-line edit.
 std::wstring ControlForm(HWND control, const CString& text) {
-  const std::wstring wide = win32::Widen(text);
+  const std::wstring wide = win32::WideFromUtf8(text);
   return win32::IsMultiLineEdit(control) ? win32::WithCrLf(wide) : wide;
 }
 
@@ -73,7 +73,7 @@ CString GetControlText(HWND control) {
   const int length = ::GetWindowTextLengthW(control);
   std::wstring wide(static_cast<std::size_t>(length) + 1, L'\0');
   wide.resize(static_cast<std::size_t>(::GetWindowTextW(control, wide.data(), length + 1)));
-  const CString text = win32::Narrow(wide);
+  const CString text = win32::Utf8FromWide(wide);
   return win32::IsMultiLineEdit(control) ? win32::WithLf(text) : text;
 }
 

@@ -33,7 +33,7 @@ UINT_PTR CALLBACK FileDialogWindow::Hook(HWND hookDialog, UINT message, WPARAM, 
       dialog->m_hWnd = ::GetParent(hookDialog);
       return 0;
     case CDN_FILEOK:
-      dialog->m_pathName = win32::Narrow(notify->lpOFN->lpstrFile);
+      dialog->m_pathName = win32::Utf8FromWide(notify->lpOFN->lpstrFile);
       if (!dialog->OnFileNameOK()) return 0;
       // The name is refused: the dialog stays open.
       ::SetWindowLongPtrW(hookDialog, DWLP_MSGRESULT, 1);
@@ -51,7 +51,7 @@ constexpr std::size_t kPathCapacity = 32768;
 // "desc|pattern|desc|pattern||" as the common dialogs take it: NUL-separated
 // pairs ending with an empty one.
 std::wstring FilterPairs(const CString& filter) {
-  std::wstring pairs = win32::Widen(filter);
+  std::wstring pairs = win32::WideFromUtf8(filter);
   std::replace(pairs.begin(), pairs.end(), L'|', L'\0');
   pairs.append(2, L'\0');  // ends the list also when the filter lacks its closing "||"
   return pairs;
@@ -64,14 +64,14 @@ CFileDialog::~CFileDialog() = default;
 void CFileDialog::WindowDeleter::operator()(FileDialogWindow* window) const noexcept { delete window; }
 
 int CFileDialog::DoModal() {
-  const std::wstring start = win32::Widen(m_fileName);
+  const std::wstring start = win32::WideFromUtf8(m_fileName);
   const std::size_t separator = start.find_last_of(L"\\/");
   const std::wstring folder = separator == std::wstring::npos ? std::wstring() : start.substr(0, separator + 1);
   const std::wstring name = separator == std::wstring::npos ? start : start.substr(separator + 1);
   std::wstring file(kPathCapacity, L'\0');
   std::copy_n(name.begin(), std::min(name.size(), kPathCapacity - 1), file.begin());
   const std::wstring filter = FilterPairs(m_filter);
-  const std::wstring extension = win32::Widen(m_defaultExtension);
+  const std::wstring extension = win32::WideFromUtf8(m_defaultExtension);
 
   OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof(ofn);
@@ -92,7 +92,7 @@ int CFileDialog::DoModal() {
   const BOOL chosen = m_bOpenFileDialog ? ::GetOpenFileNameW(&ofn) : ::GetSaveFileNameW(&ofn);
   m_hWnd = nullptr;
   if (!chosen) return kIdCancel;
-  m_pathName = win32::Narrow(ofn.lpstrFile);
+  m_pathName = win32::Utf8FromWide(ofn.lpstrFile);
   return kIdOk;
 }
 

@@ -17,13 +17,13 @@
 
 #include <string>
 
-#include "platform/Windows/text.inc"
+#include "platform/text.h"
 #include "ui/framework/afx.h"
 
 namespace vlk::ui::win32 {
 
-using platform::detail::Narrow;
-using platform::detail::Widen;
+using platform::Utf8FromWide;
+using platform::WideFromUtf8;
 
 // The small-size icon of the resource an AfxLoadIcon icon came from; icon itself
 // when it came from elsewhere.

@@ -8,7 +8,6 @@
 #include <mutex>
 #include <string>
 
-#include "platform/process.h"
 #include "ui/framework/win_app.h"
 
 namespace vlk::ui {
@@ -45,7 +44,7 @@ CString ModuleBaseName() {
   std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
   const std::size_t dot = name.rfind(L'.');
   if (dot != std::wstring::npos && dot > 0) name.resize(dot);
-  return win32::Narrow(name);
+  return win32::Utf8FromWide(name);
 }
 
 }  // namespace
@@ -85,8 +84,7 @@ bool AfxHasDisplay() { return true; }
 int AfxWinMain(int argc, char* argv[]) {
   CWinApp* app = AfxGetApp();
   if (app == nullptr) return 1;
-  platform::Utf8Arguments arguments(argc, argv);
-  app->m_arguments.assign(arguments.Values() + std::min(arguments.Count(), 1), arguments.Values() + arguments.Count());
+  app->m_arguments.assign(argv + std::min(argc, 1), argv + argc);
   app->m_appName = ModuleBaseName();
 
   INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
