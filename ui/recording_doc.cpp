@@ -64,7 +64,7 @@ CString CRecordingDoc::Open(const CString& path, std::function<void()> notify) {
   if (CString problem = ViewerFileProblem(path); !problem.empty()) return problem;
   auto open = std::make_unique<OpenRecording>();
   std::error_code ec;
-  open->file = platform::FileReader::Open(path, ec, 0);
+  open->file = platform::FileReader::OpenUnlocked(path, ec, 4096);
   if (ec) return AlertText(IDS_OPEN_FAILED, path, ErrorText(ec));
   if (!open->file.IsRegular()) return ViewerFileProblem(path);
   open->index = std::make_unique<RecordingIndex>(open->source);

@@ -1,5 +1,5 @@
-// The recording a viewer shows: the file read by position (never written, no
-// lock beyond the reader's shared one), its sweeps, the peak cache of the
+// The recording a viewer shows: the file read by position (never written, and
+// without a lock, so that a recorder may go on writing it), its sweeps, the peak cache of the
 // whole recording and the worker thread that fills it.
 #pragma once
 
