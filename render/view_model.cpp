@@ -14,7 +14,7 @@ namespace vlk::render {
 namespace {
 
 constexpr float kNoPower = -std::numeric_limits<float>::infinity();
-constexpr std::size_t kPieceBytes = 4u << 20;  // bytes read by position at a time
+constexpr std::size_t kPieceBytes = 1u << 20;  // bytes read by position at a time
 
 // Folds n ranks into running maxima and minima: the loop the compiler turns into vector instructions.
 void MaxMin(const std::uint8_t* __restrict ranks, std::uint8_t* __restrict max, std::uint8_t* __restrict min,

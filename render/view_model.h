@@ -115,7 +115,7 @@ class PeakCache {
  public:
   // A cache for a recording of `bins` bins and `sweeps` sweeps so far.
   PeakCache(const AmplitudeScale& scale, std::uint32_t bins, std::uint64_t sweeps, std::uint32_t maxRows = 1024,
-            std::uint32_t maxColumns = 2048);
+            std::uint32_t maxColumns = 1024);
 
   // log2 of the sweeps per bucket.
   unsigned Shift() const;
