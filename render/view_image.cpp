@@ -56,8 +56,11 @@ std::string Title(const ViewGrid& grid, const ViewLabels& labels, const ViewLayo
   title += std::string("   ") + ReductionWord(labels.reduction) + per(r.bins, grid.columns, "bin", "bins") + " x " +
            per(r.sweeps, grid.rows, "sweep", "sweeps") + " per cell";
   if (grid.columns < layout.plotWidth || grid.rows < layout.plotHeight) {
-    title += " (" + std::to_string(layout.plotWidth / grid.columns) + "+ x " +
-             std::to_string(layout.plotHeight / grid.rows) + "+ pixels)";
+    // Pixels per cell: whole blocks, some a pixel wider or taller where they do not divide evenly.
+    const auto side = [](std::uint32_t pixels, std::uint32_t cells) {
+      return std::to_string(pixels / cells) + (pixels % cells == 0 ? "" : "+");
+    };
+    title += " (" + side(layout.plotWidth, grid.columns) + " x " + side(layout.plotHeight, grid.rows) + " pixels)";
   }
   return title;
 }
