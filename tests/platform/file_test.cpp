@@ -174,7 +174,15 @@ TEST(File, NamesInAnyScript) {
 TEST(File, ReadersShareAFileAndAWriterHoldsItAlone) {
   TempDir dir;
   WriteFile(dir / "f", "content");
-  // An unlocked reader (a viewer) neither takes nor meets a lock.
+  // An unlocked reader (a viewer) neither takes nor meets a lock. On Windows
+  // the locks are share modes, and a writer's refuses every other handle of
+  // the file, an unlocked reader's too (a recorder that shares reading may
+  // still write while a viewer reads).
+#if defined(_WIN32)
+  constexpr bool kUnlockedMeetsWriter = false;
+#else
+  constexpr bool kUnlockedMeetsWriter = true;
+#endif
   enum class Kind { Reader, Writer, Unlocked };
   const struct {
     Kind first, second;
@@ -184,8 +192,8 @@ TEST(File, ReadersShareAFileAndAWriterHoldsItAlone) {
       {Kind::Reader, Kind::Writer, false},
       {Kind::Writer, Kind::Reader, false},
       {Kind::Writer, Kind::Writer, false},
-      {Kind::Unlocked, Kind::Writer, true},
-      {Kind::Writer, Kind::Unlocked, true},
+      {Kind::Unlocked, Kind::Writer, kUnlockedMeetsWriter},
+      {Kind::Writer, Kind::Unlocked, kUnlockedMeetsWriter},
   };
   auto open = [&](Kind kind, std::error_code& ec) -> std::variant<FileReader, FileWriter> {
     if (kind == Kind::Reader) return FileReader::Open(dir / "f", ec);
