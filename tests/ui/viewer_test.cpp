@@ -293,6 +293,17 @@ class ViewerTest : public QObject {
     QCOMPARE(Rect().sweeps, 1000u);
   }
 
+  void quitsByMenuAndCloseBox() {
+    WriteFile(Path("quit.vlk"), Generated(64, 100));
+    Open(Path("quit.vlk"));
+    m_frame->SendCommand(ID_APP_EXIT);
+    QVERIFY(!Window()->isVisible());
+    QVERIFY(!m_frame->m_doc.IsOpen());
+    m_frame->ShowWindow(true);
+    QVERIFY(Window()->close());
+    QVERIFY(!Window()->isVisible());
+  }
+
   void previewGivesWayToTheExactOverview() {
     // Enough bytes that the first picture comes from the cache's samples, and a half of them too.
     WriteFile(Path("long.vlk"), Generated(2048, 30000));

@@ -133,7 +133,9 @@ void CDC::DrawFocusRect(const CRect& rect) {
 // The Qt widget of a CView.
 class ViewWindow final : public QWidget {
  public:
-  ViewWindow(CView& view, QWidget* parent) : QWidget(parent), m_view(view) {
+  // Forgets the view object, which is going before its window.
+  void Detach() noexcept { m_view = nullptr; }
+  ViewWindow(CView& view, QWidget* parent) : QWidget(parent), m_view(&view) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);  // the view paints every pixel
@@ -142,45 +144,53 @@ class ViewWindow final : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
+    if (m_view == nullptr) return;
     DeviceContext context(painter);
     CDC dc;
     dc.m_pImpl = &context;
-    m_view.OnDraw(&dc);
+    m_view->OnDraw(&dc);
   }
-  void resizeEvent(QResizeEvent*) override { m_view.OnSize(width(), height()); }
+  void resizeEvent(QResizeEvent*) override {
+    if (m_view != nullptr) m_view->OnSize(width(), height());
+  }
   void mouseMoveEvent(QMouseEvent* e) override {
-    m_view.OnMouseMove(MouseFlags(e->buttons(), e->modifiers()), Point(e->position()));
+    if (m_view == nullptr) return;
+    m_view->OnMouseMove(MouseFlags(e->buttons(), e->modifiers()), Point(e->position()));
   }
-  void leaveEvent(QEvent*) override { m_view.OnMouseLeave(); }
+  void leaveEvent(QEvent*) override {
+    if (m_view != nullptr) m_view->OnMouseLeave();
+  }
   void mousePressEvent(QMouseEvent* e) override {
+    if (m_view == nullptr) return;
     const unsigned flags = MouseFlags(e->buttons(), e->modifiers());
-    if (e->button() == Qt::LeftButton) m_view.OnLButtonDown(flags, Point(e->position()));
-    if (e->button() == Qt::RightButton) m_view.OnRButtonDown(flags, Point(e->position()));
+    if (e->button() == Qt::LeftButton) m_view->OnLButtonDown(flags, Point(e->position()));
+    if (e->button() == Qt::RightButton) m_view->OnRButtonDown(flags, Point(e->position()));
   }
   void mouseReleaseEvent(QMouseEvent* e) override {
+    if (m_view == nullptr) return;
     const unsigned flags = MouseFlags(e->buttons(), e->modifiers());
-    if (e->button() == Qt::LeftButton) m_view.OnLButtonUp(flags, Point(e->position()));
-    if (e->button() == Qt::RightButton) m_view.OnRButtonUp(flags, Point(e->position()));
+    if (e->button() == Qt::LeftButton) m_view->OnLButtonUp(flags, Point(e->position()));
+    if (e->button() == Qt::RightButton) m_view->OnRButtonUp(flags, Point(e->position()));
   }
   void wheelEvent(QWheelEvent* e) override {
     const QPoint delta = e->angleDelta();
     const int d = delta.y() != 0 ? delta.y() : delta.x();
-    if (d != 0) m_view.OnMouseWheel(MouseFlags(e->buttons(), e->modifiers()), d, Point(e->position()));
+    if (d != 0 && m_view != nullptr) m_view->OnMouseWheel(MouseFlags(e->buttons(), e->modifiers()), d, Point(e->position()));
     e->accept();
   }
   void keyPressEvent(QKeyEvent* e) override {
     const unsigned key = VirtualKey(e->key());
-    if (key == 0) {
+    if (key == 0 || m_view == nullptr) {
       QWidget::keyPressEvent(e);
       return;
     }
-    m_view.OnKeyDown(key, Modifiers(e->modifiers()));
+    m_view->OnKeyDown(key, Modifiers(e->modifiers()));
   }
   // Arrows and Tab belong to the view, not to focus changes.
   bool focusNextPrevChild(bool) override { return false; }
 
  private:
-  CView& m_view;
+  CView* m_view;  // null once the view object is gone before its window
 };
 
 // The Qt window of a CFrameWnd.
@@ -261,20 +271,33 @@ class FrameWindow final : public QMainWindow {
     QMetaObject::invokeMethod(this, [this, message] { m_frame.Dispatch(FrameEvent::Message, message); },
                               Qt::QueuedConnection);
   }
+  // Closes the window; inside the close box's own event, by accepting it.
   void Close() {
+    if (m_inCloseEvent) {
+      m_closeAccepted = true;
+      return;
+    }
     m_closing = true;
     close();
+    m_closing = false;
   }
 
  protected:
+  // The close box and close(): OnClose decides, and closes through Close().
   void closeEvent(QCloseEvent* e) override {
     if (m_closing) {
-      m_closing = false;
       QMainWindow::closeEvent(e);
       return;
     }
-    e->ignore();
+    m_inCloseEvent = true;
+    m_closeAccepted = false;
     m_frame.OnClose();
+    m_inCloseEvent = false;
+    if (m_closeAccepted) {
+      QMainWindow::closeEvent(e);
+    } else {
+      e->ignore();
+    }
   }
   void timerEvent(QTimerEvent* e) override {
     for (const auto& [id, qtId] : m_timers) {
@@ -306,10 +329,14 @@ class FrameWindow final : public QMainWindow {
   std::map<int, QAction*> m_actions;
   std::vector<QLabel*> m_panes;
   std::vector<std::pair<int, int>> m_timers;  // (timer id, Qt's timer id)
-  bool m_closing = false;
+  bool m_closing = false;        // Close() is closing the window
+  bool m_inCloseEvent = false;   // OnClose runs for a close event
+  bool m_closeAccepted = false;  // and has closed the window
 };
 
-CView::~CView() = default;
+CView::~CView() {
+  if (m_pWindow != nullptr) m_pWindow->Detach();
+}
 
 void CView::Invalidate() {
   if (m_pWindow != nullptr) m_pWindow->update();
