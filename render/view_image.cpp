@@ -15,6 +15,8 @@ constexpr int kTick = 5;        // length of a tick mark
 constexpr int kGap = 4;         // between a tick mark and its label
 constexpr int kBarWidth = 18;   // the colour bar
 constexpr int kBarLabels = 64;  // room for the colour bar's labels
+constexpr int kSideSize = 110;  // depth of a side plot
+constexpr int kSideGap = 8;     // between the plot and a side plot
 
 int Round(double v) { return static_cast<int>(std::lround(v)); }
 
@@ -71,7 +73,7 @@ int TimeLabelWidth() {
 
 }  // namespace
 
-ViewLayout LayOutView(std::uint32_t width, std::uint32_t height) {
+ViewLayout LayOutView(std::uint32_t width, std::uint32_t height, bool sidePlots) {
   const FontMetrics text = Metrics(FontStyle::Regular);
   const FontMetrics bold = Metrics(FontStyle::Bold);
   ViewLayout layout;
@@ -83,10 +85,15 @@ ViewLayout LayOutView(std::uint32_t width, std::uint32_t height) {
   layout.plotLeft = kMargin + TimeLabelWidth() + kGap + kTick + 1;
   const int bottom = 1 + kTick + kGap + text.ascent + text.lineHeight + 4 + text.lineHeight - text.ascent + kMargin;
   layout.barWidth = kBarWidth;
-  const int right = 24 + kBarWidth + 1 + kTick + kGap + kBarLabels + kMargin;
+  if (sidePlots) {
+    layout.sideSize = kSideSize;
+    layout.sideGap = kSideGap;
+  }
+  const int side = sidePlots ? kSideSize + kSideGap : 0;
+  const int right = side + 24 + kBarWidth + 1 + kTick + kGap + kBarLabels + kMargin;
   layout.plotWidth = static_cast<std::uint32_t>(std::max(static_cast<int>(width) - layout.plotLeft - right, 1));
-  layout.plotHeight = static_cast<std::uint32_t>(std::max(static_cast<int>(height) - layout.plotTop - bottom, 1));
-  layout.barLeft = layout.plotLeft + static_cast<int>(layout.plotWidth) + 1 + 24;
+  layout.plotHeight = static_cast<std::uint32_t>(std::max(static_cast<int>(height) - layout.plotTop - bottom - side, 1));
+  layout.barLeft = layout.plotLeft + static_cast<int>(layout.plotWidth) + side + 1 + 24;
   return layout;
 }
 
@@ -129,6 +136,55 @@ std::error_code PixelRowTimes(RecordingIndex& index, const ViewRect& rect, std::
     times[y] = t;
   }
   return {};
+}
+
+void DrawSidePlots(IndexedImage& image, const ViewLayout& layout, const ViewGrid& grid, const AmplitudeScale& scale,
+                   Reduction reduction, const AmplitudeRange& range, std::uint32_t row, std::uint32_t column) {
+  if (layout.sideSize <= 0) return;
+  const int size = layout.sideSize;
+  const int plotRight = layout.plotLeft + static_cast<int>(layout.plotWidth);
+  const int plotBottom = layout.plotTop + static_cast<int>(layout.plotHeight);
+  const int spectrumTop = plotBottom + layout.sideGap, historyLeft = plotRight + layout.sideGap;
+  image.Fill(layout.plotLeft, spectrumTop, plotRight, spectrumTop + size, kPaper);
+  image.Fill(historyLeft, layout.plotTop, historyLeft + size, plotBottom, kPaper);
+  Frame(image, layout.plotLeft, spectrumTop, plotRight, spectrumTop + size);
+  Frame(image, historyLeft, layout.plotTop, historyLeft + size, plotBottom);
+  // How far along a side plot's depth a value lies: 0 at the low end, size - 1 at the high end.
+  const auto depth = [&](float v) {
+    const double f = (static_cast<double>(v) - range.low) / (range.high - range.low);
+    return static_cast<int>(std::lround(std::clamp(f, 0.0, 1.0) * (size - 1)));
+  };
+  const std::uint8_t ink = kPaper + 12;
+  if (row < grid.rows) {
+    int previous = -1;
+    for (std::uint32_t x = 0; x < layout.plotWidth; ++x) {
+      const float v = grid.Value(scale, reduction, row, CellOfPixel(x, layout.plotWidth, grid.columns));
+      if (std::isnan(v)) {
+        previous = -1;
+        continue;
+      }
+      const int y = spectrumTop + size - 1 - depth(v);
+      const int from = previous < 0 ? y : previous;
+      image.Fill(layout.plotLeft + static_cast<int>(x), std::min(from, y), layout.plotLeft + static_cast<int>(x) + 1,
+                 std::max(from, y) + 1, ink);
+      previous = y;
+    }
+  }
+  if (column < grid.columns) {
+    int previous = -1;
+    for (std::uint32_t y = 0; y < layout.plotHeight; ++y) {
+      const float v = grid.Value(scale, reduction, CellOfPixel(y, layout.plotHeight, grid.rows), column);
+      if (std::isnan(v)) {
+        previous = -1;
+        continue;
+      }
+      const int x = historyLeft + depth(v);
+      const int from = previous < 0 ? x : previous;
+      image.Fill(std::min(from, x), layout.plotTop + static_cast<int>(y), std::max(from, x) + 1,
+                 layout.plotTop + static_cast<int>(y) + 1, ink);
+      previous = x;
+    }
+  }
 }
 
 double BarValue(const ViewLayout& layout, const AmplitudeRange& range, int y) noexcept {
@@ -184,7 +240,8 @@ IndexedImage DrawView(const ViewLayout& layout, const ViewGrid& grid, const Ampl
     if (widest + 20 <= spacing) break;
     spacing = widest + 20;
   }
-  const int bottom = top + plotHeight;
+  // The frequency axis goes below the spectrum when the side plots are on.
+  const int bottom = top + plotHeight + (layout.sideSize > 0 ? layout.sideSize + layout.sideGap : 0);
   const int frequencyBaseline = bottom + 1 + kTick + kGap + text.ascent;
   for (const Tick& t : frequency.ticks) {
     const int x = left + std::min(Round(t.position), plotWidth - 1);
@@ -217,7 +274,7 @@ IndexedImage DrawView(const ViewLayout& layout, const ViewGrid& grid, const Ampl
   for (int y = 0; y < plotHeight; ++y) {
     image.Fill(barLeft, top + y, barRight, top + y + 1, LevelOf(BarValue(layout, range, top + y), range.low, range.high));
   }
-  Frame(image, barLeft, top, barRight, bottom);
+  Frame(image, barLeft, top, barRight, top + plotHeight);
   const std::string amplitudeTitle = "Amplitude";
   DrawText(image, (barLeft + barRight - TextWidth(amplitudeTitle, FontStyle::Regular)) / 2, captionBaseline,
            amplitudeTitle, FontStyle::Regular);

@@ -28,6 +28,8 @@ struct ViewLayout {
   std::uint32_t plotHeight = 0;
   int barLeft = 0;           // the colour bar, as tall as the plot
   int barWidth = 0;
+  int sideSize = 0;          // the side plots' depth: the spectrum below the plot, the history right of it (0: none)
+  int sideGap = 0;           // between the plot and each side plot
 
   // True when (x, y) lies on the plot area.
   bool InPlot(int x, int y) const noexcept {
@@ -40,8 +42,9 @@ struct ViewLayout {
   }
 };
 
-// The layout of a picture of width x height pixels (a plot area of at least one pixel).
-ViewLayout LayOutView(std::uint32_t width, std::uint32_t height);
+// The layout of a picture of width x height pixels (a plot area of at least one pixel),
+// with room for the side plots when asked.
+ViewLayout LayOutView(std::uint32_t width, std::uint32_t height, bool sidePlots = false);
 
 // What the labels say of the recording and the view.
 struct ViewLabels {
@@ -62,6 +65,12 @@ std::error_code PixelRowTimes(RecordingIndex& index, const ViewRect& rect, std::
 IndexedImage DrawView(const ViewLayout& layout, const ViewGrid& grid, const AmplitudeScale& scale,
                       const AmplitudeRange& range, Colormap colormap, const ViewLabels& labels,
                       const std::vector<std::int64_t>& rowTimes, std::int64_t lastTime);
+
+// Draws the side plots of a layout that has them: the spectrum of the grid's row `row`
+// below the plot, the history of its column `column` right of it, as lines of the
+// amplitude against the colour range; rows or columns past the grid leave them empty.
+void DrawSidePlots(IndexedImage& image, const ViewLayout& layout, const ViewGrid& grid, const AmplitudeScale& scale,
+                   Reduction reduction, const AmplitudeRange& range, std::uint32_t row, std::uint32_t column);
 
 // The amplitude at a height of the colour bar (0 the top of the plot area).
 double BarValue(const ViewLayout& layout, const AmplitudeRange& range, int y) noexcept;

@@ -35,6 +35,7 @@ inline constexpr int IDS_VIEW_MEAN = 316;           // 平均
 inline constexpr int IDS_VIEW_MIN = 317;            // 最小
 inline constexpr int IDS_VIEW_MENU_HELP = 318;      // ヘルプ
 inline constexpr int IDS_VIEW_HELP = 319;           // 使い方
+inline constexpr int IDS_VIEW_SIDE_PLOTS = 320;     // スペクトルと時間変化
 // The viewer's status bar and help.
 inline constexpr int IDS_VIEW_PREVIEW = 330;        // the picture is from sampled sweeps
 inline constexpr int IDS_VIEW_READING = 331;        // the pass over the file, %1 percent
@@ -56,13 +57,13 @@ inline constexpr std::array<int, 8> kStringIds{
 };
 
 // Every string resource id of the viewer, in the order of the table.
-inline constexpr std::array<int, 29> kViewerStringIds{
+inline constexpr std::array<int, 30> kViewerStringIds{
     IDS_VIEW_MENU_FILE, IDS_VIEW_OPEN,      IDS_VIEW_CLOSE,      IDS_VIEW_EXIT,       IDS_VIEW_MENU_VIEW,
     IDS_VIEW_WHOLE,     IDS_VIEW_ZOOM_IN,   IDS_VIEW_ZOOM_OUT,   IDS_VIEW_BACK,       IDS_VIEW_FOLLOW_END,
     IDS_VIEW_AUTO_LEVELS, IDS_VIEW_VIRIDIS, IDS_VIEW_INFERNO,    IDS_VIEW_GRAY,       IDS_VIEW_MAX,
     IDS_VIEW_MEAN,      IDS_VIEW_MIN,       IDS_VIEW_MENU_HELP,  IDS_VIEW_HELP,       IDS_VIEW_PREVIEW,
     IDS_VIEW_READING,   IDS_VIEW_REFINING,  IDS_VIEW_EXTENT,     IDS_VIEW_NO_FILE,    IDS_VIEW_HELP_TEXT,
-    IDS_VIEW_MANY_FILES, IDS_VIEW_USAGE,    IDS_VIEW_FOLLOWING,  IDS_VIEW_READ_FAILED,
+    IDS_VIEW_MANY_FILES, IDS_VIEW_USAGE,    IDS_VIEW_FOLLOWING,  IDS_VIEW_READ_FAILED, IDS_VIEW_SIDE_PLOTS,
 };
 
 // The text of a string resource; empty for an unknown id.
@@ -122,6 +123,8 @@ constexpr std::string_view LoadString(int id) noexcept {
       return "ヘルプ";
     case IDS_VIEW_HELP:
       return "使い方";
+    case IDS_VIEW_SIDE_PLOTS:
+      return "スペクトルと時間変化";
     case IDS_VIEW_PREVIEW:
       return "プレビュー(間引き)";
     case IDS_VIEW_READING:
@@ -139,6 +142,7 @@ constexpr std::string_view LoadString(int id) noexcept {
              "Ctrl+ホイール: 周波数方向の拡大・縮小\n"
              "左ドラッグ: 囲んだ範囲を拡大　右ドラッグ・矢印キー: 移動\n"
              "Home: 全体　Backspace: 戻る　End: 末尾を追う\n"
+             "S: カーソルの行のスペクトル(下)と列の時間変化(右)\n"
              "カラーバーの上端・下端をドラッグ: 表示レベルの変更(A: 自動に戻す)\n\n"
              "ファイルは読むだけで、書き換えません。";
     case IDS_VIEW_MANY_FILES:

@@ -40,6 +40,7 @@ const FrameMapEntry CViewerFrame::messageMap[] = {
     {FrameEvent::Command, ID_VIEW_BACK, AfxFrameHandler(&CViewerFrame::OnViewBack)},
     {FrameEvent::Command, ID_VIEW_FOLLOW_END, AfxFrameHandler(&CViewerFrame::OnViewFollowEnd)},
     {FrameEvent::Command, ID_VIEW_AUTO_LEVELS, AfxFrameHandler(&CViewerFrame::OnViewAutoLevels)},
+    {FrameEvent::Command, ID_VIEW_SIDE_PLOTS, AfxFrameHandler(&CViewerFrame::OnViewSidePlots)},
     {FrameEvent::Command, ID_VIEW_VIRIDIS, AfxFrameHandler(&CViewerFrame::OnViewViridis)},
     {FrameEvent::Command, ID_VIEW_INFERNO, AfxFrameHandler(&CViewerFrame::OnViewInferno)},
     {FrameEvent::Command, ID_VIEW_GRAY, AfxFrameHandler(&CViewerFrame::OnViewGray)},
@@ -126,6 +127,11 @@ void CViewerFrame::OnViewFollowEnd() {
 }
 
 void CViewerFrame::OnViewAutoLevels() { m_view.AutoLevels(); }
+
+void CViewerFrame::OnViewSidePlots() {
+  m_view.SetSidePlots(!m_view.HasSidePlots());
+  CheckMenuItem(ID_VIEW_SIDE_PLOTS, m_view.HasSidePlots());
+}
 
 void CViewerFrame::OnViewViridis() {
   CheckMenuRadioItem(ID_VIEW_VIRIDIS, ID_VIEW_GRAY, ID_VIEW_VIRIDIS);

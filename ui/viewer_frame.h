@@ -45,6 +45,7 @@ class CViewerFrame : public CFrameWnd {
   void OnViewBack();
   void OnViewFollowEnd();
   void OnViewAutoLevels();
+  void OnViewSidePlots();
   void OnViewViridis();
   void OnViewInferno();
   void OnViewGray();

@@ -118,7 +118,7 @@ void CWaterfallView::OnGrown(std::uint64_t before) {
 void CWaterfallView::Refold() {
   const CRect client = GetClientRect();
   m_layout = render::LayOutView(static_cast<std::uint32_t>(std::max(client.Width(), 1)),
-                                static_cast<std::uint32_t>(std::max(client.Height(), 1)));
+                                static_cast<std::uint32_t>(std::max(client.Height(), 1)), m_sidePlots);
   m_refining = false;
   m_grid = {};
   if (m_doc.IsOpen()) {
@@ -172,12 +172,23 @@ void CWaterfallView::Repaint() {
     m_image = render::IndexedImage(m_layout.width, m_layout.height, render::kPaper);
     m_image.palette = render::MakePalette(m_colormap);
   }
+  DrawSidePlots();
   m_palette.resize(m_image.palette.size());
   for (std::size_t i = 0; i < m_palette.size(); ++i) {
     m_palette[i] = RGB(m_image.palette[i].r, m_image.palette[i].g, m_image.palette[i].b);
   }
   UpdateStatus();
   Invalidate();
+}
+
+void CWaterfallView::SetSidePlots(bool show) {
+  m_sidePlots = show;
+  Refold();
+}
+
+void CWaterfallView::DrawSidePlots() {
+  if (!m_sidePlots || !m_doc.IsOpen() || m_image.width != m_layout.width) return;
+  render::DrawSidePlots(m_image, m_layout, m_grid, m_doc.Scale(), m_reduction, m_range, m_cursorRow, m_cursorColumn);
 }
 
 void CWaterfallView::UpdateStatus() {
@@ -319,6 +330,19 @@ void CWaterfallView::OnMouseMove(unsigned flags, CPoint point) {
       break;
   }
   if (CFrameWnd* frame = GetParentFrame()) frame->SetPaneText(0, ReadoutAt(point));
+  // The side plots follow the cell under the cursor.
+  std::uint32_t row = UINT32_MAX, column = UINT32_MAX;
+  if (m_layout.InPlot(point.x, point.y) && m_grid.rows > 0 && m_grid.columns > 0) {
+    row = render::CellOfPixel(static_cast<std::uint32_t>(point.y - m_layout.plotTop), m_layout.plotHeight, m_grid.rows);
+    column = render::CellOfPixel(static_cast<std::uint32_t>(point.x - m_layout.plotLeft), m_layout.plotWidth,
+                                 m_grid.columns);
+  }
+  if (m_sidePlots && (row != m_cursorRow || column != m_cursorColumn) && row != UINT32_MAX) {
+    m_cursorRow = row;
+    m_cursorColumn = column;
+    DrawSidePlots();
+    Invalidate();
+  }
 }
 
 void CWaterfallView::OnMouseLeave() {

@@ -44,6 +44,9 @@ class CWaterfallView : public CView {
   bool IsFollowingEnd() const noexcept { return m_followEnd; }
   // Levels from the cells shown again.
   void AutoLevels();
+  // Shows the spectrum of the row and the history of the column under the cursor beside the plot (S), or not.
+  void SetSidePlots(bool show);
+  bool HasSidePlots() const noexcept { return m_sidePlots; }
   // The colour table and the reduction.
   void SetColormap(render::Colormap colormap);
   void SetReduction(Reduction reduction);
@@ -87,6 +90,8 @@ class CWaterfallView : public CView {
   void Repaint();
   // Tells the frame's status bar what is shown.
   void UpdateStatus();
+  // Draws the side plots for the cell under the cursor into the picture.
+  void DrawSidePlots();
   // Where on the plot a point lies, as fractions 0..1 across and down.
   double FractionAcross(CPoint point) const;
   double FractionDown(CPoint point) const;
@@ -104,6 +109,9 @@ class CWaterfallView : public CView {
   std::optional<render::AmplitudeRange> m_manualRange;
   render::AmplitudeRange m_range;
   bool m_followEnd = false;
+  bool m_sidePlots = false;
+  std::uint32_t m_cursorRow = UINT32_MAX;     // the cell under the cursor (UINT32_MAX: none)
+  std::uint32_t m_cursorColumn = UINT32_MAX;
   Drag m_drag = Drag::None;
   CPoint m_dragStart, m_dragNow;
   render::ViewRect m_dragRect;

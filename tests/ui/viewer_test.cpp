@@ -241,6 +241,33 @@ class ViewerTest : public QObject {
     QVERIFY(m_frame->m_view.Range().high < automatic.high);  // the minima are lower
   }
 
+  void sidePlotsFollowTheCursor() {
+    WriteFile(Path("side.vlk"), Generated(256, 500));
+    Open(Path("side.vlk"));
+    const std::uint32_t wide = m_frame->m_view.Layout().plotWidth;
+    QTest::keyClick(View(), Qt::Key_S);
+    QVERIFY(m_frame->IsMenuItemChecked(ID_VIEW_SIDE_PLOTS));
+    const auto& layout = m_frame->m_view.Layout();
+    QVERIFY(layout.sideSize > 0 && layout.plotWidth < wide);
+    // The spectrum below the plot: ink once the cursor is over a row.
+    const auto inked = [&] {
+      const auto& image = m_frame->m_view.Image();
+      const int top = layout.plotTop + static_cast<int>(layout.plotHeight) + layout.sideGap;
+      int ink = 0;
+      for (int y = top + 1; y < top + layout.sideSize - 1; ++y) {
+        for (int x = layout.plotLeft + 1; x < layout.plotLeft + static_cast<int>(layout.plotWidth) - 1; ++x) {
+          if (image.At(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)) != vlk::render::kPaper) ++ink;
+        }
+      }
+      return ink;
+    };
+    QCOMPARE(inked(), 0);
+    QTest::mouseMove(View(), PlotPoint(0.5, 0.5));
+    QVERIFY(inked() > static_cast<int>(layout.plotWidth) / 2);
+    QTest::keyClick(View(), Qt::Key_S);
+    QCOMPARE(m_frame->m_view.Layout().sideSize, 0);
+  }
+
   void badInputIsSaidAndTheWindowStays() {
     WriteFile(Path("good.vlk"), Generated(64, 100));
     Open(Path("good.vlk"));

@@ -16,6 +16,7 @@ inline constexpr int ID_VIEW_ZOOM_OUT = 0x8003;
 inline constexpr int ID_VIEW_BACK = 0x8004;
 inline constexpr int ID_VIEW_FOLLOW_END = 0x8005;
 inline constexpr int ID_VIEW_AUTO_LEVELS = 0x8006;
+inline constexpr int ID_VIEW_SIDE_PLOTS = 0x8007;
 inline constexpr int ID_VIEW_VIRIDIS = 0x8010;  // the three colour tables, in this order
 inline constexpr int ID_VIEW_INFERNO = 0x8011;
 inline constexpr int ID_VIEW_GRAY = 0x8012;
@@ -34,12 +35,13 @@ inline constexpr std::array<MenuItemTemplate, 3> kViewerFileMenu{{
     {ID_APP_EXIT, LoadString(IDS_VIEW_EXIT), "Ctrl+Q", 0},
 }};
 
-inline constexpr std::array<MenuItemTemplate, 15> kViewerViewMenu{{
+inline constexpr std::array<MenuItemTemplate, 16> kViewerViewMenu{{
     {ID_VIEW_WHOLE, LoadString(IDS_VIEW_WHOLE), "Home", 0},
     {ID_VIEW_ZOOM_IN, LoadString(IDS_VIEW_ZOOM_IN), "+|=|Ctrl++", 0},
     {ID_VIEW_ZOOM_OUT, LoadString(IDS_VIEW_ZOOM_OUT), "-|Ctrl+-", 0},
     {ID_VIEW_BACK, LoadString(IDS_VIEW_BACK), "Backspace", 0},
     {ID_VIEW_FOLLOW_END, LoadString(IDS_VIEW_FOLLOW_END), "End", kMenuCheck},
+    {ID_VIEW_SIDE_PLOTS, LoadString(IDS_VIEW_SIDE_PLOTS), "S", kMenuCheck},
     {0, {}, {}, kMenuSeparator},
     {ID_VIEW_VIRIDIS, LoadString(IDS_VIEW_VIRIDIS), "", kMenuRadio},
     {ID_VIEW_INFERNO, LoadString(IDS_VIEW_INFERNO), "", kMenuRadio},
