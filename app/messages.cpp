@@ -44,6 +44,11 @@ std::size_t Utf8SequenceAt(std::string_view text, std::size_t at, std::size_t& i
   return continuations + 1;
 }
 
+// Files first to last, as the log names them.
+std::string FileRange(std::string_view first, std::string_view last) {
+  return first == last ? DisplayPath(first) : DisplayPath(first) + " から " + DisplayPath(last) + " まで";
+}
+
 }  // namespace
 
 std::vector<std::string> HeaderLogTexts(const RecordingHeader& header, std::string_view inputPath) {
@@ -60,6 +65,10 @@ std::vector<std::string> HeaderLogTexts(const RecordingHeader& header, std::stri
 
 std::string SuccessLogText(std::string_view outputPath) {
   return "出力ファイル: " + DisplayPath(outputPath) + "\r\n変換成功しました。\r\n";
+}
+
+std::string SuccessLogText(std::string_view firstPath, std::string_view lastPath) {
+  return "出力ファイル: " + FileRange(firstPath, lastPath) + "\r\n変換成功しました。\r\n";
 }
 
 std::string CutRecordLogText(std::string_view inputPath, std::uint64_t present, std::uint64_t recordSize) {
@@ -111,8 +120,8 @@ std::vector<std::string> TableWarnings(const ConversionResult& result, const Csv
 }
 
 std::string LeftOverFileWarning(std::string_view leftOver, std::string_view first, std::string_view last) {
-  const std::string written = first == last ? DisplayPath(first) : DisplayPath(first) + " から " + DisplayPath(last) + " まで";
-  return "注意: " + DisplayPath(leftOver) + " は以前の変換で書かれたファイルです(今回の出力は " + written + ")。\r\n";
+  return "注意: " + DisplayPath(leftOver) + " は以前の変換で書かれたファイルです(今回の出力は " + FileRange(first, last) +
+         ")。\r\n";
 }
 
 std::string CancelledLogText(std::string_view outputPath) {

@@ -28,6 +28,10 @@ std::vector<std::string> HeaderLogTexts(const RecordingHeader& header, std::stri
 // The log text of a successful run.
 std::string SuccessLogText(std::string_view outputPath);
 
+// The log text of a successful run that split its table into files: the first
+// and the last file it wrote.
+std::string SuccessLogText(std::string_view firstPath, std::string_view lastPath);
+
 // The log text naming one file a split run wrote and its number of lines.
 std::string WrittenFileLogText(std::string_view path, std::uint64_t lines);
 

@@ -34,8 +34,9 @@ std::string SplitFileName(const std::string& outputPath, std::size_t part, std::
   return name + extension;
 }
 
-bool IsSplitFileName(const std::string& path, const std::string& outputPath) {
+bool IsSplitFileName(const std::string& path, const std::string& outputPath, SplitShape shape) {
   const auto [stem, extension] = StemAndExtension(outputPath);
+  if (path == stem + extension) return shape.columns && !shape.rows;
   if (path.size() <= stem.size() + extension.size() + 1 || path.compare(0, stem.size(), stem) != 0 ||
       !path.ends_with(extension) || path[stem.size()] != '-') {
     return false;
@@ -43,11 +44,12 @@ bool IsSplitFileName(const std::string& path, const std::string& outputPath) {
   std::string_view tags(path);
   tags = tags.substr(stem.size() + 1, tags.size() - stem.size() - 1 - extension.size());
   // "001", "b2" or "b2-001".
-  if (AllDigits(tags)) return tags.size() >= 3;
-  if (tags.empty() || tags[0] != 'b') return false;
+  if (AllDigits(tags)) return tags.size() >= 3 && shape.rows;
+  if (!shape.columns || tags.empty() || tags[0] != 'b') return false;
   const std::size_t dash = tags.find('-');
   if (!AllDigits(tags.substr(1, dash == std::string_view::npos ? std::string_view::npos : dash - 1))) return false;
-  return dash == std::string_view::npos || (AllDigits(tags.substr(dash + 1)) && tags.size() - dash - 1 >= 3);
+  if (dash == std::string_view::npos) return !shape.rows;
+  return shape.rows && AllDigits(tags.substr(dash + 1)) && tags.size() - dash - 1 >= 3;
 }
 
 SplitFileOutput::SplitFileOutput(std::string outputPath, std::uint64_t rowsPerFile,

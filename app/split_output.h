@@ -22,8 +22,15 @@ namespace vlk {
 // cut by columns) or a number of 0 (rows not split) leaves its tag out.
 std::string SplitFileName(const std::string& outputPath, std::size_t part, std::uint64_t number);
 
-// True when path is a name SplitFileName could give for outputPath.
-bool IsSplitFileName(const std::string& path, const std::string& outputPath);
+// The kinds of file a table is split into.
+struct SplitShape {
+  bool rows = false;     // numbered files of at most so many data lines
+  bool columns = false;  // column parts (a table of a single part takes no part tag)
+};
+
+// True when path is a name SplitFileName could give for outputPath in a table
+// of that shape (for columns alone, a single part keeps outputPath's own name).
+bool IsSplitFileName(const std::string& path, const std::string& outputPath, SplitShape shape);
 
 // A file a split run wrote.
 struct WrittenFile {

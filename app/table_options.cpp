@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <filesystem>
 #include <limits>
 #include <map>
 
@@ -11,7 +10,6 @@
 #include "conversion/output_path.h"
 #include "conversion/utc_time.h"
 #include "platform/file.h"
-#include "platform/text.h"
 
 namespace vlk {
 namespace {
@@ -262,26 +260,6 @@ std::optional<std::int64_t> ParseUtcTime(std::string_view text) {
   return ParseIsoTime(text);
 }
 
-std::string SplitOverInputs(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs) {
-  // The folder's identity (links and spellings meet there) and the file's name.
-  const auto place = [](const std::string& path) {
-    const std::filesystem::path p = platform::PathFromUtf8(path);
-    const std::string folder = platform::Utf8FromPath(p.parent_path());
-    return std::pair{platform::FileIdentity(folder.empty() ? "." : folder), platform::Utf8FromPath(p.filename())};
-  };
-  for (const std::string& output : outputs) {
-    const auto [outputFolder, outputName] = place(output);
-    for (const std::string& input : inputs) {
-      const auto [inputFolder, inputName] = place(input);
-      if (inputFolder == outputFolder && IsSplitFileName(inputName, outputName)) {
-        return DisplayPath(input) + " could be overwritten by the files of " + DisplayPath(output) +
-               "; convert them one at a time with -o";
-      }
-    }
-  }
-  return {};
-}
-
 std::optional<std::vector<OutputJob>> PlanOutputs(const std::vector<std::string>& inputs,
                                                   const std::optional<std::string>& output,
                                                   std::string_view extension, std::string& problem) {
@@ -321,6 +299,53 @@ std::optional<std::vector<OutputJob>> PlanOutputs(const std::vector<std::string>
     jobs.push_back(std::move(job));
   }
   return jobs;
+}
+
+std::string SplitOverlap(const std::vector<OutputJob>& jobs, const TableChoice& choice) {
+  if (!choice.Splits()) return {};
+  const SplitShape shape{.rows = choice.rowsPerFile != 0, .columns = choice.table.binsPerPart != 0};
+  // Each output under the identity of its own name ("run" is run.csv), so that
+  // spellings and links of a folder meet.
+  std::map<std::string, std::size_t> outputs;
+  for (std::size_t k = 0; k < jobs.size(); ++k) {
+    outputs.emplace(platform::FileIdentity(SplitFileName(jobs[k].output, 0, 0)), k);
+  }
+  // The job, other than skip, among whose files name could be: name less one
+  // of its tags ("-001", "-b2") is that job's output.
+  const auto writerOf = [&](const std::string& name, std::size_t skip) -> const OutputJob* {
+    // Tags hold no dot: the extension is after the last one, beyond the last dash.
+    const std::size_t dot = name.rfind('.');
+    const std::size_t folderEnd = name.find_last_of("/\\");
+    // A name is never all tags: its first character is no tag's dash.
+    for (std::size_t dash = name.find('-', folderEnd == std::string::npos ? 1 : folderEnd + 2);
+         dash != std::string::npos && dot != std::string::npos && dash < dot; dash = name.find('-', dash + 1)) {
+      // The output as name spells its folder.
+      const std::string output = name.substr(0, dash) + name.substr(dot);
+      const auto it = outputs.find(platform::FileIdentity(output));
+      if (it != outputs.end() && it->second != skip && IsSplitFileName(name, output, shape)) return &jobs[it->second];
+    }
+    return nullptr;
+  };
+  for (const OutputJob& job : jobs) {
+    if (const OutputJob* writer = writerOf(job.input, jobs.size())) {
+      return DisplayPath(job.input) + " could be overwritten by the files of " + DisplayPath(writer->output) +
+             "; convert them one at a time with -o";
+    }
+  }
+  // Two series of names meet only where one output's name is the other's with a
+  // part tag (a.csv's a-b1-001.csv is a-b1.csv's a-b1-001.csv): the names of
+  // each without a part tag find them all.
+  for (std::size_t k = 0; k < jobs.size(); ++k) {
+    for (const std::uint64_t number : {0u, 1u}) {
+      const std::string name = SplitFileName(jobs[k].output, 0, number);
+      if (!IsSplitFileName(name, jobs[k].output, shape)) continue;
+      if (const OutputJob* writer = writerOf(name, k)) {
+        return DisplayPath(writer->input) + " and " + DisplayPath(jobs[k].input) + " could both write " +
+               DisplayPath(name) + "; convert them one at a time with -o";
+      }
+    }
+  }
+  return {};
 }
 
 }  // namespace vlk

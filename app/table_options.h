@@ -59,10 +59,6 @@ std::optional<Frequency> ParseFrequency(std::string_view text);
 // since the epoch "1262304010.5". Empty when malformed or out of range.
 std::optional<std::int64_t> ParseUtcTime(std::string_view text);
 
-// Refuses a batch in which a split table could overwrite another input
-// (a.vlk writes a-001.csv, and a-001.csv is an input); "" when there is none.
-std::string SplitOverInputs(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs);
-
 // One input of a batch and the output it writes.
 struct OutputJob {
   std::string input;
@@ -76,5 +72,12 @@ struct OutputJob {
 std::optional<std::vector<OutputJob>> PlanOutputs(const std::vector<std::string>& inputs,
                                                   const std::optional<std::string>& output,
                                                   std::string_view extension, std::string& problem);
+
+// Refuses a batch whose tables, split as choice says, could overwrite an input
+// (a.vlk writes a-001.csv, and a-001.csv is an input) or the files of another
+// input (a.vlk writes a-b1-001.csv, and so does a-b1.vlk); "" when there is none.
+// The number of files is not known before the headers are read: every name
+// the split could give counts.
+std::string SplitOverlap(const std::vector<OutputJob>& jobs, const TableChoice& choice);
 
 }  // namespace vlk

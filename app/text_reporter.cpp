@@ -11,17 +11,21 @@ void TextReporter::HeaderAccepted(const RecordingHeader& header) {
 }
 
 void TextReporter::Finished(const ConversionResult& result) {
+  // A split table's own name is never written: its files are named instead.
+  std::string first, last;
+  if (m_split) {
+    m_split->ForEachFile([&](const WrittenFile& file) {
+      if (first.empty()) first = file.path;
+      last = file.path;
+    });
+    if (!first.empty()) m_host.SplitFilesWritten(first, last);
+  }
   if (result.status == ConversionStatus::Converted) {
-    m_host.AppendLog(SuccessLogText(m_names.outputPath));
-    std::string tableName = m_names.outputPath, first, last;
+    m_host.AppendLog(first.empty() ? SuccessLogText(m_names.outputPath) : SuccessLogText(first, last));
     if (m_split) {
-      m_split->ForEachFile([&](const WrittenFile& file) {
-        m_host.AppendLog(WrittenFileLogText(file.path, file.lines));
-        if (first.empty()) first = file.path;
-        last = file.path;
-      });
-      tableName = first;
+      m_split->ForEachFile([&](const WrittenFile& file) { m_host.AppendLog(WrittenFileLogText(file.path, file.lines)); });
     }
+    const std::string tableName = first.empty() ? m_names.outputPath : first;
     if (result.lastRecordCut) {
       m_host.Warn(CutRecordLogText(m_names.inputPath, result.cutBytes, result.header.RecordSize()));
     }

@@ -37,6 +37,12 @@ class ConversionHost {
   virtual void Warn(const std::string& text) { AppendLog(text); }
   // A run on files has opened both files (a split run: its input); the conversion follows.
   virtual void FilesOpened(const OpenedFiles& files) { (void)files; }
+  // A run that cut its table into files has ended, however it ended: the first
+  // and the last file it wrote, in the order the log names them.
+  virtual void SplitFilesWritten(const std::string& first, const std::string& last) {
+    (void)first;
+    (void)last;
+  }
   // Called every kProgressStep input bytes with the bytes read so far; false stops the run.
   virtual bool Continue(std::uint64_t bytesRead) {
     (void)bytesRead;

@@ -59,6 +59,9 @@ class CliHost final : public ConversionHost {
     m_total = files.inputSize;
     m_showProgress = !m_quiet && m_errorIsTerminal && !files.outputOnErrorTerminal;
   }
+  void SplitFilesWritten(const std::string& first, const std::string& last) override {
+    m_files = first == last ? DisplayPath(first) : DisplayPath(first) + " to " + DisplayPath(last);
+  }
   bool Continue(std::uint64_t bytesRead) override {
     if (platform::StopSignal()) return false;
     if (m_showProgress) ShowProgress(bytesRead);
@@ -66,6 +69,8 @@ class CliHost final : public ConversionHost {
   }
   // Size of the input when it is a regular file, once it is open.
   const std::optional<std::uint64_t>& InputSize() const noexcept { return m_total; }
+  // The files a split table was written into, as the interruption line names them; empty for one output.
+  const std::string& SplitFiles() const noexcept { return m_files; }
 
  private:
   void ShowProgress(std::uint64_t bytesRead) {
@@ -92,14 +97,16 @@ class CliHost final : public ConversionHost {
   std::chrono::steady_clock::time_point m_start;
   std::chrono::steady_clock::time_point m_lastShown{};
   bool m_lineShown = false;
+  std::string m_files;
 };
 
-// What an interrupted run left: the output as far as it got, or nothing at all.
-std::string InterruptedText(const OutputJob& job, const ConversionResult& result) {
+// What an interrupted run left: the output as far as it got (splitFiles: the
+// files of a split table, shown), or nothing at all.
+std::string InterruptedText(const OutputJob& job, const ConversionResult& result, const std::string& splitFiles) {
   if (result.status == ConversionStatus::Stopped && !result.outputStarted) {
     return DisplayPath(job.input) + ": interrupted before its header was read; nothing was written";
   }
-  return DisplayPath(job.output) + ": interrupted, the output is incomplete";
+  return (splitFiles.empty() ? DisplayPath(job.output) : splitFiles) + ": interrupted, the output is incomplete";
 }
 
 int Convert(const std::vector<OutputJob>& jobs, bool quiet, const RunOptions& options) {
@@ -111,16 +118,18 @@ int Convert(const std::vector<OutputJob>& jobs, bool quiet, const RunOptions& op
     const OutputJob& job = jobs[k];
     ConversionResult result;
     bool inputSized = false;
+    std::string splitFiles;
     {
       CliHost host(quiet, errorIsTerminal);
       result = RunConversion(job.input, job.output, host, options, &session);
       inputSized = host.InputSize().has_value();
+      splitFiles = host.SplitFiles();
     }
     wroteStandardOutput = wroteStandardOutput || NamesStandardOutput(job.output, options.dashIsStandardStream);
     // A pipe that ends while we are interrupted was most likely cut by the same
     // interruption (Ctrl-C reaches the whole pipeline): its end proves nothing.
     if (result.status == ConversionStatus::Stopped || (platform::StopSignal() && !inputSized)) {
-      PrintLine(InterruptedText(job, result));
+      PrintLine(InterruptedText(job, result, splitFiles));
       status = InterruptedStatus();
       break;
     }
@@ -257,13 +266,9 @@ int Run(int argc, char** argv) {
     PrintLine(problem);
     return kExitUsage;
   }
-  if (choice.Splits()) {
-    std::vector<std::string> outputs;
-    for (const OutputJob& job : *jobs) outputs.push_back(job.output);
-    if (std::string refusal = SplitOverInputs(inputs, outputs); !refusal.empty()) {
-      PrintLine(refusal);
-      return kExitUsage;
-    }
+  if (std::string refusal = SplitOverlap(*jobs, choice); !refusal.empty()) {
+    PrintLine(refusal);
+    return kExitUsage;
   }
   return Convert(*jobs, quiet,
                  {.dashIsStandardStream = true, .table = choice.table, .rowsPerFile = choice.rowsPerFile});

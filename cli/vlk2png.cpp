@@ -64,12 +64,12 @@ bool ParseSize(std::string_view text, std::uint32_t& width, std::uint32_t& heigh
          width >= 1 && height >= 1 && width <= render::kMaxSide && height <= render::kMaxSide;
 }
 
-// "-110:-40" -> a colour range with LOW below HIGH.
+// "-110:-40" -> a colour range with LOW below HIGH, and a width that is a finite number.
 bool ParseRange(std::string_view text, render::AmplitudeRange& range) {
   const std::size_t colon = text.find(':');
   return colon != std::string_view::npos && ParseAll(text.substr(0, colon), range.low) &&
          ParseAll(text.substr(colon + 1), range.high) && std::isfinite(range.low) && std::isfinite(range.high) &&
-         range.low < range.high;
+         range.low < range.high && std::isfinite(range.high - range.low);
 }
 
 // Parses the command line; a usage error has been printed when it returns nothing.
@@ -94,10 +94,15 @@ std::optional<Settings> ParseCommandLine(int argc, char** argv, int& exitNow) {
   app.add_option("INPUT", s.inputs, "VLK recordings to draw; - reads standard input")->required()->type_name("PATH");
   app.add_option("-o,--output", s.output, "PNG file to write (single INPUT only); - writes standard output")
       ->type_name("PATH");
-  app.add_option("--size", size, "Plot area in pixels, at most; fewer bins or sweeps give one column or row each")
-      ->type_name("WxH")
-      ->capture_default_str();
-  app.add_option("--range", range, "Colour range in the amplitude unit (default: 1st to 99.5th percentile)")
+  CLI::Option* sizeOption =
+      app.add_option("--size", size,
+                     "Plot area in pixels, at most; fewer bins or sweeps are drawn as blocks of whole pixels "
+                     "that fill more than half of it")
+          ->type_name("WxH")
+          ->capture_default_str();
+  app.add_option("--range", range,
+                 "Colour range in the amplitude unit (default: 1st to 99.99th percentile of the values the "
+                 "pixels show)")
       ->type_name("LOW:HIGH");
   app.add_option("--reduce", reduction, "How a pixel combines its bins and sweeps: max (peak hold) or mean (of linear power)")
       ->check(CLI::IsMember(reductions).description(""))
@@ -107,7 +112,9 @@ std::optional<Settings> ParseCommandLine(int argc, char** argv, int& exitNow) {
       ->check(CLI::IsMember(colormaps).description(""))
       ->type_name("NAME")
       ->capture_default_str();
-  app.add_flag("--no-labels", noLabels, "Only the plot area: pixel (x, y) covers bins x*N/W.. and sweeps y*S/H..");
+  app.add_flag("--no-labels", noLabels,
+               "Only the plot area: pixel (x, y) covers bins x*N/W.. and sweeps y*S/H..; fewer bins or sweeps "
+               "give one pixel each unless --size is given");
   app.add_flag("-q,--quiet", s.quiet, "Do not report each image (errors are still printed)");
   app.set_version_flag("--version", std::string("vlk2png ") + resources::kFileVersion);
   try {
@@ -139,6 +146,7 @@ std::optional<Settings> ParseCommandLine(int argc, char** argv, int& exitNow) {
   s.render.reduction = reductions.at(reduction);
   s.render.colormap = colormaps.at(colormap);
   s.render.labels = !noLabels;
+  s.render.blocks = !noLabels || sizeOption->count() > 0;
   return s;
 }
 

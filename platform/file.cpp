@@ -140,11 +140,17 @@ FileReader FileReader::OpenUnlocked(const std::string& path, std::error_code& ec
 }
 
 FileReader FileReader::StandardInput(std::size_t bufferSize) {
-  return FileReader(detail::StandardNative(false), false, bufferSize);
+  FileReader reader(detail::StandardNative(false), false, bufferSize);
+  // A file given on standard input may have been read part way already (by
+  // the shell or an earlier program): it starts where it stands.
+  reader.m_origin = detail::QueryPosition(reader.m_handle.Get());
+  return reader;
 }
 
 std::optional<std::uint64_t> FileReader::Size() const noexcept {
-  return IsOpen() ? detail::QuerySize(m_handle.Get()) : std::nullopt;
+  const std::optional<std::uint64_t> size = IsOpen() ? detail::QuerySize(m_handle.Get()) : std::nullopt;
+  if (!size) return size;
+  return *size > m_origin ? *size - m_origin : 0;
 }
 
 bool FileReader::IsSameFile(const std::string& path) const noexcept {
@@ -195,7 +201,7 @@ std::size_t FileReader::ReadAt(std::uint64_t offset, void* data, std::size_t siz
     ec = std::make_error_code(std::errc::bad_file_descriptor);
     return 0;
   }
-  return detail::ReadAtNative(m_handle.Get(), offset, static_cast<char*>(data), size, ec);
+  return detail::ReadAtNative(m_handle.Get(), m_origin + offset, static_cast<char*>(data), size, ec);
 }
 
 std::error_code FileReader::Close() noexcept {

@@ -112,14 +112,14 @@ class FileReader {
   bool IsRegular() const noexcept { return m_handle.IsRegular(); }
   // True when the file system had no locks, so the file is open without one.
   bool LockUnsupported() const noexcept { return m_lockUnsupported; }
-  // Size in bytes of a regular file; empty for devices and pipes.
+  // Size in bytes of a regular file (of standard input: from where it stood); empty for devices and pipes.
   std::optional<std::uint64_t> Size() const noexcept;
   // True when path names this very file on disk (links followed); false if it does not exist.
   bool IsSameFile(const std::string& path) const noexcept;
 
   // Reads up to size bytes; fewer only at the end of the file or on an error (ec set).
   std::size_t Read(void* data, std::size_t size, std::error_code& ec) noexcept;
-  // Reads up to size bytes at offset, bypassing the read position (regular files only).
+  // Reads up to size bytes at offset (counted as Size() is), bypassing the read position (regular files only).
   std::size_t ReadAt(std::uint64_t offset, void* data, std::size_t size,
                      std::error_code& ec) noexcept;
   // Closes; closing twice is harmless.
@@ -135,6 +135,7 @@ class FileReader {
   std::size_t m_end = 0;    // end of the bytes read ahead
   bool m_eof = false;
   bool m_lockUnsupported = false;
+  std::uint64_t m_origin = 0;  // where the file started for this reader (standard input read part way)
 };
 
 // A file open for writing, with a write buffer.

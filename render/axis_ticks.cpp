@@ -51,6 +51,11 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) noexcept {
   return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
 }
 
+// The pixel a tick marks in the given column or row of cells, each `block` pixels.
+double MiddlePixel(std::size_t cell, std::uint32_t block) noexcept {
+  return static_cast<double>(cell * block + (block - 1) / 2);
+}
+
 }  // namespace
 
 double NiceStep(double least) noexcept {
@@ -61,9 +66,13 @@ double NiceStep(double least) noexcept {
   return 10 * magnitude;
 }
 
-Axis FrequencyAxis(double startHz, double stepHz, std::uint32_t bins, double pixels, double minSpacing) {
+Axis FrequencyAxis(double startHz, double stepHz, const std::vector<std::uint32_t>& columnStart,
+                   std::uint32_t block, double minSpacing) {
   Axis axis;
-  if (bins == 0 || pixels <= 0) return axis;
+  if (columnStart.size() < 2 || columnStart.back() == 0) return axis;
+  const std::uint32_t bins = columnStart.back();
+  const auto columns = static_cast<std::uint32_t>(columnStart.size() - 1);
+  const double pixels = static_cast<double>(columns) * block;
   const double perPixel = stepHz * bins / pixels;
   const double low = startHz - stepHz / 2, high = startHz + (bins - 0.5) * stepHz;
   const double top = std::max(std::fabs(low), std::fabs(high));
@@ -82,11 +91,16 @@ Axis FrequencyAxis(double startHz, double stepHz, std::uint32_t bins, double pix
   }
   if (perPixel <= 0) {
     // A single tick in the middle names that frequency.
-    axis.ticks.push_back({pixels / 2, Number(startHz / unit, DecimalsOf(startHz / unit) + 3), {}});
+    axis.ticks.push_back({std::floor(pixels / 2), Number(startHz / unit, DecimalsOf(startHz / unit) + 3), {}});
     return axis;
   }
   axis.ticks = Multiples(low, high, step, unit);
-  for (Tick& t : axis.ticks) t.position = (t.position - low) / perPixel;
+  for (Tick& t : axis.ticks) {
+    const double bin = std::clamp(std::floor((t.position - low) / stepHz), 0.0, bins - 1.0);
+    const auto column = std::upper_bound(columnStart.begin(), columnStart.end() - 1, static_cast<std::uint32_t>(bin)) -
+                        columnStart.begin() - 1;
+    t.position = MiddlePixel(static_cast<std::size_t>(column), block);
+  }
   return axis;
 }
 
@@ -99,21 +113,21 @@ Axis AmplitudeAxis(double low, double high, double pixels, double minSpacing) {
 }
 
 Axis TimeAxis(const std::vector<std::int64_t>& rowTimes, std::int64_t lastTime, std::uint64_t sweeps,
-              double minSpacing) {
+              std::uint32_t block, double minSpacing) {
   Axis axis;
   if (rowTimes.empty()) return axis;
   const std::int64_t first = rowTimes.front();
   const bool increasing = std::is_sorted(rowTimes.begin(), rowTimes.end()) && lastTime >= rowTimes.back();
   const auto lone = [&] {
-    axis.ticks = {{0, FormatTimeOfDay(first, first % kSecond ? 6 : 0), FormatDate(first)}};
+    axis.ticks = {{MiddlePixel(0, block), FormatTimeOfDay(first, first % kSecond ? 6 : 0), FormatDate(first)}};
     return axis;
   };
   if (!increasing || lastTime == first) return lone();
 
   // The bottom edge lies one mean sweep interval after the last sweep.
-  const double rows = static_cast<double>(rowTimes.size());
+  const double pixels = static_cast<double>(rowTimes.size()) * block;
   const std::int64_t end = lastTime + (lastTime - first) / static_cast<std::int64_t>(std::max<std::uint64_t>(sweeps - 1, 1));
-  const double perPixel = static_cast<double>(end - first) / rows;
+  const double perPixel = static_cast<double>(end - first) / pixels;
   const auto stepAt = std::find_if(kTimeSteps.begin(), kTimeSteps.end(),
                                    [&](std::int64_t s) { return static_cast<double>(s) >= minSpacing * perPixel; });
   std::int64_t step = kDay;
@@ -127,13 +141,9 @@ Axis TimeAxis(const std::vector<std::int64_t>& rowTimes, std::int64_t lastTime, 
 
   std::string previousDate;
   for (std::int64_t t = (FloorDiv(first - 1, step) + 1) * step; t <= lastTime; t += step) {
-    // The row whose span holds t, and how far into it.
+    // The row whose span holds t.
     const auto next = std::upper_bound(rowTimes.begin(), rowTimes.end(), t);
-    const auto row = static_cast<std::size_t>(next - rowTimes.begin()) - 1;
-    const std::int64_t from = rowTimes[row];
-    const std::int64_t to = next == rowTimes.end() ? end : *next;
-    const double position = static_cast<double>(row) +
-                            (to > from ? static_cast<double>(t - from) / static_cast<double>(to - from) : 0.0);
+    const double position = MiddlePixel(static_cast<std::size_t>(next - rowTimes.begin()) - 1, block);
     std::string date = FormatDate(t);
     if (step >= kDay) {
       axis.ticks.push_back({position, date, {}});

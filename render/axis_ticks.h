@@ -8,9 +8,16 @@
 
 namespace vlk::render {
 
-// A tick: where on its axis, in pixels from the axis' start, and its label.
+// A tick: where on its axis and its label.
+//
+// A frequency or time tick marks one pixel: the middle one (the first of the two
+// middle ones) of the column or row of cells whose bin holds the tick's
+// frequency, or whose span of time holds its time (a row spans from its first
+// sweep to the next row's first sweep). Its position is that pixel's index, the
+// same pixel the cells of that bin or row are drawn in. An amplitude tick's
+// position is its distance from the top of the colour bar, in pixels.
 struct Tick {
-  double position = 0;  // pixels from the start of the axis
+  double position = 0;  // frequency, time: the pixel marked; amplitude: pixels from the top
   std::string label;    // the value as shown
   std::string date;     // time ticks only: the UTC date, on the first tick and where the day changes
 };
@@ -24,18 +31,20 @@ struct Axis {
 // The smallest of 1, 2, 5 times a power of ten that is at least least (> 0).
 double NiceStep(double least) noexcept;
 
-// Frequency ticks over `pixels` columns showing `bins` bins, bin i at startHz + i * stepHz
-// and centred in its share of the columns; ticks at least minSpacing pixels apart.
-Axis FrequencyAxis(double startHz, double stepHz, std::uint32_t bins, double pixels, double minSpacing);
+// Frequency ticks along a grid's columns (columnStart: the first bin of each, then the bins),
+// each column drawn `block` pixels wide; bin i holds startHz + (i +- 0.5) * stepHz. Ticks
+// about minSpacing pixels apart at least (a pixel less where the columns are uneven).
+Axis FrequencyAxis(double startHz, double stepHz, const std::vector<std::uint32_t>& columnStart,
+                   std::uint32_t block, double minSpacing);
 
 // Amplitude ticks over `pixels`, high at position 0 and low at `pixels`; at least minSpacing apart.
 Axis AmplitudeAxis(double low, double high, double pixels, double minSpacing);
 
 // UTC time ticks down rows that start at rowTimes (µs since the epoch) and end with the sweep
-// at lastTime, one row per pixel; at least minSpacing pixels apart. The first row always
-// gets a tick when no round time falls on the rows, and non-increasing times get only that.
+// at lastTime, each row drawn `block` pixels high; about minSpacing pixels apart at least. The
+// first row always gets a tick when no round time falls on the rows, and non-increasing times get only that.
 Axis TimeAxis(const std::vector<std::int64_t>& rowTimes, std::int64_t lastTime, std::uint64_t sweeps,
-              double minSpacing);
+              std::uint32_t block, double minSpacing);
 
 // A time as "YYYY-MM-DD" (UTC).
 std::string FormatDate(std::int64_t microseconds);

@@ -38,7 +38,6 @@ RecordingScan ScanRecording(ByteSource& source, const ScanOptions& options) {
       scan.scale.ToRanks(r, ranks.data(), present);
       r = ranks.data();
     }
-    scan.histogram.Add(r, present);
     grid.Add(r, static_cast<std::uint32_t>(present), SweepTimeUs(DecodeSweepTime(record)));
   };
   while (const unsigned char* record = reader.Next()) fold(record, bins);

@@ -1,5 +1,5 @@
 // One streaming pass over a recording: the header, then every sweep folded
-// into the image grid and counted into the amplitude histogram as it passes.
+// into the image grid as it passes.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,6 @@
 #include "conversion/byte_stream.h"
 #include "conversion/recording_format.h"
 #include "conversion/amplitude_scale.h"
-#include "render/rank_histogram.h"
 #include "render/sweep_grid.h"
 
 namespace vlk::render {
@@ -30,7 +29,6 @@ struct RecordingScan {
   std::uint64_t bytesRead = 0;           // bytes taken from the source
   AmplitudeScale scale{0, 0};            // the recording's amplitude scale (once the header is read)
   Waterfall waterfall;                   // the grid
-  RankHistogram histogram;               // every amplitude byte drawn, as a rank of the scale
   std::uint64_t cutBytes = 0;            // bytes of a last record cut short (0: none)
 };
 

@@ -64,7 +64,78 @@ Waterfall EmptyLike(const Waterfall& shape, std::uint32_t rows) {
   return w;
 }
 
+// Shown cells of a row: the columns whose first bin its fullest sweep reached.
+std::uint32_t ShownColumns(const Waterfall& grid, std::uint32_t row) noexcept {
+  const auto first = grid.columnStart.begin();
+  return static_cast<std::uint32_t>(
+      std::lower_bound(first, first + grid.columns, grid.rowPresent[row]) - first);
+}
+
+// The k of the nearest-rank percentile p (0 .. 100, to a thousandth) of n values, at least 1:
+// ceil(p / 100 * n) in whole numbers, n split so nothing overflows.
+std::uint64_t NearestRank(double p, std::uint64_t n) noexcept {
+  constexpr std::uint64_t kWhole = 100000;
+  const auto milli = static_cast<std::uint64_t>(std::llround(std::clamp(p, 0.0, 100.0) * 1000.0));
+  return std::max<std::uint64_t>(1, n / kWhole * milli + (n % kWhole * milli + kWhole - 1) / kWhole);
+}
+
 }  // namespace
+
+std::vector<std::uint32_t> ColumnStarts(std::uint32_t bins, std::uint32_t columns) {
+  std::vector<std::uint32_t> starts(std::size_t{columns} + 1, 0);
+  for (std::uint32_t x = 1; x <= columns; ++x) {
+    starts[x] = static_cast<std::uint32_t>(std::uint64_t{x} * bins / columns);
+  }
+  return starts;
+}
+
+std::array<double, 2> Percentiles(const Waterfall& grid, double p, double q) {
+  constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+  if (grid.reduction == Reduction::Max) {
+    // Peak hold shows ranks: count them, then walk the counts.
+    std::array<std::uint64_t, 256> counts{};
+    std::uint64_t n = 0;
+    for (std::uint32_t y = 0; y < grid.rows; ++y) {
+      const std::uint8_t* row = grid.ranks.data() + std::size_t{y} * grid.columns;
+      const std::uint32_t shown = ShownColumns(grid, y);
+      for (std::uint32_t x = 0; x < shown; ++x) ++counts[row[x]];
+      n += shown;
+    }
+    if (n == 0) return {kNone, kNone};
+    const auto at = [&](double percentile) {
+      const std::uint64_t k = NearestRank(percentile, n);
+      std::uint64_t seen = 0;
+      std::size_t rank = 0;
+      while ((seen += counts[rank]) < k) ++rank;
+      return static_cast<double>(grid.rankValues[rank]);
+    };
+    return {at(p), at(q)};
+  }
+  // A mean shows any value: select from a copy. A mean too faint for a double
+  // (minus infinity) takes the lowest colour whatever the range, so it is left out.
+  std::vector<float> values;
+  values.reserve(grid.means.size());
+  for (std::uint32_t y = 0; y < grid.rows; ++y) {
+    const float* row = grid.means.data() + std::size_t{y} * grid.columns;
+    const std::uint32_t shown = ShownColumns(grid, y);
+    for (std::uint32_t x = 0; x < shown; ++x) {
+      if (std::isfinite(row[x])) values.push_back(row[x]);
+    }
+  }
+  if (values.empty()) return {kNone, kNone};
+  const auto nth = [&](double percentile) {
+    return values.begin() + static_cast<std::ptrdiff_t>(NearestRank(percentile, values.size()) - 1);
+  };
+  const auto low = nth(p), high = nth(q);
+  std::nth_element(values.begin(), low, values.end());
+  // The values after low are the larger ones: the second selection needs only them.
+  if (high > low) {
+    std::nth_element(low + 1, high, values.end());
+  } else if (high < low) {
+    std::nth_element(values.begin(), high, low);
+  }
+  return {*low, *high};
+}
 
 SweepGrid::SweepGrid(const AmplitudeScale& scale, Reduction reduction, std::uint32_t bins,
                      std::uint32_t width, std::uint32_t height,
@@ -75,10 +146,7 @@ SweepGrid::SweepGrid(const AmplitudeScale& scale, Reduction reduction, std::uint
   shape.columns = std::min(width, bins);
   shape.reduction = reduction;
   for (std::size_t rank = 0; rank < 256; ++rank) shape.rankValues[rank] = scale.Value(static_cast<std::uint8_t>(rank));
-  shape.columnStart.assign(std::size_t{shape.columns} + 1, 0);
-  for (std::uint32_t x = 1; x <= shape.columns; ++x) {
-    shape.columnStart[x] = static_cast<std::uint32_t>(std::uint64_t{x} * bins / shape.columns);
-  }
+  shape.columnStart = ColumnStarts(bins, shape.columns);
   std::uint64_t rows = std::uint64_t{2} * m_height;
   if (expectedSweeps && *expectedSweeps > 0) {
     m_expected = expectedSweeps;

@@ -43,6 +43,15 @@ struct Waterfall {
   }
 };
 
+// The first bin of each of `columns` columns over `bins` bins, then bins: column x
+// starts at floor(x * bins / columns).
+std::vector<std::uint32_t> ColumnStarts(std::uint32_t bins, std::uint32_t columns);
+
+// The nearest-rank percentiles p and q (0 .. 100) of the finite values the
+// cells show: the k-th smallest, k = ceil(p / 100 * n) but at least 1, of the n
+// values; cells no sweep reached are left out. NaN where no cell shows one.
+std::array<double, 2> Percentiles(const Waterfall& grid, double p, double q);
+
 // Folds sweeps into a grid of at most width x height cells, one pass, in order.
 //
 // Column x holds bins floor(x * bins / columns) up to the next column's first.

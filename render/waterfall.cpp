@@ -1,17 +1,17 @@
 #include "render/waterfall.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "render/png_encoder.h"
 #include "render/recording_scan.h"
 
 namespace vlk::render {
-namespace {
 
-AmplitudeRange AutomaticRange(const RecordingScan& scan, const RenderOptions& options) {
-  if (scan.histogram.Total() == 0) return {};
-  AmplitudeRange range{scan.scale.Value(scan.histogram.Percentile(options.lowPercentile)),
-                       scan.scale.Value(scan.histogram.Percentile(options.highPercentile))};
+AmplitudeRange AutomaticRange(const Waterfall& grid, double lowPercentile, double highPercentile) {
+  const auto [low, high] = Percentiles(grid, lowPercentile, highPercentile);
+  if (std::isnan(low)) return {};
+  AmplitudeRange range{low, high};
   if (!(range.high > range.low)) {
     // One amplitude only: it takes the middle colour.
     range.low -= 0.5;
@@ -19,8 +19,6 @@ AmplitudeRange AutomaticRange(const RecordingScan& scan, const RenderOptions& op
   }
   return range;
 }
-
-}  // namespace
 
 RenderResult RenderWaterfall(ByteSource& source, const RenderOptions& options, std::vector<unsigned char>& png) {
   ScanOptions scanOptions;
@@ -37,9 +35,11 @@ RenderResult RenderWaterfall(ByteSource& source, const RenderOptions& options, s
   const Waterfall& grid = scan.waterfall;
   result.sweeps = grid.sweeps;
   result.cutBytes = scan.cutBytes;
-  result.columns = grid.rows > 0 ? grid.columns : 0;
-  result.rows = grid.columns > 0 ? grid.rows : 0;
-  result.range = options.range ? *options.range : AutomaticRange(scan, options);
+  const CellBlock block = options.blocks ? BlockToFill(grid, scanOptions.width, scanOptions.height) : CellBlock{};
+  result.columns = grid.rows > 0 ? grid.columns * block.width : 0;
+  result.rows = grid.columns > 0 ? grid.rows * block.height : 0;
+  result.range = options.range ? *options.range
+                               : AutomaticRange(grid, options.lowPercentile, options.highPercentile);
 
   IndexedImage image;
   if (options.labels) {
@@ -50,9 +50,9 @@ RenderResult RenderWaterfall(ByteSource& source, const RenderOptions& options, s
     labels.stepHz = h.frequencyResHz;
     labels.reduction = options.reduction;
     labels.lastSweepCut = scan.cutBytes > 0;
-    image = LabelledImage(grid, result.range, options.colormap, labels);
+    image = LabelledImage(grid, result.range, options.colormap, labels, block);
   } else {
-    image = PlotImage(grid, result.range, options.colormap);
+    image = PlotImage(grid, result.range, options.colormap, block);
   }
   result.imageWidth = image.width;
   result.imageHeight = image.height;

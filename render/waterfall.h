@@ -27,8 +27,9 @@ struct RenderOptions {
   Reduction reduction = Reduction::Max;  // Max or Mean; a picture has no Min (refused)
   Colormap colormap = Colormap::Viridis;
   std::optional<AmplitudeRange> range;  // a fixed colour range; else the percentiles below
-  double lowPercentile = 1.0;           // automatic range: percentile of all amplitudes at the bottom
-  double highPercentile = 99.5;         // and at the top
+  double lowPercentile = 1.0;           // automatic range: percentile of the values the pixels show at the bottom
+  double highPercentile = 99.99;        // and at the top
+  bool blocks = true;                   // fewer bins or sweeps than the plot: each cell a block of whole pixels
   bool labels = true;                   // title, axes and colour bar around the plot area
   std::string name;                     // the recording's name in the title
   std::optional<std::uint64_t> inputSize;  // bytes of the recording, when known before reading
@@ -50,6 +51,13 @@ struct RenderResult {
   // True when a PNG was made.
   bool Succeeded() const noexcept { return !error; }
 };
+
+// The colour range a rendering picks without a fixed one: from the low to the
+// high percentile of the values the pixels show (peak hold's maxima, or the
+// means), so that a floor whose peaks fill every pixel still sits low in the
+// colour scale. One value only gives that value +-0.5 (the middle colour), no
+// value at all 0 to 1.
+AmplitudeRange AutomaticRange(const Waterfall& grid, double lowPercentile, double highPercentile);
 
 // Reads the recording once and appends its waterfall PNG to png. On any error
 // png is left as it was: nothing is made of a refused or unreadable recording.

@@ -18,22 +18,33 @@ constexpr int kBarHeight = 160;   // the colour bar at least, however few rows t
 constexpr int kEmptyWidth = 320;  // the frame of a grid without cells
 constexpr int kEmptyHeight = 100;
 
-void DrawCells(IndexedImage& image, int left, int top, const Waterfall& grid, const AmplitudeRange& range) {
+// The cells from (left, top) on, each a block of pixels: a row of the grid is
+// drawn once, then copied down its block.
+void DrawCells(IndexedImage& image, int left, int top, const Waterfall& grid, const AmplitudeRange& range,
+               CellBlock block) {
   std::array<std::uint8_t, 256> rankLevel{};
   for (std::size_t r = 0; r < 256; ++r) rankLevel[r] = LevelOf(grid.rankValues[r], range.low, range.high);
+  const std::size_t width = std::size_t{grid.columns} * block.width;
   for (std::uint32_t y = 0; y < grid.rows; ++y) {
-    std::uint8_t* row = image.pixels.data() + (static_cast<std::size_t>(top) + y) * image.width +
-                        static_cast<std::size_t>(left);
+    std::uint8_t* row = image.pixels.data() + (static_cast<std::size_t>(top) + std::size_t{y} * block.height) *
+                                                  image.width + static_cast<std::size_t>(left);
     const std::size_t cells = std::size_t{y} * grid.columns;
     for (std::uint32_t x = 0; x < grid.columns; ++x) {
+      std::uint8_t level;
       if (grid.columnStart[x] >= grid.rowPresent[y]) {
-        row[x] = kNoData;
+        level = kNoData;
       } else if (grid.reduction == Reduction::Max) {
-        row[x] = rankLevel[grid.ranks[cells + x]];
+        level = rankLevel[grid.ranks[cells + x]];
       } else {
-        row[x] = LevelOf(grid.means[cells + x], range.low, range.high);
+        level = LevelOf(grid.means[cells + x], range.low, range.high);
+      }
+      if (block.width == 1) {
+        row[x] = level;
+      } else {
+        std::fill_n(row + std::size_t{x} * block.width, block.width, level);
       }
     }
+    for (std::uint32_t k = 1; k < block.height; ++k) std::copy_n(row, width, row + k * std::size_t{image.width});
   }
 }
 
@@ -74,11 +85,12 @@ int WidestLabel(const Axis& axis) {
 }
 
 // Frequency ticks far enough apart for their labels.
-Axis FittedFrequencyAxis(const ImageLabels& labels, std::uint32_t bins, int pixels) {
+Axis FittedFrequencyAxis(const ImageLabels& labels, const std::vector<std::uint32_t>& columnStart,
+                         std::uint32_t block) {
   double spacing = 50;
   Axis axis;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    axis = FrequencyAxis(labels.startHz, labels.stepHz, bins, pixels, spacing);
+    axis = FrequencyAxis(labels.startHz, labels.stepHz, columnStart, block, spacing);
     const double needed = WidestLabel(axis) + 20;
     if (needed <= spacing) break;
     spacing = needed;
@@ -94,7 +106,7 @@ void DrawTimeTicks(IndexedImage& image, const Axis& time, int plotLeft, int plot
   const FontMetrics text = Metrics(FontStyle::Regular);
   const int right = plotLeft - 1 - kTick - kGap;
   for (const Tick& t : time.ticks) {
-    const int y = plotTop + std::min(Round(t.position), plotHeight - 1);
+    const int y = plotTop + std::min(static_cast<int>(t.position), plotHeight - 1);
     image.Fill(plotLeft - 1 - kTick, y, plotLeft - 1, y + 1, kBlack);
     const int baseline = y + text.capHeight / 2;
     DrawText(image, right - TextWidth(t.label, FontStyle::Regular), baseline, t.label, FontStyle::Regular);
@@ -125,24 +137,34 @@ void DrawColourBar(IndexedImage& image, const AmplitudeRange& range, const Axis&
 
 }  // namespace
 
-IndexedImage PlotImage(const Waterfall& grid, const AmplitudeRange& range, Colormap colormap) {
-  IndexedImage image(std::max<std::uint32_t>(grid.columns, 1), std::max<std::uint32_t>(grid.rows, 1), kNoData);
+CellBlock BlockToFill(const Waterfall& grid, std::uint32_t width, std::uint32_t height) noexcept {
+  if (grid.columns == 0 || grid.rows == 0) return {};
+  return {std::max<std::uint32_t>(width / grid.columns, 1), std::max<std::uint32_t>(height / grid.rows, 1)};
+}
+
+IndexedImage PlotImage(const Waterfall& grid, const AmplitudeRange& range, Colormap colormap, CellBlock block) {
+  IndexedImage image(std::max<std::uint32_t>(grid.columns * block.width, 1),
+                     std::max<std::uint32_t>(grid.rows * block.height, 1), kNoData);
   image.palette = MakePalette(colormap);
-  DrawCells(image, 0, 0, grid, range);
+  DrawCells(image, 0, 0, grid, range, block);
   return image;
 }
 
 IndexedImage LabelledImage(const Waterfall& grid, const AmplitudeRange& range, Colormap colormap,
-                           const ImageLabels& labels) {
+                           const ImageLabels& labels, CellBlock block) {
   const FontMetrics text = Metrics(FontStyle::Regular);
   const FontMetrics bold = Metrics(FontStyle::Bold);
   const bool hasCells = grid.columns > 0 && grid.rows > 0;
-  const int plotWidth = hasCells ? static_cast<int>(grid.columns)
+  const int plotWidth = hasCells ? static_cast<int>(grid.columns * block.width)
                                  : std::max(static_cast<int>(grid.columns), kEmptyWidth);
-  const int plotHeight = hasCells ? static_cast<int>(grid.rows) : kEmptyHeight;
+  const int plotHeight = hasCells ? static_cast<int>(grid.rows * block.height) : kEmptyHeight;
 
-  const Axis frequency = FittedFrequencyAxis(labels, grid.bins, plotWidth);
-  const Axis time = hasCells ? TimeAxis(grid.rowTimes, grid.lastTime, grid.sweeps, 3.0 * text.lineHeight) : Axis{};
+  // An empty frame spreads the bins over its width in whole pixels each, as far as they go.
+  const std::uint32_t frequencyBlock =
+      hasCells || grid.columns == 0 ? block.width : std::max<std::uint32_t>(kEmptyWidth / grid.columns, 1);
+  const Axis frequency = FittedFrequencyAxis(labels, grid.columnStart, frequencyBlock);
+  const Axis time =
+      hasCells ? TimeAxis(grid.rowTimes, grid.lastTime, grid.sweeps, block.height, 3.0 * text.lineHeight) : Axis{};
   const int barHeight = std::max(plotHeight, kBarHeight);
   const Axis amplitude = hasCells ? AmplitudeAxis(range.low, range.high, barHeight, 2.5 * text.lineHeight) : Axis{};
 
@@ -164,7 +186,8 @@ IndexedImage LabelledImage(const Waterfall& grid, const AmplitudeRange& range, C
   // (which reach beyond a narrow plot).
   int frequencyRight = grid.bins > 0 ? plotLeft + (plotWidth + TextWidth(frequencyTitle, FontStyle::Regular)) / 2 : 0;
   for (const Tick& t : frequency.ticks) {
-    frequencyRight = std::max(frequencyRight, plotLeft + Round(t.position) + TextWidth(t.label, FontStyle::Regular) / 2);
+    frequencyRight =
+        std::max(frequencyRight, plotLeft + static_cast<int>(t.position) + TextWidth(t.label, FontStyle::Regular) / 2);
   }
   const int barLeft = std::max(plotRight + 1 + 24, frequencyRight + 16);
   const int barRight = barLeft + kBarWidth;
@@ -187,7 +210,7 @@ IndexedImage LabelledImage(const Waterfall& grid, const AmplitudeRange& range, C
 
   Frame(image, plotLeft, plotTop, plotRight, plotBottom);
   if (hasCells) {
-    DrawCells(image, plotLeft, plotTop, grid, range);
+    DrawCells(image, plotLeft, plotTop, grid, range, block);
   } else {
     const std::string note = grid.bins == 0 ? "No bins in this recording" : "No sweeps in this recording";
     DrawText(image, plotLeft + (plotWidth - TextWidth(note, FontStyle::Regular)) / 2,
@@ -195,7 +218,7 @@ IndexedImage LabelledImage(const Waterfall& grid, const AmplitudeRange& range, C
   }
 
   for (const Tick& t : frequency.ticks) {
-    const int x = plotLeft + std::min(Round(t.position), plotWidth - 1);
+    const int x = plotLeft + std::min(static_cast<int>(t.position), plotWidth - 1);
     image.Fill(x, plotBottom + 1, x + 1, plotBottom + 1 + kTick, kBlack);
     const int labelWidth = TextWidth(t.label, FontStyle::Regular);
     DrawText(image, std::max(x - labelWidth / 2, 0), frequencyBaseline, t.label, FontStyle::Regular);

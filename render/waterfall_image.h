@@ -26,13 +26,23 @@ struct ImageLabels {
   bool lastSweepCut = false;   // the recording ends inside a sweep
 };
 
-// The plot area alone: pixel (x, y) is cell (x, y) of the grid. A grid without
-// cells gives a single row of the no-data colour, a pixel per column (one without bins).
-IndexedImage PlotImage(const Waterfall& grid, const AmplitudeRange& range, Colormap colormap);
+// The pixels each cell of the grid is drawn as: a block of width x height.
+struct CellBlock {
+  std::uint32_t width = 1;   // pixels across per column of the grid
+  std::uint32_t height = 1;  // pixels down per row of the grid
+};
+
+// The largest whole blocks whose plot stays within width x height pixels: a grid
+// with fewer columns (rows) than that fills more than half of it. 1 x 1 for a grid without cells.
+CellBlock BlockToFill(const Waterfall& grid, std::uint32_t width, std::uint32_t height) noexcept;
+
+// The plot area alone: pixel (x, y) is cell (x / block.width, y / block.height) of the grid.
+// A grid without cells gives a single row of the no-data colour, a pixel per column (one without bins).
+IndexedImage PlotImage(const Waterfall& grid, const AmplitudeRange& range, Colormap colormap, CellBlock block);
 
 // The plot area with its title, axes and colour bar, on white paper. A grid
 // without cells gives the axes that apply and a note in an empty frame.
 IndexedImage LabelledImage(const Waterfall& grid, const AmplitudeRange& range, Colormap colormap,
-                           const ImageLabels& labels);
+                           const ImageLabels& labels, CellBlock block);
 
 }  // namespace vlk::render

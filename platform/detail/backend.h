@@ -54,6 +54,8 @@ std::error_code CloseNative(NativeHandle handle) noexcept;
 bool QueryRegular(NativeHandle handle) noexcept;
 // Size of a regular file; empty for anything else.
 std::optional<std::uint64_t> QuerySize(NativeHandle handle) noexcept;
+// The read position of a regular file; 0 for anything else.
+std::uint64_t QueryPosition(NativeHandle handle) noexcept;
 // True when both handles are the same file.
 bool SameFileNative(NativeHandle a, NativeHandle b) noexcept;
 // True when path (links followed) is the file of handle.

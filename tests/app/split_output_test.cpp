@@ -38,12 +38,28 @@ TEST(SplitFileName, NumbersAndPartsBeforeTheExtension) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(SplitFileName(c.output, c.part, c.number), c.name);
-    EXPECT_TRUE(IsSplitFileName(c.name, c.output));
+    EXPECT_TRUE(IsSplitFileName(c.name, c.output, {.rows = c.number != 0, .columns = c.part != 0}));
   }
-  for (const char* other : {"run.csv", "run-01.csv", "run-b.csv", "run-b1-01.csv", "run-x01.csv", "run-001.txt",
+  const SplitShape shapes[] = {{.rows = true}, {.columns = true}, {.rows = true, .columns = true}};
+  for (const char* other : {"run-01.csv", "run-b.csv", "run-b1-01.csv", "run-x01.csv", "run-001.txt",
                             "runs-001.csv", "run-001-001.csv", "other/run-001.csv"}) {
     SCOPED_TRACE(other);
-    EXPECT_FALSE(IsSplitFileName(other, "run.csv"));
+    for (const SplitShape shape : shapes) EXPECT_FALSE(IsSplitFileName(other, "run.csv", shape));
+  }
+  // Only the names of the shape: numbered files, column parts, or both (a
+  // table of one column part has no part tag; without numbers it keeps the name).
+  const struct {
+    const char* name;
+    bool rows, columns, both;
+  } shaped[] = {
+      {"run-001.csv", true, false, true}, {"run-b2.csv", false, true, false},
+      {"run-b2-001.csv", false, false, true}, {"run.csv", false, true, false},
+  };
+  for (const auto& c : shaped) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(IsSplitFileName(c.name, "run.csv", shapes[0]), c.rows);
+    EXPECT_EQ(IsSplitFileName(c.name, "run.csv", shapes[1]), c.columns);
+    EXPECT_EQ(IsSplitFileName(c.name, "run.csv", shapes[2]), c.both);
   }
 }
 
@@ -98,7 +114,8 @@ TEST(RunConversion, SplitsRowsIntoNumberedFilesEachWithTheHeading) {
     EXPECT_EQ(r.status, ConversionStatus::Converted);
     EXPECT_TRUE(host.alerts.empty());
     ASSERT_EQ(host.log.size(), 8 + c.files.size() + c.warnings);
-    EXPECT_EQ(host.log[7], "出力ファイル: " + (dir / "out.csv") + "\r\n変換成功しました。\r\n");
+    // The success text names the files written, not the table's own name.
+    EXPECT_EQ(host.log[7], SuccessLogText(dir / "out-001.csv", SplitFileName(dir / "out.csv", 0, c.files.size())));
     for (std::size_t i = 0; i < c.files.size(); ++i) {
       const std::string name = SplitFileName(dir / "out.csv", 0, i + 1);
       EXPECT_EQ(ReadFile(name), c.files[i]) << name;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/converter.h"
+#include "app/messages.h"
 #include "app/split_output.h"
 #include "conversion/memory_stream.h"
 #include "tests/support/process.h"
@@ -182,13 +183,93 @@ TEST_F(Vlk2csvTable, RefusedOptionsTouchNothing) {
   }
 }
 
-// A window that keeps nothing gives the heading and a warning, --quiet or not.
+// A window that keeps nothing gives the heading and a warning naming the file
+// that holds it, --quiet or not; a time rounded up past year 9999 is shown as it is.
 TEST_F(Vlk2csvTable, EmptyWindowsWarn) {
   Recording("a.vlk", Options(4, 3));
-  const Outcome o = Run({"-q", "a.vlk", "--from", "2020-01-01"});
-  EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.err, "注意: 2020-01-01T00:00:00.000000Z以降の掃引がありません。a.csv は見出し行だけです。\r\n");
-  EXPECT_EQ(ReadFile(dir / "a.csv"), "Secnds since EPOCH,Microseconds,2400000000,2400100000,2400200000,2400300000\r\n");
+  const std::string heading = "Secnds since EPOCH,Microseconds,2400000000,2400100000,2400200000,2400300000\r\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+    std::string file;  // that holds the heading; "-": standard output
+  } cases[] = {
+      {{"-q", "a.vlk", "--from", "2020-01-01"},
+       "注意: 2020-01-01T00:00:00.000000Z以降の掃引がありません。a.csv は見出し行だけです。\r\n", "a.csv"},
+      {{"-q", "a.vlk", "-o", "-", "--from", "9999-12-31T23:59:59.9999999"},
+       "注意: 10000-01-01T00:00:00.000000Z以降の掃引がありません。- は見出し行だけです。\r\n", "-"},
+      {{"-q", "a.vlk", "--split-rows", "2", "--to", "2000-01-01"},
+       "注意: 2000-01-01T00:00:00.000000Zより前の掃引がありません。a-001.csv は見出し行だけです。\r\n", "a-001.csv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const Outcome o = Run(c.args);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(c.file == "-" ? o.out : ReadFile(dir / c.file), heading);
+  }
+}
+
+// A split run names the files it wrote, never the table's own name, which it
+// does not write: in the success text and in each file's line.
+TEST_F(Vlk2csvTable, SplitRunsNameTheirFilesNotTheTable) {
+  Recording("run.vlk", Options(16, 1000));
+  Recording("wide.vlk", Options(20000, 3));
+  const struct {
+    std::vector<std::string> args;
+    std::string success;
+    std::string unwritten;
+  } cases[] = {
+      {{"run.vlk", "--split-rows", "300"}, vlk::SuccessLogText("run-001.csv", "run-004.csv"), "run.csv"},
+      {{"run.vlk", "--split-rows", "5000", "-o", "one.csv"}, vlk::SuccessLogText("one-001.csv", "one-001.csv"),
+       "one.csv"},
+      {{"wide.vlk", "--spreadsheet"}, vlk::SuccessLogText("wide-b1-001.csv", "wide-b2-001.csv"), "wide.csv"},
+  };
+  EXPECT_EQ(vlk::SuccessLogText("run-001.csv", "run-004.csv"),
+            "出力ファイル: run-001.csv から run-004.csv まで\r\n変換成功しました。\r\n");
+  EXPECT_EQ(vlk::SuccessLogText("one-001.csv", "one-001.csv"), "出力ファイル: one-001.csv\r\n変換成功しました。\r\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.success);
+    const Outcome o = Run(c.args);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find(c.success), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find(" " + c.unwritten), std::string::npos) << o.err;
+    EXPECT_FALSE(Exists(dir / c.unwritten));
+  }
+}
+
+// In a batch of split tables no file may be written twice: one input's files
+// must not take the names another input's files or another input could have.
+// The number of files is not known before the headers are read, so every name
+// the split options could give counts.
+TEST_F(Vlk2csvTable, BatchesWhoseFilesCouldMeetAreRefused) {
+  Recording("a.vlk", Options(20000, 3));  // a-b1-001.csv, a-b2-001.csv with --spreadsheet
+  Recording("a-b1.vlk", Options(5, 3));   // a-b1-001.csv with --spreadsheet
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;  // all of standard error
+  } cases[] = {
+      {{"a.vlk", "a-b1.vlk", "--spreadsheet"}, 2,
+       "vlk2csv: a.vlk and a-b1.vlk could both write a-b1-001.csv; convert them one at a time with -o\n"},
+      {{"-q", "a-b1.vlk", "./a.vlk", "--spreadsheet", "--split-rows", "2"}, 2,
+       "vlk2csv: ./a.vlk and a-b1.vlk could both write a-b1-001.csv; convert them one at a time with -o\n"},
+      // Numbered rows alone never take a part's name: a-001.csv, ... and a-b1-001.csv, ...
+      // (a.vlk's rows are wider than a sheet: only --spreadsheet cuts columns).
+      {{"-q", "a.vlk", "a-b1.vlk", "--split-rows", "2"}, 0, vlk::SpreadsheetLimitLogText(3, 20002)},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    const Outcome o = Run(c.args);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_EQ(Exists(dir / "a-b1-001.csv"), c.status == 0);
+  }
+  EXPECT_EQ(Count(ReadFile(dir / "a-002.csv"), "\r\n"), 2u);
+  EXPECT_EQ(Count(ReadFile(dir / "a-b1-002.csv"), "\r\n"), 2u);
+  EXPECT_EQ(ReadFile(dir / "a-b1-001.csv").find("Secnds since EPOCH,Microseconds,2400000000,"), 0u);
+  EXPECT_EQ(Count(ReadFile(dir / "a-b1-001.csv"), ","), 3u * 6) << "a-b1.vlk's five bins";
 }
 
 TEST_F(Vlk2csvTable, InfoAsJsonLines) {

@@ -533,6 +533,9 @@ TEST_F(Vlk2csv, OneStopSignalEndsEveryWait) {
        {"-q", "big.vlk", "-o", "out.fifo"}, "vlk2csv: out.fifo: interrupted, the output is incomplete\n", ""},
       {"read from a pipe stalled after the header", Wait::InputStalledAfterHeader, SIGTERM,
        {"-q", "-", "-o", "x.csv"}, "vlk2csv: x.csv: interrupted, the output is incomplete\n", "x.csv"},
+      {"split table read from a pipe stalled after the header", Wait::InputStalledAfterHeader, SIGINT,
+       {"-q", "-", "-o", "parts.csv", "--split-rows", "3"},
+       "vlk2csv: parts-001.csv to parts-002.csv: interrupted, the output is incomplete\n", "parts-002.csv"},
       {"read from a pipe stalled inside the header", Wait::InputStalledInHeader, SIGHUP,
        {"-q", "-", "-o", "new.csv"}, "vlk2csv: -: interrupted before its header was read; nothing was written\n", ""},
       {"opening a FIFO nobody writes", Wait::FifoInputUnopened, SIGINT,
@@ -580,7 +583,14 @@ TEST_F(Vlk2csv, OneStopSignalEndsEveryWait) {
     EXPECT_TRUE(EndedBy(raw, c.signal));
     EXPECT_EQ(err, c.err);
     EXPECT_FALSE(Exists(dir / "new.csv")) << "a file the run never wrote is left behind";
-    if (!c.output.empty()) {
+    if (c.output == "parts-002.csv") {
+      // The fourth whole line went into the second file, after the heading.
+      const std::string whole = ConvertInMemory(fed, "-", c.output).csv;
+      const std::string heading = whole.substr(0, whole.find("\r\n") + 2);
+      EXPECT_EQ(ReadFile(dir / "parts-001.csv") + ReadFile(dir / c.output).substr(heading.size()),
+                whole.substr(0, whole.rfind("\r\n") + 2));
+      EXPECT_FALSE(Exists(dir / "parts.csv"));
+    } else if (!c.output.empty()) {
       // Each whole line of what came, and nothing of the record the stop cut off.
       const std::string csv = ReadFile(dir / c.output);
       const std::string whole = ConvertInMemory(fed, "-", c.output).csv;

@@ -74,6 +74,7 @@ TEST_F(Vlk2png, OptionsAndExitStatuses) {
       {{"--range", "5:5", "good.vlk"}, 2, "", "--range 5:5: give LOW:HIGH"},
       {{"--range", "a:b", "good.vlk"}, 2, "", "--range a:b: give LOW:HIGH"},
       {{"--range", "-80", "good.vlk"}, 2, "", "--range"},
+      {{"--range=-1e308:1e308", "good.vlk"}, 2, "", "--range -1e308:1e308: give LOW:HIGH"},
       {{"--reduce", "median", "good.vlk"}, 2, "", "--reduce"},
       {{"--colormap", "jet", "good.vlk"}, 2, "", "--colormap"},
       {{"good.vlk", "other.vlk", "-o", "x.png"}, 2, "", "-o/--output takes a single INPUT"},
@@ -83,6 +84,8 @@ TEST_F(Vlk2png, OptionsAndExitStatuses) {
       {{"-q", "good.vlk", "--size=300x200", "--range=-110:-40", "--reduce", "mean", "--colormap", "inferno"}, 0, "", ""},
       {{"-q", "--range", "-110:-40", "good.vlk"}, 0, "", ""},
       {{"good.vlk", "--no-labels"}, 0, "", "good.vlk -> good.png: 40 bins x 30 sweeps, plot 40x30, image 40x30"},
+      {{"good.vlk", "--no-labels", "--size", "300x200"}, 0, "", "plot 280x180, image 280x180"},
+      {{"good.vlk", "--colormap", "gray"}, 0, "", "good.vlk -> good.png: 40 bins x 30 sweeps, plot 1200x780, image "},
   };
   for (const auto& c : cases) {
     std::string shown;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "render/label_text.h"
+#include "render/sweep_grid.h"
 
 namespace vlk::render {
 namespace {
@@ -31,17 +32,17 @@ TEST(FrequencyAxis, RoundTicksInAUnitThatFitsTheSpan) {
     double firstPosition;
   } cases[] = {
       {"2.4 GHz band", 2.4e9, 1e5, 1024, 1024, "GHz",
-       {"2.40", "2.41", "2.42", "2.43", "2.44", "2.45", "2.46", "2.47", "2.48", "2.49", "2.50"}, 0.5},
+       {"2.40", "2.41", "2.42", "2.43", "2.44", "2.45", "2.46", "2.47", "2.48", "2.49", "2.50"}, 0},
       {"100 kHz wide at 1 GHz", 1e9, 100, 1000, 500, "MHz",
-       {"1000.00", "1000.02", "1000.04", "1000.06", "1000.08"}, 0.25},
-      {"reduced 2:1", 88e6, 1e4, 2000, 1000, "MHz", {"88", "90", "92", "94", "96", "98", "100", "102", "104", "106"}, 0.25},
-      {"audio", 0, 10, 2000, 1000, "kHz", {"0", "2", "4", "6", "8", "10", "12", "14", "16", "18"}, 0.25},
-      {"one bin", 5e6, 1e3, 1, 1, "MHz", {"5.0"}, 0.5},
+       {"1000.00", "1000.02", "1000.04", "1000.06", "1000.08"}, 0},
+      {"reduced 2:1", 88e6, 1e4, 2000, 1000, "MHz", {"88", "90", "92", "94", "96", "98", "100", "102", "104", "106"}, 0},
+      {"audio", 0, 10, 2000, 1000, "kHz", {"0", "2", "4", "6", "8", "10", "12", "14", "16", "18"}, 0},
+      {"one bin", 5e6, 1e3, 1, 1, "MHz", {"5.0"}, 0},
       {"every bin at one frequency", 2.4e9, 0, 10, 10, "GHz", {"2.400"}, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Axis axis = FrequencyAxis(c.startHz, c.stepHz, c.bins, c.pixels, 70);
+    const Axis axis = FrequencyAxis(c.startHz, c.stepHz, ColumnStarts(c.bins, static_cast<std::uint32_t>(c.pixels)), 1, 70);
     EXPECT_EQ(axis.unit, c.unit);
     EXPECT_EQ(Labels(axis), c.labels);
     if (!axis.ticks.empty()) {
@@ -94,7 +95,7 @@ TEST(TimeAxis, UtcTicksWithTheDateOnTheFirstAndWhereTheDayChanges) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Axis axis = TimeAxis(c.rowTimes, c.lastTime, c.sweeps, 45);
+    const Axis axis = TimeAxis(c.rowTimes, c.lastTime, c.sweeps, 1, 45);
     EXPECT_EQ(Labels(axis), c.labels);
     std::vector<std::string> dates;
     for (const Tick& t : axis.ticks) dates.push_back(t.date);
@@ -110,7 +111,7 @@ TEST(TimeAxis, TicksSitWhereTheirTimeFallsBetweenRowStarts) {
   // Rows of 10 sweeps, 0.1 s apart: 00:00:05 is the start of row 5.
   std::vector<std::int64_t> rowTimes;
   for (int i = 0; i < 60; ++i) rowTimes.push_back(k2010 + i * kSecond);
-  const Axis axis = TimeAxis(rowTimes, k2010 + 59 * kSecond + 9 * kSecond / 10, 600, 5);
+  const Axis axis = TimeAxis(rowTimes, k2010 + 59 * kSecond + 9 * kSecond / 10, 600, 1, 5);
   ASSERT_GE(axis.ticks.size(), 2u);
   EXPECT_EQ(axis.ticks[1].label, "00:00:05");
   EXPECT_DOUBLE_EQ(axis.ticks[1].position, 5);

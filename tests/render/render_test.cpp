@@ -112,6 +112,8 @@ TEST(RenderWaterfall, PeakHoldKeepsACarrierAndABurstThatAMeanDilutes) {
     ASSERT_EQ(r.png.height, c.size);
     const std::uint32_t column = kCarrier * c.size / 100, row = kBurst * c.size / 100;
     for (std::uint32_t i = 0; i < c.size; ++i) {
+      // Where carrier and burst meet, a mean holds both: the top of what the pixels show.
+      if (!c.top && (i == row || i == column)) continue;
       EXPECT_EQ(r.png.At(column, i) == kTop, c.top) << "carrier, row " << i;
       EXPECT_EQ(r.png.At(i, row) == kTop, c.top) << "burst, column " << i;
     }
@@ -187,37 +189,46 @@ TEST(ScanRecording, MeanOfAnUnknownLengthWeighsEverySweepAlike) {
   EXPECT_NEAR(scan.waterfall.At(0, 0), 10 * std::log10(power / sweeps), 1e-3);
 }
 
-// Nearest rank: the k-th smallest amplitude, k = ceil(p / 100 * n), at least 1.
-TEST(ScanRecording, PercentilesMatchASortedCopyOfTheAmplitudes) {
+// Nearest rank: the k-th smallest value the pixels show, k = ceil(p / 100 * n), at least 1.
+// A grid of the recording's own size shows every amplitude once.
+TEST(Percentiles, MatchASortedCopyOfTheValuesShown) {
   struct Scale {
     std::int32_t offset, step;
-  } scales[] = {{-120000, 500}, {0, -700}, {5000, 0}, {2147483647, 1}, {-85300, 333}};
+    bool mean;  // a span of amplitudes whose powers a double holds
+  } scales[] = {{-120000, 500, true}, {0, -700, true}, {5000, 0, true}, {2147483647, 1, false}, {-85300, 333, true}};
   std::mt19937 random(7);
   std::vector<std::uint8_t> raw(257 * 41 + 100);
   // Skewed towards low bytes, with a long tail: the percentiles are not evenly spaced.
   for (auto& r : raw) r = static_cast<std::uint8_t>(std::pow(std::uniform_real_distribution<>(0, 1)(random), 3) * 256);
   for (const Scale& scale : scales) {
-    SCOPED_TRACE(std::to_string(scale.offset) + " + raw * " + std::to_string(scale.step));
-    // 41 whole sweeps of 257 bins and a last one cut after 100 bins: its bins count too.
-    RecordingBuilder builder(Header(257, scale.offset, scale.step));
-    for (std::size_t s = 0; s * 257 < raw.size(); ++s) {
-      builder.Field(kStart, 4).Field(0, 4);
-      for (std::size_t b = s * 257; b < std::min(raw.size(), (s + 1) * 257); ++b) builder.Field(raw[b], 1);
-    }
-    const RecordingScan scan = Scan(builder.Bytes(), {});
-    ASSERT_FALSE(scan.error);
-    ASSERT_EQ(scan.histogram.Total(), raw.size());
-    std::vector<float> sorted;
-    for (const auto r : raw) {
-      sorted.push_back(AmplitudeValue(ScaledAmplitude(static_cast<std::uint32_t>(scale.offset),
-                                                      static_cast<std::uint32_t>(scale.step), r)));
-    }
-    std::sort(sorted.begin(), sorted.end());
-    for (const double p : {0.0, 1.0, 10.0, 50.0, 99.0, 99.5, 99.999, 100.0}) {
-      SCOPED_TRACE(p);
-      const auto milli = static_cast<std::uint64_t>(std::llround(p * 1000));
-      const std::uint64_t k = std::max<std::uint64_t>(1, (milli * sorted.size() + 99999) / 100000);
-      EXPECT_EQ(scan.scale.Value(scan.histogram.Percentile(p)), sorted[k - 1]);
+    for (const Reduction reduction : {Reduction::Max, Reduction::Mean}) {
+      if (reduction == Reduction::Mean && !scale.mean) continue;
+      SCOPED_TRACE(std::to_string(scale.offset) + " + raw * " + std::to_string(scale.step) +
+                   (reduction == Reduction::Max ? ", max" : ", mean"));
+      // 41 whole sweeps of 257 bins and a last one cut after 100 bins: its bins count too.
+      RecordingBuilder builder(Header(257, scale.offset, scale.step));
+      for (std::size_t s = 0; s * 257 < raw.size(); ++s) {
+        builder.Field(kStart, 4).Field(0, 4);
+        for (std::size_t b = s * 257; b < std::min(raw.size(), (s + 1) * 257); ++b) builder.Field(raw[b], 1);
+      }
+      const RecordingScan scan = Scan(builder.Bytes(), {reduction, 257, 42, {}});
+      ASSERT_FALSE(scan.error);
+      std::vector<float> sorted;
+      for (const auto r : raw) {
+        sorted.push_back(AmplitudeValue(ScaledAmplitude(static_cast<std::uint32_t>(scale.offset),
+                                                        static_cast<std::uint32_t>(scale.step), r)));
+      }
+      std::sort(sorted.begin(), sorted.end());
+      for (const double p : {0.0, 1.0, 10.0, 50.0, 99.0, 99.5, 99.99, 100.0}) {
+        SCOPED_TRACE(p);
+        const auto milli = static_cast<std::uint64_t>(std::llround(p * 1000));
+        const std::uint64_t k = std::max<std::uint64_t>(1, (milli * sorted.size() + 99999) / 100000);
+        const auto [low, high] = Percentiles(scan.waterfall, p, 100 - p);
+        // A mean of one sweep is the amplitude again, to float precision.
+        EXPECT_NEAR(low, sorted[k - 1], std::fabs(sorted[k - 1]) * 1e-6);
+        const std::uint64_t kHigh = std::max<std::uint64_t>(1, ((100000 - milli) * sorted.size() + 99999) / 100000);
+        EXPECT_NEAR(high, sorted[kHigh - 1], std::fabs(sorted[kHigh - 1]) * 1e-6);
+      }
     }
   }
 }
@@ -234,38 +245,41 @@ TEST(RenderWaterfall, EdgeCasesOfTheRecording) {
     const char* name;
     std::vector<unsigned char> recording;
     std::uint64_t sweeps;      // sweeps drawn
-    std::uint32_t columns;     // plot area, 0 when there is nothing to draw
+    std::uint32_t columns;     // plot area a pixel per cell, 0 when there is nothing to draw
     std::uint32_t rows;
+    std::uint32_t blockColumns;  // plot area with cells as blocks filling 1200 x 800
+    std::uint32_t blockRows;
   } cases[] = {
-      {"no bins", Recording(Header(0), 5, floor), 5, 0, 0},
-      {"no sweeps", Recording(Header(16), 0, floor), 0, 0, 0},
-      {"last record cut after 5 bins", cutAfter(16, 4, kTimeStampSize + 5), 4, 16, 4},
-      {"last record cut in its time stamp", cutAfter(16, 4, 5), 3, 16, 3},
-      {"last record cut after its time stamp", cutAfter(16, 4, kTimeStampSize), 3, 16, 3},
-      {"65535 bins", Recording(Header(65535), 3, floor), 3, 1200, 3},
-      {"one sweep", Recording(Header(300), 1, floor), 1, 300, 1},
-      {"ampRes 0", Recording(Header(16, -50000, 0), 9, floor), 9, 16, 9},
-      {"ampRes negative", Recording(Header(16, 0, -500), 9, floor), 9, 16, 9},
-      {"one bin, many sweeps", Recording(Header(1), 5000, floor), 5000, 1, 800},
+      {"no bins", Recording(Header(0), 5, floor), 5, 0, 0, 0, 0},
+      {"no sweeps", Recording(Header(16), 0, floor), 0, 0, 0, 0, 0},
+      {"last record cut after 5 bins", cutAfter(16, 4, kTimeStampSize + 5), 4, 16, 4, 1200, 800},
+      {"last record cut in its time stamp", cutAfter(16, 4, 5), 3, 16, 3, 1200, 798},
+      {"last record cut after its time stamp", cutAfter(16, 4, kTimeStampSize), 3, 16, 3, 1200, 798},
+      {"65535 bins", Recording(Header(65535), 3, floor), 3, 1200, 3, 1200, 798},
+      {"one sweep", Recording(Header(300), 1, floor), 1, 300, 1, 1200, 800},
+      {"ampRes 0", Recording(Header(16, -50000, 0), 9, floor), 9, 16, 9, 1200, 792},
+      {"ampRes negative", Recording(Header(16, 0, -500), 9, floor), 9, 16, 9, 1200, 792},
+      {"one bin, many sweeps", Recording(Header(1), 5000, floor), 5000, 1, 800, 1200, 800},
   };
   for (const Case& c : cases) {
     for (const bool labels : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (labels ? ", labels" : ", no labels"));
       RenderOptions options;
       options.labels = labels;
+      options.blocks = labels;
       options.name = "edge.vlk";
       const Rendered r = Render(c.recording, options);
       ASSERT_TRUE(r.result.Succeeded()) << r.result.error.message();
       EXPECT_EQ(r.result.sweeps, c.sweeps);
-      EXPECT_EQ(r.result.columns, c.columns);
-      EXPECT_EQ(r.result.rows, c.rows);
+      EXPECT_EQ(r.result.columns, labels ? c.blockColumns : c.columns);
+      EXPECT_EQ(r.result.rows, labels ? c.blockRows : c.rows);
       ASSERT_EQ(r.png.width, r.result.imageWidth);
       ASSERT_EQ(r.png.height, r.result.imageHeight);
       EXPECT_EQ(r.png.colorType, SPNG_COLOR_TYPE_INDEXED);
       if (labels) {
         // The plot area and its labels.
-        EXPECT_GT(r.png.width, c.columns + 100);
-        EXPECT_GT(r.png.height, c.rows + 60);
+        EXPECT_GT(r.png.width, c.blockColumns + 100);
+        EXPECT_GT(r.png.height, c.blockRows + 60);
       } else if (c.rows > 0) {
         EXPECT_EQ(r.png.width, c.columns);
         EXPECT_EQ(r.png.height, c.rows);
@@ -283,6 +297,7 @@ TEST(RenderWaterfall, ACutLastSweepDrawsTheBinsItHolds) {
   recording.resize(recording.size() - 11);  // the last sweep keeps 5 of its 16 bins
   RenderOptions options;
   options.labels = false;
+  options.blocks = false;
   const Rendered r = Render(recording, options);
   ASSERT_TRUE(r.result.Succeeded());
   EXPECT_EQ(r.result.cutBytes, kTimeStampSize + 5);
@@ -305,6 +320,7 @@ TEST(RenderWaterfall, TheTopColourIsTheHighestAmplitude) {
     });
     RenderOptions options;
     options.labels = false;
+    options.blocks = false;
     const Rendered r = Render(recording, options);
     ASSERT_TRUE(r.result.Succeeded());
     EXPECT_LT(r.result.range.low, r.result.range.high);
@@ -324,6 +340,7 @@ TEST(RenderWaterfall, AFixedRangeAndEveryColourTable) {
     RenderOptions options;
     options.labels = false;
     options.colormap = map;
+    options.blocks = false;
     options.range = AmplitudeRange{-100, -60};
     const Rendered r = Render(recording, options);
     ASSERT_TRUE(r.result.Succeeded());
@@ -367,6 +384,247 @@ TEST(RenderWaterfall, AnyFieldsAndBytesGiveAnImage) {
     ASSERT_EQ(r.png.height, r.result.imageHeight);
     EXPECT_LE(r.result.columns, options.width);
     EXPECT_LE(r.result.rows, options.height);
+  }
+}
+
+// The colour level of a pixel as decoded: its index in the palette (-1: not a level).
+int LevelAt(const DecodedPng& png, std::uint32_t x, std::uint32_t y, Colormap map = Colormap::Viridis) {
+  static const std::vector<Rgb> palette = MakePalette(map);
+  const Rgb colour = png.At(x, y);
+  for (int level = 0; level < kLevels; ++level) {
+    if (palette[static_cast<std::size_t>(level)] == colour) return level;
+  }
+  return -1;
+}
+
+// A uniform number in [0, 1), the same for every run and standard library.
+double Uniform(std::uint64_t& state) {
+  std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return static_cast<double>((z ^ (z >> 31)) >> 11) * 0x1.0p-53;
+}
+
+enum class Noise {
+  Gaussian,  // the floor's amplitude normal around -100, 1.5 apart (a deviation of 3 raw steps)
+  Rayleigh,  // the floor's power exponential around -100 (its amplitude Rayleigh): deep fades, rare peaks
+};
+
+constexpr std::uint32_t kNoisyBins = 1000, kNoisySweeps = 4000, kCarrierBin = 400, kBurstFirst = 600,
+                        kBurstEnd = 700;
+constexpr std::uint32_t kBursts[] = {1000, 2501, 3333};
+
+// 1000 bins x 4000 sweeps: a floor at -100 with the given noise, a steady carrier 30 above it
+// at bin 400 and bursts of one sweep 30 above it over bins 600..699. Each cell is the sum of the
+// floor's power and the signal's, in steps of 0.5.
+std::vector<unsigned char> NoisyRecording(Noise noise) {
+  std::uint64_t state = noise == Noise::Gaussian ? 1 : 2;
+  RecordingBuilder builder(Header(kNoisyBins));
+  std::vector<std::uint8_t> raw(kNoisyBins);
+  for (std::uint32_t s = 0; s < kNoisySweeps; ++s) {
+    const bool burst = std::find(std::begin(kBursts), std::end(kBursts), s) != std::end(kBursts);
+    for (std::uint32_t b = 0; b < kNoisyBins; ++b) {
+      double floorDb = -100;
+      if (noise == Noise::Gaussian) {
+        double sum = 0;
+        for (int i = 0; i < 4; ++i) sum += Uniform(state);
+        floorDb += (sum - 2.0) * 1.7320508075688772 * 1.5;
+      } else {
+        floorDb += 10 * std::log10(-std::log(1 - Uniform(state)) + 1e-30);
+      }
+      const bool signal = b == kCarrierBin || (burst && b >= kBurstFirst && b < kBurstEnd);
+      const double power = std::pow(10.0, floorDb / 10) + (signal ? 1e-7 : 0.0);
+      raw[b] = static_cast<std::uint8_t>(std::clamp(std::lround((10 * std::log10(power) + 120) * 2), 0L, 255L));
+    }
+    builder.Sweep(kStart + s / 10, s % 10 * 100000, raw);
+  }
+  return builder.Bytes();
+}
+
+// Without --range the colours come from what the pixels show: a floor whose peaks fill
+// every pixel of peak hold sits low in the scale, and a carrier and bursts of one sweep
+// stand out at the top; a mean keeps the carrier at the top too.
+TEST(RenderWaterfall, TheAutomaticRangeShowsACarrierAndBurstsOverANoisyFloor) {
+  struct Case {
+    const char* name;
+    Noise noise;
+    Reduction reduction;
+    std::uint32_t width, height;
+  } cases[] = {
+      {"normal floor, max, 5 bins x 40 sweeps a pixel", Noise::Gaussian, Reduction::Max, 200, 100},
+      {"Rayleigh floor, max, 5 bins x 40 sweeps a pixel", Noise::Rayleigh, Reduction::Max, 200, 100},
+      {"Rayleigh floor, max, 1 bin x 10 sweeps a pixel", Noise::Rayleigh, Reduction::Max, 1000, 400},
+      {"normal floor, mean", Noise::Gaussian, Reduction::Mean, 200, 100},
+      {"Rayleigh floor, mean", Noise::Rayleigh, Reduction::Mean, 200, 100},
+  };
+  const std::vector<unsigned char> recordings[] = {NoisyRecording(Noise::Gaussian), NoisyRecording(Noise::Rayleigh)};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RenderOptions options;
+    options.width = c.width;
+    options.height = c.height;
+    options.reduction = c.reduction;
+    options.labels = false;
+    const Rendered r = Render(recordings[static_cast<int>(c.noise)], options);
+    ASSERT_TRUE(r.result.Succeeded());
+    ASSERT_EQ(r.png.width, c.width);
+    ASSERT_EQ(r.png.height, c.height);
+    const std::uint32_t binsPer = kNoisyBins / c.width, sweepsPer = kNoisySweeps / c.height;
+    const std::uint32_t carrierColumn = kCarrierBin / binsPer;
+    const auto isBurstRow = [&](std::uint32_t y) {
+      return std::any_of(std::begin(kBursts), std::end(kBursts), [&](std::uint32_t s) { return s / sweepsPer == y; });
+    };
+    const int topTenth = (kLevels - 1) * 9 / 10;
+    std::vector<int> floorLevels;
+    for (std::uint32_t y = 0; y < c.height; ++y) {
+      EXPECT_GE(LevelAt(r.png, carrierColumn, y), topTenth) << "carrier, row " << y;
+      for (std::uint32_t x = 0; x < c.width; ++x) {
+        const bool burst = isBurstRow(y) && x >= kBurstFirst / binsPer && x < kBurstEnd / binsPer;
+        if (burst && c.reduction == Reduction::Max) {
+          EXPECT_GE(LevelAt(r.png, x, y), topTenth) << "burst, pixel " << x << ", " << y;
+        }
+        if (!burst && x != carrierColumn) floorLevels.push_back(LevelAt(r.png, x, y));
+      }
+    }
+    std::sort(floorLevels.begin(), floorLevels.end());
+    EXPECT_LT(floorLevels[floorLevels.size() / 2], kLevels / 2) << "the median of the floor";
+    // Hardly a pixel of the floor is lost in the top colour.
+    const auto top = std::count(floorLevels.begin(), floorLevels.end(), kLevels - 1);
+    EXPECT_LT(static_cast<double>(top), 0.001 * static_cast<double>(floorLevels.size()));
+  }
+}
+
+// A recording with fewer bins or sweeps than the plot: each cell a block of whole
+// pixels, the largest that fits, so the plot fills more than half of each side.
+TEST(RenderWaterfall, FewCellsAreDrawnAsBlocksOfWholePixels) {
+  struct Case {
+    std::uint32_t bins, sweeps, width, height;
+    std::uint32_t blockWidth, blockHeight;
+  } cases[] = {
+      {64, 10, 1200, 800, 18, 80},  {7, 11, 100, 100, 14, 9},   {1000, 10, 1200, 800, 1, 80},
+      {5000, 3, 1200, 800, 1, 266}, {1, 1, 300, 200, 300, 200}, {601, 401, 1200, 800, 1, 1},
+      {600, 400, 1200, 800, 2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bins) + " bins x " + std::to_string(c.sweeps) + " sweeps into " +
+                 std::to_string(c.width) + "x" + std::to_string(c.height));
+    const auto recording = Recording(Header(c.bins), c.sweeps, [](std::uint32_t b, std::uint32_t s) {
+      return static_cast<std::uint8_t>(b * 7 + s * 13);
+    });
+    RenderOptions options;
+    options.width = c.width;
+    options.height = c.height;
+    options.labels = false;
+    options.blocks = false;
+    const Rendered cells = Render(recording, options);
+    options.blocks = true;
+    const Rendered blocks = Render(recording, options);
+    ASSERT_TRUE(blocks.result.Succeeded());
+    const std::uint32_t columns = cells.png.width, rows = cells.png.height;
+    ASSERT_EQ(blocks.png.width, columns * c.blockWidth);
+    ASSERT_EQ(blocks.png.height, rows * c.blockHeight);
+    EXPECT_EQ(blocks.result.columns, blocks.png.width);
+    EXPECT_EQ(blocks.result.rows, blocks.png.height);
+    EXPECT_LE(blocks.png.width, c.width);
+    EXPECT_GT(2 * blocks.png.width, c.width);
+    EXPECT_LE(blocks.png.height, c.height);
+    EXPECT_GT(2 * blocks.png.height, std::min(c.height, 2 * rows - 1));
+    // The same range (the same values shown), and nothing interpolated.
+    EXPECT_EQ(blocks.result.range.low, cells.result.range.low);
+    EXPECT_EQ(blocks.result.range.high, cells.result.range.high);
+    for (std::uint32_t y = 0; y < blocks.png.height; ++y) {
+      for (std::uint32_t x = 0; x < blocks.png.width; ++x) {
+        ASSERT_EQ(blocks.png.At(x, y), cells.png.At(x / c.blockWidth, y / c.blockHeight)) << x << ", " << y;
+      }
+    }
+  }
+}
+
+// The plot's frame in a labelled image: the first row with a black line one pixel
+// wider than the plot on either side.
+struct PlotFrame {
+  std::uint32_t left = 0, top = 0;
+};
+PlotFrame FindPlot(const DecodedPng& png, std::uint32_t plotWidth) {
+  const Rgb black = MakePalette(Colormap::Viridis)[kBlack];
+  for (std::uint32_t y = 0; y < png.height; ++y) {
+    std::uint32_t run = 0;
+    for (std::uint32_t x = 0; x < png.width; ++x) {
+      run = png.At(x, y) == black ? run + 1 : 0;
+      if (run == plotWidth + 2) return {x - plotWidth, y + 1};
+    }
+  }
+  ADD_FAILURE() << "no frame";
+  return {};
+}
+
+// A tick marks the middle pixel of the column (row) of cells that holds its frequency (time):
+// the tick at 100 MHz stands on the column a carrier in the bin of 100 MHz is drawn in,
+// the tick at 00:01:00 on the row of a burst in the sweep of 00:01:00.
+TEST(RenderWaterfall, TicksStandOnThePixelsOfTheirBinAndSweep) {
+  struct Case {
+    const char* name;
+    std::uint32_t bins, resHz, startKHz;  // the carrier's bin holds 100 MHz
+    std::uint32_t sweeps, intervalUs;     // the burst's sweep is at 00:01:00
+    std::uint32_t width, height;
+  } cases[] = {
+      {"a pixel per bin and sweep", 1000, 10000, 95000, 800, 100000, 1000, 800},
+      {"several bins and sweeps a pixel", 1000, 10000, 95000, 2100, 100000, 300, 300},
+      {"uneven bins a pixel", 997, 10000, 95010, 2100, 70000, 301, 299},
+      {"blocks of pixels per bin and sweep", 50, 100000, 97500, 100, 1000000, 1200, 800},
+      {"blocks of odd size", 33, 100000, 98400, 70, 1000000, 1000, 700},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingHeader h = Header(c.bins);
+    h.frequencyOffsetKHz = c.startKHz;
+    h.frequencyResHz = c.resHz;
+    const std::uint32_t carrier = (100000 - c.startKHz) * 1000 / c.resHz;
+    const std::uint32_t burst = 60000000 / c.intervalUs;
+    RecordingBuilder builder(h);
+    for (std::uint32_t s = 0; s < c.sweeps; ++s) {
+      std::vector<std::uint8_t> raw(c.bins, 40);
+      if (s == burst) std::fill(raw.begin(), raw.end(), std::uint8_t{200});
+      raw[carrier] = 200;
+      const std::uint64_t us = std::uint64_t{s} * c.intervalUs;
+      builder.Sweep(static_cast<std::uint32_t>(kStart + us / 1000000), static_cast<std::uint32_t>(us % 1000000), raw);
+    }
+    RenderOptions options;
+    options.width = c.width;
+    options.height = c.height;
+    options.name = "ticks.vlk";
+    const Rendered r = Render(builder.Bytes(), options);
+    ASSERT_TRUE(r.result.Succeeded());
+    const PlotFrame plot = FindPlot(r.png, r.result.columns);
+    const Rgb black = MakePalette(Colormap::Viridis)[kBlack];
+
+    // The carrier's pixels across, the burst's down: every pixel of them in the top colour.
+    std::vector<std::uint32_t> carrierColumns, burstRows;
+    for (std::uint32_t x = 0; x < r.result.columns; ++x) {
+      if (r.png.At(plot.left + x, plot.top) == kTop) carrierColumns.push_back(x);
+    }
+    for (std::uint32_t y = 0; y < r.result.rows; ++y) {
+      if (r.png.At(plot.left, plot.top + y) == kTop) burstRows.push_back(y);
+    }
+    ASSERT_FALSE(carrierColumns.empty());
+    ASSERT_FALSE(burstRows.empty());
+    ASSERT_EQ(carrierColumns.back() - carrierColumns.front() + 1, carrierColumns.size());
+    ASSERT_EQ(burstRows.back() - burstRows.front() + 1, burstRows.size());
+
+    // Tick marks below the frame (one row down) and left of it (two columns left).
+    std::vector<std::uint32_t> frequencyTicks, timeTicks;
+    for (std::uint32_t x = 0; x < r.result.columns; ++x) {
+      if (r.png.At(plot.left + x, plot.top + r.result.rows + 2) == black) frequencyTicks.push_back(x);
+    }
+    for (std::uint32_t y = 0; y < r.result.rows; ++y) {
+      if (r.png.At(plot.left - 3, plot.top + y) == black) timeTicks.push_back(y);
+    }
+    const std::uint32_t carrierMiddle = carrierColumns[(carrierColumns.size() - 1) / 2];
+    const std::uint32_t burstMiddle = burstRows[(burstRows.size() - 1) / 2];
+    EXPECT_NE(std::find(frequencyTicks.begin(), frequencyTicks.end(), carrierMiddle), frequencyTicks.end())
+        << "carrier in column " << carrierMiddle << ", ticks " << testing::PrintToString(frequencyTicks);
+    EXPECT_NE(std::find(timeTicks.begin(), timeTicks.end(), burstMiddle), timeTicks.end())
+        << "burst in row " << burstMiddle << ", ticks " << testing::PrintToString(timeTicks);
   }
 }
 
