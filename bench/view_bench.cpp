@@ -36,9 +36,9 @@ double Draw(vlk::ui::CRecordingDoc& doc, const vlk::render::ViewRect& rect, cons
   const vlk::render::AmplitudeRange range = vlk::render::DefaultViewRange(grid, doc.Scale(), vlk::Reduction::Max);
   std::vector<std::int64_t> times;
   std::int64_t last = 0;
-  vlk::render::PixelRowTimes(doc.Index(), rect, layout.plotHeight, times, last);
+  vlk::render::PixelRowTimes(doc.Index(), rect, grid.rows, times, last);
   const vlk::render::ViewLabels labels{doc.GetTitle(), doc.Header(), doc.Sweeps(), vlk::Reduction::Max};
-  const auto image = vlk::render::DrawView(layout, grid, doc.Scale(), range, vlk::render::Colormap::Viridis, labels,
+  const auto image = vlk::render::DrawView(vlk::render::FitLayoutToGrid(layout, grid), grid, doc.Scale(), range, vlk::render::Colormap::Viridis, labels,
                                            times, last);
   (void)image;
   return Ms(t0, Clock::now());

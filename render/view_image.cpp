@@ -58,11 +58,8 @@ std::string Title(const ViewGrid& grid, const ViewLabels& labels, const ViewLayo
   title += std::string("   ") + ReductionWord(labels.reduction) + per(r.bins, grid.columns, "bin", "bins") + " x " +
            per(r.sweeps, grid.rows, "sweep", "sweeps") + " per cell";
   if (grid.columns < layout.plotWidth || grid.rows < layout.plotHeight) {
-    // Pixels per cell: whole blocks, some a pixel wider or taller where they do not divide evenly.
-    const auto side = [](std::uint32_t pixels, std::uint32_t cells) {
-      return std::to_string(pixels / cells) + (pixels % cells == 0 ? "" : "+");
-    };
-    title += " (" + side(layout.plotWidth, grid.columns) + " x " + side(layout.plotHeight, grid.rows) + " pixels)";
+    title += " (" + std::to_string(layout.plotWidth / grid.columns) + " x " +
+             std::to_string(layout.plotHeight / grid.rows) + " pixels)";
   }
   return title;
 }
@@ -95,6 +92,17 @@ ViewLayout LayOutView(std::uint32_t width, std::uint32_t height, bool sidePlots)
   layout.plotHeight = static_cast<std::uint32_t>(std::max(static_cast<int>(height) - layout.plotTop - bottom - side, 1));
   layout.barLeft = layout.plotLeft + static_cast<int>(layout.plotWidth) + side + 1 + 24;
   return layout;
+}
+
+ViewLayout FitLayoutToGrid(const ViewLayout& layout, const ViewGrid& grid) {
+  ViewLayout fitted = layout;
+  if (grid.columns > 0 && grid.rows > 0) {
+    fitted.plotWidth = grid.columns * std::max(layout.plotWidth / grid.columns, 1u);
+    fitted.plotHeight = grid.rows * std::max(layout.plotHeight / grid.rows, 1u);
+  }
+  const int side = layout.sideSize > 0 ? layout.sideSize + layout.sideGap : 0;
+  fitted.barLeft = fitted.plotLeft + static_cast<int>(fitted.plotWidth) + side + 1 + 24;
+  return fitted;
 }
 
 std::error_code PixelRowTimes(RecordingIndex& index, const ViewRect& rect, std::uint32_t pixels,
@@ -231,10 +239,15 @@ IndexedImage DrawView(const ViewLayout& layout, const ViewGrid& grid, const Ampl
 
   // Frequency ticks and caption below.
   const double startHz = static_cast<double>(labels.header.ColumnFrequency(grid.rect.firstBin));
+  std::vector<std::uint32_t> columnStart(std::size_t{grid.columns} + 1);
+  for (std::uint32_t c = 0; c <= grid.columns; ++c) {
+    columnStart[c] = static_cast<std::uint32_t>(CellStart(grid.rect.bins, grid.columns, c));
+  }
+  const std::uint32_t blockWidth = layout.plotWidth / grid.columns, blockHeight = layout.plotHeight / grid.rows;
   Axis frequency;
   double spacing = 50;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    frequency = FrequencyAxis(startHz, labels.header.frequencyResHz, grid.rect.bins, plotWidth, spacing);
+    frequency = FrequencyAxis(startHz, labels.header.frequencyResHz, columnStart, blockWidth, spacing);
     int widest = 0;
     for (const Tick& t : frequency.ticks) widest = std::max(widest, TextWidth(t.label, FontStyle::Regular));
     if (widest + 20 <= spacing) break;
@@ -256,7 +269,7 @@ IndexedImage DrawView(const ViewLayout& layout, const ViewGrid& grid, const Ampl
   // Time ticks on the left.
   const int captionBaseline = kMargin + bold.lineHeight + 8 + text.ascent;
   DrawText(image, kMargin, captionBaseline, "Time (UTC)", FontStyle::Regular);
-  const Axis time = TimeAxis(rowTimes, lastTime, grid.rect.sweeps, 3.0 * text.lineHeight);
+  const Axis time = TimeAxis(rowTimes, lastTime, grid.rect.sweeps, blockHeight, 3.0 * text.lineHeight);
   const int labelRight = left - 1 - kTick - kGap;
   for (const Tick& t : time.ticks) {
     const int y = top + std::min(Round(t.position), plotHeight - 1);

@@ -46,6 +46,10 @@ struct ViewLayout {
 // with room for the side plots when asked.
 ViewLayout LayOutView(std::uint32_t width, std::uint32_t height, bool sidePlots = false);
 
+// The layout with its plot area cut to whole blocks of pixels per cell of grid (as vlk2png
+// draws few cells), the side plots and the colour bar moved up to it.
+ViewLayout FitLayoutToGrid(const ViewLayout& layout, const ViewGrid& grid);
+
 // What the labels say of the recording and the view.
 struct ViewLabels {
   std::string name;                       // the recording's name, first in the title
@@ -54,14 +58,15 @@ struct ViewLabels {
   Reduction reduction = Reduction::Max;   // how cells fold their sweeps and bins
 };
 
-// The time of each pixel row's top edge down a view of `pixels` rows, read from
-// the sweeps' time stamps (interpolated inside a sweep's block of rows), and the
-// time of the view's last sweep.
+// The time of the top edge of each of `pixels` rows down a view, read from the
+// sweeps' time stamps (interpolated where a row starts inside a sweep), and the
+// time of the view's last sweep. With pixels = the grid's rows: each row's first sweep.
 std::error_code PixelRowTimes(RecordingIndex& index, const ViewRect& rect, std::uint32_t pixels,
                               std::vector<std::int64_t>& times, std::int64_t& lastTime);
 
-// The picture of a folded view laid out by layout: pixel (x, y) of the plot
-// shows cell (CellOfPixel(x), CellOfPixel(y)) of the grid.
+// The picture of a folded view laid out by a layout fitted to its grid: pixel
+// (x, y) of the plot shows cell (CellOfPixel(x), CellOfPixel(y)) of the grid;
+// rowTimes holds the time of each grid row (PixelRowTimes over grid.rows).
 IndexedImage DrawView(const ViewLayout& layout, const ViewGrid& grid, const AmplitudeScale& scale,
                       const AmplitudeRange& range, Colormap colormap, const ViewLabels& labels,
                       const std::vector<std::int64_t>& rowTimes, std::int64_t lastTime);

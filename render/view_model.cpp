@@ -8,7 +8,7 @@
 
 #include "conversion/amplitude_text.h"
 #include "conversion/utc_time.h"
-#include "render/rank_histogram.h"
+#include "render/waterfall.h"
 
 namespace vlk::render {
 namespace {
@@ -427,45 +427,31 @@ std::error_code ReadCell(RecordingIndex& index, std::uint64_t sweep, std::uint32
 }
 
 AmplitudeRange DefaultViewRange(const ViewGrid& grid, const AmplitudeScale& scale, Reduction reduction) {
-  constexpr double kLow = 1.0, kHigh = 99.5;
-  AmplitudeRange range{0, 1};
-  bool found = false;
+  // The cells as the picture of vlk2png holds them, so that both pick their range by one rule.
+  Waterfall shown;
+  shown.bins = grid.rect.bins;
+  shown.columns = grid.columns;
+  shown.rows = grid.rows;
+  shown.reduction = reduction == Reduction::Mean ? Reduction::Mean : Reduction::Max;
   if (reduction == Reduction::Mean) {
-    std::vector<float> values;
+    shown.means.resize(std::size_t{grid.rows} * grid.columns);
     for (std::uint32_t r = 0; r < grid.rows; ++r) {
-      if (!grid.rowPresent[r]) continue;
       for (std::uint32_t c = 0; c < grid.columns; ++c) {
-        const float v = grid.Value(scale, reduction, r, c);
-        if (std::isfinite(v)) values.push_back(v);
+        shown.means[std::size_t{r} * grid.columns + c] = grid.Value(scale, reduction, r, c);
       }
     }
-    if (!values.empty()) {
-      // Nearest rank, as the histogram's percentiles.
-      const auto at = [&](double p) {
-        const auto k = static_cast<std::size_t>(std::max(std::ceil(p / 100.0 * static_cast<double>(values.size())), 1.0)) - 1;
-        std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(k), values.end());
-        return static_cast<double>(values[k]);
-      };
-      range = {at(kLow), at(kHigh)};
-      found = true;
-    }
   } else {
-    RankHistogram histogram;
-    const std::vector<std::uint8_t>& ranks = reduction == Reduction::Max ? grid.maxRank : grid.minRank;
-    for (std::uint32_t r = 0; r < grid.rows; ++r) {
-      if (grid.rowPresent[r]) histogram.Add(ranks.data() + std::size_t{r} * grid.columns, grid.columns);
-    }
-    if (histogram.Total() > 0) {
-      range = {scale.Value(histogram.Percentile(kLow)), scale.Value(histogram.Percentile(kHigh))};
-      found = true;
-    }
+    shown.ranks = reduction == Reduction::Max ? grid.maxRank : grid.minRank;
+    for (std::size_t rank = 0; rank < 256; ++rank) shown.rankValues[rank] = scale.Value(static_cast<std::uint8_t>(rank));
   }
-  if (found && !(range.high > range.low)) {
-    // One amplitude only: it takes the middle colour.
-    range.low -= 0.5;
-    range.high += 0.5;
+  shown.columnStart.resize(std::size_t{grid.columns} + 1);
+  for (std::uint32_t c = 0; c <= grid.columns; ++c) {
+    shown.columnStart[c] = static_cast<std::uint32_t>(CellStart(grid.rect.bins, grid.columns, c));
   }
-  return range;
+  shown.rowPresent.resize(grid.rows);
+  for (std::uint32_t r = 0; r < grid.rows; ++r) shown.rowPresent[r] = grid.rowPresent[r] ? grid.rect.bins : 0;
+  const RenderOptions defaults;
+  return AutomaticRange(shown, defaults.lowPercentile, defaults.highPercentile);
 }
 
 // --- OverviewWorker ----------------------------------------------------------

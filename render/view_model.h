@@ -184,7 +184,7 @@ struct CellReadout {
 // Reads sweep `sweep` and gives the readout of its bin `bin`.
 std::error_code ReadCell(RecordingIndex& index, std::uint64_t sweep, std::uint32_t bin, CellReadout& readout);
 
-// The default colour range of a picture: the 1st and 99.5th percentiles of the values its cells show.
+// The default colour range of a picture: vlk2png's automatic range (AutomaticRange) of the values its cells show.
 AmplitudeRange DefaultViewRange(const ViewGrid& grid, const AmplitudeScale& scale, Reduction reduction);
 
 // One pass through a recording in a worker thread that fills a peak cache,

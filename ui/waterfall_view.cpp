@@ -117,22 +117,22 @@ void CWaterfallView::OnGrown(std::uint64_t before) {
 
 void CWaterfallView::Refold() {
   const CRect client = GetClientRect();
-  m_layout = render::LayOutView(static_cast<std::uint32_t>(std::max(client.Width(), 1)),
-                                static_cast<std::uint32_t>(std::max(client.Height(), 1)), m_sidePlots);
+  m_frameLayout = render::LayOutView(static_cast<std::uint32_t>(std::max(client.Width(), 1)),
+                                     static_cast<std::uint32_t>(std::max(client.Height(), 1)), m_sidePlots);
+  const std::uint32_t width = m_frameLayout.plotWidth, height = m_frameLayout.plotHeight;
   m_refining = false;
   m_grid = {};
   if (m_doc.IsOpen()) {
     const bool withMean = m_reduction == Reduction::Mean;
     if (m_rect.sweeps * m_doc.Index().RecordSize() <= kExactViewBytes) {
-      if (render::FoldExact(m_doc.Index(), m_doc.Scale(), m_rect, m_layout.plotWidth, m_layout.plotHeight, withMean,
-                            m_grid)) {
-        m_grid = m_doc.Cache().Draw(m_rect, m_layout.plotWidth, m_layout.plotHeight);
+      if (render::FoldExact(m_doc.Index(), m_doc.Scale(), m_rect, width, height, withMean, m_grid)) {
+        m_grid = m_doc.Cache().Draw(m_rect, width, height);
       }
     } else {
-      m_grid = m_doc.Cache().Draw(m_rect, m_layout.plotWidth, m_layout.plotHeight);
+      m_grid = m_doc.Cache().Draw(m_rect, width, height);
       // The whole recording's exact overview is the finished cache; a part of it is read exactly.
       if (m_rect != Whole()) {
-        m_doc.Worker().RequestExact(m_rect, m_layout.plotWidth, m_layout.plotHeight, withMean);
+        m_doc.Worker().RequestExact(m_rect, width, height, withMean);
         m_refining = true;
       }
     }
@@ -143,8 +143,8 @@ void CWaterfallView::Refold() {
 void CWaterfallView::OnWorkerNews() {
   if (!m_doc.IsOpen()) return;
   if (std::optional<render::ViewGrid> exact = m_doc.Worker().TakeExact()) {
-    if (exact->rect == m_rect && exact->rows == std::min<std::uint64_t>(m_rect.sweeps, m_layout.plotHeight) &&
-        exact->columns == std::min(m_rect.bins, m_layout.plotWidth)) {
+    if (exact->rect == m_rect && exact->rows == std::min<std::uint64_t>(m_rect.sweeps, m_frameLayout.plotHeight) &&
+        exact->columns == std::min(m_rect.bins, m_frameLayout.plotWidth)) {
       m_grid = std::move(*exact);
       m_refining = false;
       Repaint();
@@ -152,7 +152,7 @@ void CWaterfallView::OnWorkerNews() {
     }
   }
   if (!m_grid.exact) {
-    m_grid = m_doc.Cache().Draw(m_rect, m_layout.plotWidth, m_layout.plotHeight);
+    m_grid = m_doc.Cache().Draw(m_rect, m_frameLayout.plotWidth, m_frameLayout.plotHeight);
     Repaint();
   } else {
     UpdateStatus();
@@ -160,13 +160,14 @@ void CWaterfallView::OnWorkerNews() {
 }
 
 void CWaterfallView::Repaint() {
+  m_layout = render::FitLayoutToGrid(m_frameLayout, m_grid);
   render::ViewLabels labels;
   if (m_doc.IsOpen()) {
     labels = {m_doc.GetTitle(), m_doc.Header(), m_doc.Sweeps(), m_reduction};
     m_range = m_manualRange ? *m_manualRange : render::DefaultViewRange(m_grid, m_doc.Scale(), m_reduction);
     std::vector<std::int64_t> times;
     std::int64_t last = 0;
-    if (render::PixelRowTimes(m_doc.Index(), m_grid.rect, m_layout.plotHeight, times, last)) times.clear();
+    if (render::PixelRowTimes(m_doc.Index(), m_grid.rect, m_grid.rows, times, last)) times.clear();
     m_image = render::DrawView(m_layout, m_grid, m_doc.Scale(), m_range, m_colormap, labels, times, last);
   } else {
     m_image = render::IndexedImage(m_layout.width, m_layout.height, render::kPaper);

@@ -99,7 +99,8 @@ class CWaterfallView : public CView {
   CRecordingDoc& m_doc;
   render::ViewRect m_rect;
   std::vector<render::ViewRect> m_history;
-  render::ViewLayout m_layout;
+  render::ViewLayout m_frameLayout;  // the layout of the window's size, which the folds fill
+  render::ViewLayout m_layout;       // that layout fitted to the folded cells
   render::ViewGrid m_grid;
   bool m_refining = false;
   render::IndexedImage m_image;

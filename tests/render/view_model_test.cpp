@@ -327,6 +327,7 @@ TEST(ViewModelTest, ReadoutAsTheCsvWritesIt) {
 TEST(ViewModelTest, DefaultRangeComesFromTheCellsShown) {
   const AmplitudeScale scale(static_cast<std::uint32_t>(-120000), 500);  // -120 + 0.5 * raw
   ViewGrid grid;
+  grid.rect = {0, 2, 0, 100};
   grid.rows = 2;
   grid.columns = 100;
   grid.rowPresent = {1, 1};
@@ -338,7 +339,7 @@ TEST(ViewModelTest, DefaultRangeComesFromTheCellsShown) {
     double low, high;
   };
   const Case cases[] = {
-      {Reduction::Max, -120.0, -120 + 0.5 * 99},  // ranks 0..99: the 1st and 99.5th percentiles
+      {Reduction::Max, -120.0, -120 + 0.5 * 99},  // ranks 0..99: vlk2png's percentiles
       {Reduction::Min, -120.5, -119.5},           // one amplitude: it takes the middle colour
   };
   for (const Case& c : cases) {
@@ -369,19 +370,23 @@ TEST(ViewModelTest, PictureCellsAreBlocksOfWholePixels) {
   MemorySource source(bytes);
   RecordingIndex index(source);
   const AmplitudeScale scale(index.Header().header.ampOffset, index.Header().header.ampRes);
-  const ViewLayout layout = LayOutView(600, 400);
+  const ViewLayout frame = LayOutView(600, 400);
   ViewGrid grid;
-  ASSERT_FALSE(FoldExact(index, scale, {0, 2, 0, 3}, layout.plotWidth, layout.plotHeight, false, grid));
+  ASSERT_FALSE(FoldExact(index, scale, {0, 2, 0, 3}, frame.plotWidth, frame.plotHeight, false, grid));
+  // The plot shrinks to whole blocks: three columns of equal width, two rows of equal height.
+  const ViewLayout layout = FitLayoutToGrid(frame, grid);
+  EXPECT_EQ(layout.plotWidth, frame.plotWidth / 3 * 3);
+  EXPECT_EQ(layout.plotHeight, frame.plotHeight / 2 * 2);
   ViewLabels labels{"x.vlk", index.Header().header, 2, Reduction::Max};
   std::vector<std::int64_t> times;
   std::int64_t last = 0;
-  ASSERT_FALSE(PixelRowTimes(index, grid.rect, layout.plotHeight, times, last));
+  ASSERT_FALSE(PixelRowTimes(index, grid.rect, grid.rows, times, last));
   const IndexedImage image = DrawView(layout, grid, scale, {-110, -10}, Colormap::Gray, labels, times, last);
   ASSERT_EQ(image.width, 600u);
   ASSERT_EQ(image.height, 400u);
   for (std::uint32_t y = 0; y < layout.plotHeight; ++y) {
     for (std::uint32_t x = 0; x < layout.plotWidth; ++x) {
-      const std::uint32_t r = CellOfPixel(y, layout.plotHeight, 2), c = CellOfPixel(x, layout.plotWidth, 3);
+      const std::uint32_t r = y / (layout.plotHeight / 2), c = x / (layout.plotWidth / 3);
       ASSERT_EQ(image.At(static_cast<std::uint32_t>(layout.plotLeft) + x, static_cast<std::uint32_t>(layout.plotTop) + y),
                 LevelOf(grid.Value(scale, Reduction::Max, r, c), -110, -10));
     }

@@ -248,7 +248,7 @@ class ViewerTest : public QObject {
     QTest::keyClick(View(), Qt::Key_S);
     QVERIFY(m_frame->IsMenuItemChecked(ID_VIEW_SIDE_PLOTS));
     const auto& layout = m_frame->m_view.Layout();
-    QVERIFY(layout.sideSize > 0 && layout.plotWidth < wide);
+    QVERIFY(layout.sideSize > 0 && layout.plotWidth <= wide);
     // The spectrum below the plot: ink once the cursor is over a row.
     const auto inked = [&] {
       const auto& image = m_frame->m_view.Image();
