@@ -133,6 +133,12 @@ FileReader FileReader::Open(const std::string& path, std::error_code& ec, std::s
   return reader;
 }
 
+FileReader FileReader::OpenUnlocked(const std::string& path, std::error_code& ec, std::size_t bufferSize) {
+  const detail::OpenedNative opened = detail::OpenNative(path, detail::OpenMode::ReadUnlocked, ec);
+  if (ec) return FileReader();
+  return FileReader(opened.handle, true, bufferSize);
+}
+
 FileReader FileReader::StandardInput(std::size_t bufferSize) {
   FileReader reader(detail::StandardNative(false), false, bufferSize);
   // A file given on standard input may have been read part way already (by

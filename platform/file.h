@@ -99,6 +99,10 @@ class FileReader {
   // Opens an existing file with a shared lock. A directory fails (EISDIR).
   static FileReader Open(const std::string& path, std::error_code& ec,
                          std::size_t bufferSize = kDefaultBufferSize);
+  // Opens an existing file without any lock, so that a writer may go on writing
+  // it (a viewer of a recording in progress). A directory fails (EISDIR).
+  static FileReader OpenUnlocked(const std::string& path, std::error_code& ec,
+                                 std::size_t bufferSize = kDefaultBufferSize);
   // The process's standard input.
   static FileReader StandardInput(std::size_t bufferSize = kDefaultBufferSize);
 

@@ -1,6 +1,6 @@
-// The program's string table: the texts that open the alerts (entries 1 to 3)
-// and the texts of the progress window (entries 201 to 205). "%1", "%2" mark
-// where a formatted value goes.
+// The program's string table: the texts that open the alerts (entries 1 to 3),
+// the texts of the progress window (entries 201 to 205) and those of the
+// viewer vlkview (entries 301 on). "%1", "%2" mark where a formatted value goes.
 #pragma once
 
 #include <array>
@@ -15,6 +15,38 @@ inline constexpr int IDS_PROGRESS_CANCEL = 202;      // its cancel button
 inline constexpr int IDS_PROGRESS_OF_TOTAL = 203;    // bytes read (%1) of the recording's size (%2)
 inline constexpr int IDS_PROGRESS_TIME_LEFT = 204;   // the time left (%1, h:mm:ss)
 inline constexpr int IDS_PROGRESS_STOPPING = 205;    // shown once the run was asked to stop
+// The viewer's menus.
+inline constexpr int IDS_VIEW_MENU_FILE = 301;      // ファイル
+inline constexpr int IDS_VIEW_OPEN = 302;           // 開く…
+inline constexpr int IDS_VIEW_CLOSE = 303;          // 閉じる
+inline constexpr int IDS_VIEW_EXIT = 304;           // 終了
+inline constexpr int IDS_VIEW_MENU_VIEW = 305;      // 表示
+inline constexpr int IDS_VIEW_WHOLE = 306;          // 全体
+inline constexpr int IDS_VIEW_ZOOM_IN = 307;        // 拡大
+inline constexpr int IDS_VIEW_ZOOM_OUT = 308;       // 縮小
+inline constexpr int IDS_VIEW_BACK = 309;           // 戻る
+inline constexpr int IDS_VIEW_FOLLOW_END = 310;     // 末尾を追う
+inline constexpr int IDS_VIEW_AUTO_LEVELS = 311;    // 自動レベル
+inline constexpr int IDS_VIEW_VIRIDIS = 312;        // 配色 viridis
+inline constexpr int IDS_VIEW_INFERNO = 313;        // 配色 inferno
+inline constexpr int IDS_VIEW_GRAY = 314;           // 配色 gray
+inline constexpr int IDS_VIEW_MAX = 315;            // 最大
+inline constexpr int IDS_VIEW_MEAN = 316;           // 平均
+inline constexpr int IDS_VIEW_MIN = 317;            // 最小
+inline constexpr int IDS_VIEW_MENU_HELP = 318;      // ヘルプ
+inline constexpr int IDS_VIEW_HELP = 319;           // 使い方
+inline constexpr int IDS_VIEW_SIDE_PLOTS = 320;     // スペクトルと時間変化
+// The viewer's status bar and help.
+inline constexpr int IDS_VIEW_PREVIEW = 330;        // the picture is from sampled sweeps
+inline constexpr int IDS_VIEW_READING = 331;        // the pass over the file, %1 percent
+inline constexpr int IDS_VIEW_REFINING = 332;       // a wide view being read exactly
+inline constexpr int IDS_VIEW_EXTENT = 333;         // %1 sweeps x %2 bins of %3 x %4
+inline constexpr int IDS_VIEW_NO_FILE = 334;        // no recording open
+inline constexpr int IDS_VIEW_HELP_TEXT = 335;      // F1's text (%1: the version)
+inline constexpr int IDS_VIEW_MANY_FILES = 336;     // more than one file given (%1: how many)
+inline constexpr int IDS_VIEW_USAGE = 337;          // unknown options (%1: them)
+inline constexpr int IDS_VIEW_FOLLOWING = 338;      // the view follows the end of a growing file
+inline constexpr int IDS_VIEW_READ_FAILED = 339;    // the pass stopped at a read error (%1: the reason)
 
 namespace vlk::resources {
 
@@ -22,6 +54,16 @@ namespace vlk::resources {
 inline constexpr std::array<int, 8> kStringIds{
     IDS_OPEN_FAILED,         IDS_CREATE_FAILED,   IDS_BAD_VERSION,        IDS_PROGRESS_CONVERTING,
     IDS_PROGRESS_CANCEL,     IDS_PROGRESS_OF_TOTAL, IDS_PROGRESS_TIME_LEFT, IDS_PROGRESS_STOPPING,
+};
+
+// Every string resource id of the viewer, in the order of the table.
+inline constexpr std::array<int, 30> kViewerStringIds{
+    IDS_VIEW_MENU_FILE, IDS_VIEW_OPEN,      IDS_VIEW_CLOSE,      IDS_VIEW_EXIT,       IDS_VIEW_MENU_VIEW,
+    IDS_VIEW_WHOLE,     IDS_VIEW_ZOOM_IN,   IDS_VIEW_ZOOM_OUT,   IDS_VIEW_BACK,       IDS_VIEW_FOLLOW_END,
+    IDS_VIEW_AUTO_LEVELS, IDS_VIEW_VIRIDIS, IDS_VIEW_INFERNO,    IDS_VIEW_GRAY,       IDS_VIEW_MAX,
+    IDS_VIEW_MEAN,      IDS_VIEW_MIN,       IDS_VIEW_MENU_HELP,  IDS_VIEW_HELP,       IDS_VIEW_PREVIEW,
+    IDS_VIEW_READING,   IDS_VIEW_REFINING,  IDS_VIEW_EXTENT,     IDS_VIEW_NO_FILE,    IDS_VIEW_HELP_TEXT,
+    IDS_VIEW_MANY_FILES, IDS_VIEW_USAGE,    IDS_VIEW_FOLLOWING,  IDS_VIEW_READ_FAILED, IDS_VIEW_SIDE_PLOTS,
 };
 
 // The text of a string resource; empty for an unknown id.
@@ -43,6 +85,75 @@ constexpr std::string_view LoadString(int id) noexcept {
       return "残り時間 %1";
     case IDS_PROGRESS_STOPPING:
       return "キャンセルしています…";
+    case IDS_VIEW_MENU_FILE:
+      return "ファイル";
+    case IDS_VIEW_OPEN:
+      return "開く…";
+    case IDS_VIEW_CLOSE:
+      return "閉じる";
+    case IDS_VIEW_EXIT:
+      return "終了";
+    case IDS_VIEW_MENU_VIEW:
+      return "表示";
+    case IDS_VIEW_WHOLE:
+      return "全体";
+    case IDS_VIEW_ZOOM_IN:
+      return "拡大";
+    case IDS_VIEW_ZOOM_OUT:
+      return "縮小";
+    case IDS_VIEW_BACK:
+      return "戻る";
+    case IDS_VIEW_FOLLOW_END:
+      return "末尾を追う";
+    case IDS_VIEW_AUTO_LEVELS:
+      return "自動レベル";
+    case IDS_VIEW_VIRIDIS:
+      return "配色 viridis";
+    case IDS_VIEW_INFERNO:
+      return "配色 inferno";
+    case IDS_VIEW_GRAY:
+      return "配色 gray";
+    case IDS_VIEW_MAX:
+      return "最大";
+    case IDS_VIEW_MEAN:
+      return "平均";
+    case IDS_VIEW_MIN:
+      return "最小";
+    case IDS_VIEW_MENU_HELP:
+      return "ヘルプ";
+    case IDS_VIEW_HELP:
+      return "使い方";
+    case IDS_VIEW_SIDE_PLOTS:
+      return "スペクトルと時間変化";
+    case IDS_VIEW_PREVIEW:
+      return "プレビュー(間引き)";
+    case IDS_VIEW_READING:
+      return "全体を読込中 %1%";
+    case IDS_VIEW_REFINING:
+      return "詳細を読込中…";
+    case IDS_VIEW_EXTENT:
+      return "%1 スイープ × %2 ビン / 全 %3 × %4";
+    case IDS_VIEW_NO_FILE:
+      return "ファイルを開いてください(ファイル → 開く…、またはドロップ)";
+    case IDS_VIEW_HELP_TEXT:
+      return "vlkview %1\n\n"
+             "VLK形式のスペクトル記録(.vlk)を、時間を縦・周波数を横にした画像で表示します。\n\n"
+             "ホイール: 時間方向の拡大・縮小(カーソルの位置を中心に)\n"
+             "Ctrl+ホイール: 周波数方向の拡大・縮小\n"
+             "左ドラッグ: 囲んだ範囲を拡大　右ドラッグ・矢印キー: 移動\n"
+             "Home: 全体　Backspace: 戻る　End: 末尾を追う\n"
+             "S: カーソルの行のスペクトル(下)と列の時間変化(右)\n"
+             "カラーバーの上端・下端をドラッグ: 表示レベルの変更(A: 自動に戻す)\n\n"
+             "ファイルは読むだけで、書き換えません。";
+    case IDS_VIEW_MANY_FILES:
+      return "vlkview で一度に開けるVLKファイルは1つだけです(%1 個のファイルが渡されました)。";
+    case IDS_VIEW_USAGE:
+      return "vlkview が受け取るのは表示するVLKファイル1つだけです。分からないオプション: %1\n"
+             "使い方: vlkview [VLKファイル]";
+    case IDS_VIEW_FOLLOWING:
+      return "末尾を追跡中";
+    case IDS_VIEW_READ_FAILED:
+      return "読み込みエラー: %1";
     default:
       return {};
   }

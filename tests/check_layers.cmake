@@ -10,7 +10,7 @@ set(allowed_platform "platform")
 set(allowed_app "app;conversion;platform;resources")
 set(allowed_ui/framework "ui/framework;platform")
 set(allowed_ui/resources "ui/resources;ui/framework;resources")
-set(allowed_ui "ui;app;conversion;platform;resources")
+set(allowed_ui "ui;app;render;conversion;platform;resources")
 set(allowed_render "render;conversion")
 set(layers conversion resources platform app ui/framework ui/resources ui render)
 

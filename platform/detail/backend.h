@@ -32,6 +32,7 @@ bool MeansNoLocks(int err) noexcept;
 // How a file is opened by path.
 enum class OpenMode {
   Read,       // an existing file, shared lock
+  ReadUnlocked,  // an existing file, no lock: writers may go on
   Write,      // an existing or a new file, exclusive lock
   CreateNew,  // a new, hidden file only, exclusive lock; a second stop request may remove it
 };

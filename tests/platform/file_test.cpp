@@ -174,7 +174,16 @@ TEST(File, NamesInAnyScript) {
 TEST(File, ReadersShareAFileAndAWriterHoldsItAlone) {
   TempDir dir;
   WriteFile(dir / "f", "content");
-  enum class Kind { Reader, Writer };
+  // An unlocked reader (a viewer) neither takes nor meets a lock. On Windows
+  // the locks are share modes, and a writer's refuses every other handle of
+  // the file, an unlocked reader's too (a recorder that shares reading may
+  // still write while a viewer reads).
+#if defined(_WIN32)
+  constexpr bool kUnlockedMeetsWriter = false;
+#else
+  constexpr bool kUnlockedMeetsWriter = true;
+#endif
+  enum class Kind { Reader, Writer, Unlocked };
   const struct {
     Kind first, second;
     bool secondGetsIt;
@@ -183,14 +192,17 @@ TEST(File, ReadersShareAFileAndAWriterHoldsItAlone) {
       {Kind::Reader, Kind::Writer, false},
       {Kind::Writer, Kind::Reader, false},
       {Kind::Writer, Kind::Writer, false},
+      {Kind::Unlocked, Kind::Writer, kUnlockedMeetsWriter},
+      {Kind::Writer, Kind::Unlocked, kUnlockedMeetsWriter},
   };
   auto open = [&](Kind kind, std::error_code& ec) -> std::variant<FileReader, FileWriter> {
     if (kind == Kind::Reader) return FileReader::Open(dir / "f", ec);
+    if (kind == Kind::Unlocked) return FileReader::OpenUnlocked(dir / "f", ec);
     return FileWriter::Create(dir / "f", ec);
   };
+  const char* names[] = {"reader", "writer", "unlocked reader"};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.first == Kind::Reader ? "reader" : "writer") + " then " +
-                 (c.second == Kind::Reader ? "reader" : "writer"));
+    SCOPED_TRACE(std::string(names[static_cast<int>(c.first)]) + " then " + names[static_cast<int>(c.second)]);
     std::error_code ec;
     const auto held = open(c.first, ec);
     ASSERT_FALSE(ec);

@@ -37,6 +37,8 @@ class CWinApp {
 
   // The start-up routine; false ends the program without a message loop.
   virtual bool InitInstance() { return true; }
+  // Runs once the message loop has ended, while the back end still exists; its result is the exit code.
+  virtual int ExitInstance() { return m_exitCode; }
   // Hands each argument of m_arguments to info.ParseParam; after "--" none is a flag.
   void ParseCommandLine(CCommandLineInfo& info) const;
   // Tells the desktop the program's version (Windows reads it from the version resource).
@@ -45,6 +47,7 @@ class CWinApp {
   CString m_appName;           // the executable's name without extension
   CStringArray m_arguments;    // the command line after the program's name (UTF-8)
   CWnd* m_pMainWnd = nullptr;  // the main window while it exists
+  int m_exitCode = 0;          // what the message loop ended with
 };
 
 // The icon resource id of the program, in all its sizes, or null when there is

@@ -79,7 +79,8 @@ int AfxWinMain(int argc, char* argv[]) {
   for (qsizetype i = 1; i < arguments.size(); ++i) app->m_arguments.push_back(arguments[i].toStdString());
   // The start-up routine runs the dialog and reports false, so no message loop follows.
   if (!app->InitInstance()) return 0;
-  return QApplication::exec();
+  app->m_exitCode = QApplication::exec();
+  return app->ExitInstance();
 }
 
 }  // namespace vlk::ui

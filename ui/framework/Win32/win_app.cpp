@@ -96,7 +96,8 @@ int AfxWinMain(int argc, char* argv[]) {
     ::TranslateMessage(&msg);
     ::DispatchMessageW(&msg);
   }
-  return static_cast<int>(msg.wParam);
+  app->m_exitCode = static_cast<int>(msg.wParam);
+  return app->ExitInstance();
 }
 
 }  // namespace vlk::ui

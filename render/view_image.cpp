@@ -1,0 +1,303 @@
+#include "render/view_image.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "render/axis_ticks.h"
+#include "render/label_text.h"
+
+namespace vlk::render {
+namespace {
+
+constexpr int kMargin = 12;     // paper around everything
+constexpr int kTick = 5;        // length of a tick mark
+constexpr int kGap = 4;         // between a tick mark and its label
+constexpr int kBarWidth = 18;   // the colour bar
+constexpr int kBarLabels = 64;  // room for the colour bar's labels
+constexpr int kSideSize = 110;  // depth of a side plot
+constexpr int kSideGap = 8;     // between the plot and a side plot
+
+int Round(double v) { return static_cast<int>(std::lround(v)); }
+
+// A black line one pixel wide just outside the rectangle [x0, x1) x [y0, y1).
+void Frame(IndexedImage& image, int x0, int y0, int x1, int y1) {
+  image.Fill(x0 - 1, y0 - 1, x1 + 1, y0, kBlack);
+  image.Fill(x0 - 1, y1, x1 + 1, y1 + 1, kBlack);
+  image.Fill(x0 - 1, y0, x0, y1, kBlack);
+  image.Fill(x1, y0, x1 + 1, y1, kBlack);
+}
+
+std::string Counted(std::uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+const char* ReductionWord(Reduction reduction) {
+  switch (reduction) {
+    case Reduction::Max: return "max of ";
+    case Reduction::Mean: return "mean power of ";
+    case Reduction::Min: return "min of ";
+  }
+  return "";
+}
+
+// "run1.vlk   1024 bins x 600 sweeps   max of 1 bin x 2 sweeps per pixel", or for a zoomed view
+// "...   bins 10-40 x sweeps 100-180   1 bin x 1 sweep per 8 x 4 pixels".
+std::string Title(const ViewGrid& grid, const ViewLabels& labels, const ViewLayout& layout) {
+  const ViewRect& r = grid.rect;
+  std::string title = labels.name + "   " + Counted(labels.header.binCount, "bin", "bins") + " x " +
+                      Counted(labels.sweeps, "sweep", "sweeps");
+  if (grid.rows == 0 || grid.columns == 0) return title;
+  if (r.firstBin != 0 || r.bins != labels.header.binCount || r.firstSweep != 0 || r.sweeps != labels.sweeps) {
+    title += "   bins " + std::to_string(r.firstBin) + "-" + std::to_string(r.firstBin + r.bins - 1) + " x sweeps " +
+             std::to_string(r.firstSweep) + "-" + std::to_string(r.firstSweep + r.sweeps - 1);
+  }
+  const auto per = [](std::uint64_t n, std::uint32_t cells, const char* one, const char* many) {
+    return (n % cells == 0 ? "" : "up to ") + Counted((n + cells - 1) / cells, one, many);
+  };
+  title += std::string("   ") + ReductionWord(labels.reduction) + per(r.bins, grid.columns, "bin", "bins") + " x " +
+           per(r.sweeps, grid.rows, "sweep", "sweeps") + " per cell";
+  if (grid.columns < layout.plotWidth || grid.rows < layout.plotHeight) {
+    title += " (" + std::to_string(layout.plotWidth / grid.columns) + " x " +
+             std::to_string(layout.plotHeight / grid.rows) + " pixels)";
+  }
+  return title;
+}
+
+int TimeLabelWidth() {
+  return std::max(TextWidth("00:00:00.000000", FontStyle::Regular), TextWidth("0000-00-00", FontStyle::Regular));
+}
+
+}  // namespace
+
+ViewLayout LayOutView(std::uint32_t width, std::uint32_t height, bool sidePlots) {
+  const FontMetrics text = Metrics(FontStyle::Regular);
+  const FontMetrics bold = Metrics(FontStyle::Bold);
+  ViewLayout layout;
+  layout.width = width;
+  layout.height = height;
+  const int captionBaseline = kMargin + bold.lineHeight + 8 + text.ascent;
+  layout.plotTop = captionBaseline + (text.lineHeight - text.ascent) + 2 + text.ascent + text.lineHeight -
+                   text.capHeight / 2;
+  layout.plotLeft = kMargin + TimeLabelWidth() + kGap + kTick + 1;
+  const int bottom = 1 + kTick + kGap + text.ascent + text.lineHeight + 4 + text.lineHeight - text.ascent + kMargin;
+  layout.barWidth = kBarWidth;
+  if (sidePlots) {
+    layout.sideSize = kSideSize;
+    layout.sideGap = kSideGap;
+  }
+  const int side = sidePlots ? kSideSize + kSideGap : 0;
+  const int right = side + 24 + kBarWidth + 1 + kTick + kGap + kBarLabels + kMargin;
+  layout.plotWidth = static_cast<std::uint32_t>(std::max(static_cast<int>(width) - layout.plotLeft - right, 1));
+  layout.plotHeight = static_cast<std::uint32_t>(std::max(static_cast<int>(height) - layout.plotTop - bottom - side, 1));
+  layout.barLeft = layout.plotLeft + static_cast<int>(layout.plotWidth) + side + 1 + 24;
+  return layout;
+}
+
+ViewLayout FitLayoutToGrid(const ViewLayout& layout, const ViewGrid& grid) {
+  ViewLayout fitted = layout;
+  if (grid.columns > 0 && grid.rows > 0) {
+    fitted.plotWidth = grid.columns * std::max(layout.plotWidth / grid.columns, 1u);
+    fitted.plotHeight = grid.rows * std::max(layout.plotHeight / grid.rows, 1u);
+  }
+  const int side = layout.sideSize > 0 ? layout.sideSize + layout.sideGap : 0;
+  fitted.barLeft = fitted.plotLeft + static_cast<int>(fitted.plotWidth) + side + 1 + 24;
+  return fitted;
+}
+
+std::error_code PixelRowTimes(RecordingIndex& index, const ViewRect& rect, std::uint32_t pixels,
+                              std::vector<std::int64_t>& times, std::int64_t& lastTime) {
+  times.assign(pixels, 0);
+  lastTime = 0;
+  if (rect.sweeps == 0 || pixels == 0) return {};
+  std::int64_t cachedSweep = -1, cachedTime = 0;
+  const auto timeOf = [&](std::uint64_t s, std::int64_t& t) -> std::error_code {
+    if (static_cast<std::int64_t>(s) == cachedSweep) {
+      t = cachedTime;
+      return {};
+    }
+    SweepTime stamp;
+    if (auto ec = index.ReadTime(s, stamp)) return ec;
+    cachedSweep = static_cast<std::int64_t>(s);
+    cachedTime = t = SweepTimeUs(stamp);
+    return {};
+  };
+  const std::uint64_t last = rect.firstSweep + rect.sweeps - 1;
+  std::int64_t first = 0;
+  if (auto ec = timeOf(rect.firstSweep, first)) return ec;
+  if (auto ec = timeOf(last, lastTime)) return ec;
+  const std::int64_t interval = rect.sweeps > 1 ? (lastTime - first) / static_cast<std::int64_t>(rect.sweeps - 1) : 0;
+  for (std::uint32_t y = 0; y < pixels; ++y) {
+    // The row's top edge at sweep position y * sweeps / pixels, a whole sweep and a fraction.
+    const std::uint64_t whole = CellStart(rect.sweeps, pixels, y);
+    const std::uint64_t remainder = y * (rect.sweeps % pixels) % pixels;  // of y * sweeps over pixels
+    const double fraction = static_cast<double>(remainder) / pixels;
+    std::int64_t t = 0;
+    if (auto ec = timeOf(rect.firstSweep + whole, t)) return ec;
+    if (fraction > 0) {
+      std::int64_t next = t + interval;
+      if (rect.firstSweep + whole + 1 < index.SweepCount()) {
+        if (auto ec = timeOf(rect.firstSweep + whole + 1, next)) return ec;
+      }
+      t += static_cast<std::int64_t>(std::floor(fraction * static_cast<double>(next - t)));
+    }
+    times[y] = t;
+  }
+  return {};
+}
+
+void DrawSidePlots(IndexedImage& image, const ViewLayout& layout, const ViewGrid& grid, const AmplitudeScale& scale,
+                   Reduction reduction, const AmplitudeRange& range, std::uint32_t row, std::uint32_t column) {
+  if (layout.sideSize <= 0) return;
+  const int size = layout.sideSize;
+  const int plotRight = layout.plotLeft + static_cast<int>(layout.plotWidth);
+  const int plotBottom = layout.plotTop + static_cast<int>(layout.plotHeight);
+  const int spectrumTop = plotBottom + layout.sideGap, historyLeft = plotRight + layout.sideGap;
+  image.Fill(layout.plotLeft, spectrumTop, plotRight, spectrumTop + size, kPaper);
+  image.Fill(historyLeft, layout.plotTop, historyLeft + size, plotBottom, kPaper);
+  Frame(image, layout.plotLeft, spectrumTop, plotRight, spectrumTop + size);
+  Frame(image, historyLeft, layout.plotTop, historyLeft + size, plotBottom);
+  // How far along a side plot's depth a value lies: 0 at the low end, size - 1 at the high end.
+  const auto depth = [&](float v) {
+    const double f = (static_cast<double>(v) - range.low) / (range.high - range.low);
+    return static_cast<int>(std::lround(std::clamp(f, 0.0, 1.0) * (size - 1)));
+  };
+  const std::uint8_t ink = kPaper + 12;
+  if (row < grid.rows) {
+    int previous = -1;
+    for (std::uint32_t x = 0; x < layout.plotWidth; ++x) {
+      const float v = grid.Value(scale, reduction, row, CellOfPixel(x, layout.plotWidth, grid.columns));
+      if (std::isnan(v)) {
+        previous = -1;
+        continue;
+      }
+      const int y = spectrumTop + size - 1 - depth(v);
+      const int from = previous < 0 ? y : previous;
+      image.Fill(layout.plotLeft + static_cast<int>(x), std::min(from, y), layout.plotLeft + static_cast<int>(x) + 1,
+                 std::max(from, y) + 1, ink);
+      previous = y;
+    }
+  }
+  if (column < grid.columns) {
+    int previous = -1;
+    for (std::uint32_t y = 0; y < layout.plotHeight; ++y) {
+      const float v = grid.Value(scale, reduction, CellOfPixel(y, layout.plotHeight, grid.rows), column);
+      if (std::isnan(v)) {
+        previous = -1;
+        continue;
+      }
+      const int x = historyLeft + depth(v);
+      const int from = previous < 0 ? x : previous;
+      image.Fill(std::min(from, x), layout.plotTop + static_cast<int>(y), std::max(from, x) + 1,
+                 layout.plotTop + static_cast<int>(y) + 1, ink);
+      previous = x;
+    }
+  }
+}
+
+double BarValue(const ViewLayout& layout, const AmplitudeRange& range, int y) noexcept {
+  const double h = layout.plotHeight;
+  return range.high - (static_cast<double>(y - layout.plotTop) + 0.5) / h * (range.high - range.low);
+}
+
+IndexedImage DrawView(const ViewLayout& layout, const ViewGrid& grid, const AmplitudeScale& scale,
+                      const AmplitudeRange& range, Colormap colormap, const ViewLabels& labels,
+                      const std::vector<std::int64_t>& rowTimes, std::int64_t lastTime) {
+  const FontMetrics text = Metrics(FontStyle::Regular);
+  const FontMetrics bold = Metrics(FontStyle::Bold);
+  IndexedImage image(layout.width, layout.height, kPaper);
+  image.palette = MakePalette(colormap);
+  const int left = layout.plotLeft, top = layout.plotTop;
+  const int plotWidth = static_cast<int>(layout.plotWidth), plotHeight = static_cast<int>(layout.plotHeight);
+  const bool hasCells = grid.rows > 0 && grid.columns > 0;
+
+  DrawText(image, kMargin, kMargin + bold.ascent, Title(grid, labels, layout), FontStyle::Bold);
+  Frame(image, left, top, left + plotWidth, top + plotHeight);
+  if (!hasCells) {
+    const std::string note = labels.header.binCount == 0 ? "No bins in this recording" : "No sweeps in this recording";
+    DrawText(image, left + (plotWidth - TextWidth(note, FontStyle::Regular)) / 2,
+             top + (plotHeight + text.capHeight) / 2, note, FontStyle::Regular);
+    return image;
+  }
+
+  // The cells: a level per cell, then each pixel row copies the row of its cell.
+  std::vector<std::uint8_t> cellLevels(grid.columns);
+  std::vector<std::uint32_t> columnOf(layout.plotWidth);
+  for (std::uint32_t x = 0; x < layout.plotWidth; ++x) columnOf[x] = CellOfPixel(x, layout.plotWidth, grid.columns);
+  std::uint32_t levelsRow = UINT32_MAX;
+  for (std::uint32_t y = 0; y < layout.plotHeight; ++y) {
+    const std::uint32_t row = CellOfPixel(y, layout.plotHeight, grid.rows);
+    if (row != levelsRow) {
+      for (std::uint32_t c = 0; c < grid.columns; ++c) {
+        cellLevels[c] = LevelOf(grid.Value(scale, labels.reduction, row, c), range.low, range.high);
+      }
+      levelsRow = row;
+    }
+    std::uint8_t* out = image.pixels.data() + (static_cast<std::size_t>(top) + y) * image.width + left;
+    for (std::uint32_t x = 0; x < layout.plotWidth; ++x) out[x] = cellLevels[columnOf[x]];
+  }
+
+  // Frequency ticks and caption below.
+  const double startHz = static_cast<double>(labels.header.ColumnFrequency(grid.rect.firstBin));
+  std::vector<std::uint32_t> columnStart(std::size_t{grid.columns} + 1);
+  for (std::uint32_t c = 0; c <= grid.columns; ++c) {
+    columnStart[c] = static_cast<std::uint32_t>(CellStart(grid.rect.bins, grid.columns, c));
+  }
+  const std::uint32_t blockWidth = layout.plotWidth / grid.columns, blockHeight = layout.plotHeight / grid.rows;
+  Axis frequency;
+  double spacing = 50;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    frequency = FrequencyAxis(startHz, labels.header.frequencyResHz, columnStart, blockWidth, spacing);
+    int widest = 0;
+    for (const Tick& t : frequency.ticks) widest = std::max(widest, TextWidth(t.label, FontStyle::Regular));
+    if (widest + 20 <= spacing) break;
+    spacing = widest + 20;
+  }
+  // The frequency axis goes below the spectrum when the side plots are on.
+  const int bottom = top + plotHeight + (layout.sideSize > 0 ? layout.sideSize + layout.sideGap : 0);
+  const int frequencyBaseline = bottom + 1 + kTick + kGap + text.ascent;
+  for (const Tick& t : frequency.ticks) {
+    const int x = left + std::min(Round(t.position), plotWidth - 1);
+    image.Fill(x, bottom + 1, x + 1, bottom + 1 + kTick, kBlack);
+    const int w = TextWidth(t.label, FontStyle::Regular);
+    DrawText(image, std::max(x - w / 2, 0), frequencyBaseline, t.label, FontStyle::Regular);
+  }
+  const std::string frequencyTitle = "Frequency (" + frequency.unit + ")";
+  DrawText(image, left + (plotWidth - TextWidth(frequencyTitle, FontStyle::Regular)) / 2,
+           frequencyBaseline + text.lineHeight + 4, frequencyTitle, FontStyle::Regular);
+
+  // Time ticks on the left.
+  const int captionBaseline = kMargin + bold.lineHeight + 8 + text.ascent;
+  DrawText(image, kMargin, captionBaseline, "Time (UTC)", FontStyle::Regular);
+  const Axis time = TimeAxis(rowTimes, lastTime, grid.rect.sweeps, blockHeight, 3.0 * text.lineHeight);
+  const int labelRight = left - 1 - kTick - kGap;
+  for (const Tick& t : time.ticks) {
+    const int y = top + std::min(Round(t.position), plotHeight - 1);
+    image.Fill(left - 1 - kTick, y, left - 1, y + 1, kBlack);
+    const int baseline = y + text.capHeight / 2;
+    DrawText(image, labelRight - TextWidth(t.label, FontStyle::Regular), baseline, t.label, FontStyle::Regular);
+    if (!t.date.empty()) {
+      DrawText(image, labelRight - TextWidth(t.date, FontStyle::Regular), baseline - text.lineHeight, t.date,
+               FontStyle::Regular);
+    }
+  }
+
+  // The colour bar on the right, as tall as the plot.
+  const int barLeft = layout.barLeft, barRight = barLeft + layout.barWidth;
+  for (int y = 0; y < plotHeight; ++y) {
+    image.Fill(barLeft, top + y, barRight, top + y + 1, LevelOf(BarValue(layout, range, top + y), range.low, range.high));
+  }
+  Frame(image, barLeft, top, barRight, top + plotHeight);
+  const std::string amplitudeTitle = "Amplitude";
+  DrawText(image, (barLeft + barRight - TextWidth(amplitudeTitle, FontStyle::Regular)) / 2, captionBaseline,
+           amplitudeTitle, FontStyle::Regular);
+  const Axis amplitude = AmplitudeAxis(range.low, range.high, plotHeight, 2.5 * text.lineHeight);
+  for (const Tick& t : amplitude.ticks) {
+    const int y = top + std::min(Round(t.position), plotHeight - 1);
+    image.Fill(barRight + 1, y, barRight + 1 + kTick, y + 1, kBlack);
+    DrawText(image, barRight + 1 + kTick + kGap, y + text.capHeight / 2, t.label, FontStyle::Regular);
+  }
+  return image;
+}
+
+}  // namespace vlk::render

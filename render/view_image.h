@@ -1,0 +1,83 @@
+// The viewer's picture: a plot area of a given size showing a folded view, each
+// cell a block of whole pixels, with the title, axes and colour bar of a
+// waterfall image around it, laid out to fill a window.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "conversion/amplitude_scale.h"
+#include "conversion/csv_options.h"
+#include "conversion/sweep_reader.h"
+#include "render/indexed_image.h"
+#include "render/palette.h"
+#include "render/view_model.h"
+#include "render/waterfall_image.h"
+
+namespace vlk::render {
+
+// Where the parts of a picture of a given size go, in pixels from its top left.
+struct ViewLayout {
+  std::uint32_t width = 0;   // the whole picture
+  std::uint32_t height = 0;
+  int plotLeft = 0;          // the plot area
+  int plotTop = 0;
+  std::uint32_t plotWidth = 0;
+  std::uint32_t plotHeight = 0;
+  int barLeft = 0;           // the colour bar, as tall as the plot
+  int barWidth = 0;
+  int sideSize = 0;          // the side plots' depth: the spectrum below the plot, the history right of it (0: none)
+  int sideGap = 0;           // between the plot and each side plot
+
+  // True when (x, y) lies on the plot area.
+  bool InPlot(int x, int y) const noexcept {
+    return x >= plotLeft && y >= plotTop && x < plotLeft + static_cast<int>(plotWidth) &&
+           y < plotTop + static_cast<int>(plotHeight);
+  }
+  // True when (x, y) lies on the colour bar or its labels.
+  bool InBar(int x, int y) const noexcept {
+    return x >= barLeft && x < static_cast<int>(width) && y >= plotTop && y < plotTop + static_cast<int>(plotHeight);
+  }
+};
+
+// The layout of a picture of width x height pixels (a plot area of at least one pixel),
+// with room for the side plots when asked.
+ViewLayout LayOutView(std::uint32_t width, std::uint32_t height, bool sidePlots = false);
+
+// The layout with its plot area cut to whole blocks of pixels per cell of grid (as vlk2png
+// draws few cells), the side plots and the colour bar moved up to it.
+ViewLayout FitLayoutToGrid(const ViewLayout& layout, const ViewGrid& grid);
+
+// What the labels say of the recording and the view.
+struct ViewLabels {
+  std::string name;                       // the recording's name, first in the title
+  RecordingHeader header;                 // its frequencies
+  std::uint64_t sweeps = 0;               // sweeps in the whole recording
+  Reduction reduction = Reduction::Max;   // how cells fold their sweeps and bins
+};
+
+// The time of the top edge of each of `pixels` rows down a view, read from the
+// sweeps' time stamps (interpolated where a row starts inside a sweep), and the
+// time of the view's last sweep. With pixels = the grid's rows: each row's first sweep.
+std::error_code PixelRowTimes(RecordingIndex& index, const ViewRect& rect, std::uint32_t pixels,
+                              std::vector<std::int64_t>& times, std::int64_t& lastTime);
+
+// The picture of a folded view laid out by a layout fitted to its grid: pixel
+// (x, y) of the plot shows cell (CellOfPixel(x), CellOfPixel(y)) of the grid;
+// rowTimes holds the time of each grid row (PixelRowTimes over grid.rows).
+IndexedImage DrawView(const ViewLayout& layout, const ViewGrid& grid, const AmplitudeScale& scale,
+                      const AmplitudeRange& range, Colormap colormap, const ViewLabels& labels,
+                      const std::vector<std::int64_t>& rowTimes, std::int64_t lastTime);
+
+// Draws the side plots of a layout that has them: the spectrum of the grid's row `row`
+// below the plot, the history of its column `column` right of it, as lines of the
+// amplitude against the colour range; rows or columns past the grid leave them empty.
+void DrawSidePlots(IndexedImage& image, const ViewLayout& layout, const ViewGrid& grid, const AmplitudeScale& scale,
+                   Reduction reduction, const AmplitudeRange& range, std::uint32_t row, std::uint32_t column);
+
+// The amplitude at a height of the colour bar (0 the top of the plot area).
+double BarValue(const ViewLayout& layout, const AmplitudeRange& range, int y) noexcept;
+
+}  // namespace vlk::render

@@ -1,0 +1,234 @@
+// What a viewer window shows of a recording read by position: any rectangle of
+// sweeps and bins folded to the cells of a plot area, exactly (by reading the
+// sweeps it holds) or at once from a peak cache of the whole recording, which
+// a worker thread fills in one pass after a preview of sampled sweeps.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "conversion/amplitude_scale.h"
+#include "conversion/byte_stream.h"
+#include "conversion/csv_options.h"
+#include "conversion/recording_format.h"
+#include "conversion/sweep_reader.h"
+#include "render/waterfall_image.h"
+
+namespace vlk::render {
+
+// A rectangle of a recording: sweeps [firstSweep, firstSweep + sweeps), bins [firstBin, firstBin + bins).
+struct ViewRect {
+  std::uint64_t firstSweep = 0;  // the top sweep
+  std::uint64_t sweeps = 0;      // sweeps down
+  std::uint32_t firstBin = 0;    // the left bin
+  std::uint32_t bins = 0;        // bins across
+  // Equal when all four are.
+  friend bool operator==(const ViewRect&, const ViewRect&) = default;
+};
+
+// Start of cell i of `cells` over n items: floor(i * n / cells); cell `cells` gives n.
+constexpr std::uint64_t CellStart(std::uint64_t n, std::uint64_t cells, std::uint64_t i) noexcept {
+  // n = q * cells + r, so i * n / cells = i * q + i * r / cells without overflow.
+  return cells == 0 ? 0 : i * (n / cells) + i * (n % cells) / cells;
+}
+
+// The cell of `cells` that pixel p of `pixels` shows: floor(p * cells / pixels).
+constexpr std::uint32_t CellOfPixel(std::uint32_t p, std::uint32_t pixels, std::uint32_t cells) noexcept {
+  return pixels == 0 ? 0 : static_cast<std::uint32_t>(std::uint64_t{p} * cells / pixels);
+}
+
+// The items (sweeps or bins) [first, end) that pixel p of `pixels` shows of n items from `first`:
+// several when items outnumber pixels, else the one item whose block of pixels holds p.
+struct ItemSpan {
+  std::uint64_t first = 0;  // the first item
+  std::uint64_t end = 0;    // one past the last
+};
+// The items pixel p of `pixels` shows of n items starting at first.
+ItemSpan ItemsOfPixel(std::uint64_t first, std::uint64_t n, std::uint32_t p, std::uint32_t pixels) noexcept;
+
+// The fewest sweeps and bins a view zooms in to.
+inline constexpr std::uint64_t kMinViewItems = 3;
+
+// One axis of a view: items [first, first + count) of total.
+struct ViewSpan {
+  std::uint64_t first = 0;  // the first item shown
+  std::uint64_t count = 0;  // items shown
+  // Equal when both are.
+  friend bool operator==(const ViewSpan&, const ViewSpan&) = default;
+};
+
+// The span scaled by factor (below 1 zooms in) around the item at anchor (0: the first
+// edge, 1: the last) so that this item stays where it is, kept inside [0, total) and at
+// least kMinViewItems items (or total) long.
+ViewSpan ZoomSpan(ViewSpan span, double factor, double anchor, std::uint64_t total) noexcept;
+// The span moved by shift items (negative: towards the start), kept inside [0, total).
+ViewSpan PanSpan(ViewSpan span, std::int64_t shift, std::uint64_t total) noexcept;
+
+// The rectangle's time and frequency spans.
+inline ViewSpan TimeSpan(const ViewRect& rect) noexcept { return {rect.firstSweep, rect.sweeps}; }
+inline ViewSpan FrequencySpan(const ViewRect& rect) noexcept { return {rect.firstBin, rect.bins}; }
+// A rectangle of the two spans.
+inline ViewRect RectOf(ViewSpan time, ViewSpan frequency) noexcept {
+  return {time.first, time.count, static_cast<std::uint32_t>(frequency.first), static_cast<std::uint32_t>(frequency.count)};
+}
+
+// A rectangle folded into cells: min(sweeps, height) rows by min(bins, width)
+// columns, row r holding sweeps CellStart(sweeps, rows, r) on, column c bins
+// CellStart(bins, columns, c) on, as three reductions over amplitude ranks.
+struct ViewGrid {
+  ViewRect rect;                      // what the cells hold
+  std::uint32_t rows = 0;             // cells down
+  std::uint32_t columns = 0;          // cells across
+  std::vector<std::uint8_t> maxRank;  // rows x columns: the highest rank of each cell
+  std::vector<std::uint8_t> minRank;  // rows x columns: the lowest rank
+  std::vector<float> meanPower;       // rows x columns: mean power relative to the scale's highest; empty when not folded
+  std::vector<std::uint8_t> rowPresent;  // per row: 1 when some sweep reached it
+  bool exact = false;                 // read from the sweeps themselves, not from the peak cache
+  bool preview = false;               // some cells come from sampled sweeps (the peak cache before its pass)
+
+  // The amplitude of a cell by a reduction (the mean of linear power shown in the amplitude unit); NaN when absent.
+  float Value(const AmplitudeScale& scale, Reduction reduction, std::uint32_t row, std::uint32_t column) const noexcept;
+};
+
+// Folds the rectangle exactly from the sweeps it holds into at most width x height cells,
+// reading whole records by position; withMean also folds the mean power. stop, when set, is
+// looked at between pieces and abandons the fold (std::errc::operation_canceled).
+std::error_code FoldExact(RecordingIndex& index, const AmplitudeScale& scale, const ViewRect& rect,
+                          std::uint32_t width, std::uint32_t height, bool withMean, ViewGrid& grid,
+                          const std::atomic<bool>* stop = nullptr);
+
+// A fixed-size summary of a whole recording for views too wide to read at once:
+// buckets of 2^shift sweeps down (at most maxRows of them; neighbours merge
+// as the recording grows) by at most maxColumns groups of bins, each bucket a
+// maximum, a minimum and a mean power. A bucket is a preview (one sampled
+// sweep) until the pass folds its sweeps. Thread-safe.
+class PeakCache {
+ public:
+  // A cache for a recording of `bins` bins and `sweeps` sweeps so far.
+  PeakCache(const AmplitudeScale& scale, std::uint32_t bins, std::uint64_t sweeps, std::uint32_t maxRows = 1024,
+            std::uint32_t maxColumns = 1024);
+
+  // log2 of the sweeps per bucket.
+  unsigned Shift() const;
+  // Buckets down and groups across.
+  std::uint32_t Rows() const;
+  std::uint32_t Columns() const noexcept { return m_columns; }
+  // Sweeps the buckets span (the recording's length as last told).
+  std::uint64_t Sweeps() const;
+  // Sweeps folded exactly from the start (the pass's progress).
+  std::uint64_t ExactSweeps() const;
+  // True once every bucket holds its sweeps exactly.
+  bool Complete() const;
+  // The recording now holds `sweeps` sweeps (never fewer than before).
+  void Grow(std::uint64_t sweeps);
+  // Fills the empty bucket that holds sweep s with that one sweep's ranks (bins of them), as a preview.
+  void Sample(std::uint64_t s, const std::uint8_t* ranks);
+  // Folds count sweep records (recordSize bytes each) from sweep first on exactly; they come
+  // in order from ExactSweeps() on, from one thread.
+  void AddSweeps(std::uint64_t first, std::uint64_t count, const unsigned char* records, std::size_t recordSize);
+  // The rectangle folded from the buckets into at most width x height cells (never exact).
+  ViewGrid Draw(const ViewRect& rect, std::uint32_t width, std::uint32_t height) const;
+
+ private:
+  static constexpr std::uint8_t kPreview = 1;
+  static constexpr std::uint8_t kExact = 2;
+  std::uint32_t BucketsFor(std::uint64_t sweeps, unsigned shift) const noexcept;
+  void Resize();
+  void StoreRow(std::uint32_t row, const std::uint8_t* binMax, const std::uint8_t* binMin, const double* binPower,
+                std::uint64_t sweeps, std::uint8_t state);
+  void MergeRows(std::size_t target, std::size_t a, std::size_t b);
+  void Halve();
+  void StoreOpen(std::uint8_t state);
+  void ClearOpen();
+
+  AmplitudeScale m_scale;
+  std::uint32_t m_bins;
+  std::uint32_t m_maxRows;
+  std::uint32_t m_columns;
+  std::vector<std::uint32_t> m_columnStart;  // first bin of each group, then bins
+  std::vector<std::uint16_t> m_binGroup;     // the group of each bin
+  mutable std::mutex m_mutex;
+  unsigned m_shift = 0;
+  std::uint64_t m_sweeps = 0;
+  std::uint64_t m_exact = 0;                 // sweeps folded by AddSweeps
+  std::vector<std::uint8_t> m_max, m_min;    // buckets x groups
+  std::vector<float> m_mean;
+  std::vector<std::uint64_t> m_rowSweeps;    // sweeps folded into each bucket
+  std::vector<std::uint8_t> m_rowState;      // 0: empty, kPreview, kExact
+  // The bucket the pass is filling (the pass's thread alone), per bin.
+  std::vector<std::uint8_t> m_openMax, m_openMin;
+  std::vector<double> m_openPower;
+  std::uint64_t m_openSweeps = 0;
+  std::uint64_t m_openRow = 0;
+  unsigned m_openShift = 0;
+};
+
+// What the status bar says about one cell: the sweep, the bin and the amplitude as the CSV writes them.
+struct CellReadout {
+  std::uint64_t sweep = 0;      // its index
+  std::string time;             // its UTC time with microseconds
+  std::uint32_t bin = 0;        // its index
+  std::uint64_t frequencyHz = 0;  // exactly, as the CSV heading
+  std::string amplitude;        // as the CSV cell
+};
+
+// Reads sweep `sweep` and gives the readout of its bin `bin`.
+std::error_code ReadCell(RecordingIndex& index, std::uint64_t sweep, std::uint32_t bin, CellReadout& readout);
+
+// The default colour range of a picture: vlk2png's automatic range (AutomaticRange) of the values its cells show.
+AmplitudeRange DefaultViewRange(const ViewGrid& grid, const AmplitudeScale& scale, Reduction reduction);
+
+// One pass through a recording in a worker thread that fills a peak cache,
+// then waits for the recording to grow and folds the new sweeps; and, on
+// request, exact folds of views too wide to read at once. notify is called
+// from the worker after each step worth showing.
+class OverviewWorker {
+ public:
+  // Starts the worker over source (read by position from another thread than the caller's).
+  OverviewWorker(RandomAccessSource& source, std::shared_ptr<PeakCache> cache, std::function<void()> notify);
+  // Stops the worker and waits for it.
+  ~OverviewWorker();
+  OverviewWorker(const OverviewWorker&) = delete;
+  OverviewWorker& operator=(const OverviewWorker&) = delete;
+
+  // The recording now has `sweeps` sweeps: the worker folds them too.
+  void Grow(std::uint64_t sweeps);
+  // Asks for the exact fold of a view (the previous request, if any, is dropped).
+  void RequestExact(const ViewRect& rect, std::uint32_t width, std::uint32_t height, bool withMean);
+  // The exact fold last finished, if it has not been taken yet.
+  std::optional<ViewGrid> TakeExact();
+  // A read error that ended the pass, if any.
+  std::error_code Error() const;
+
+ private:
+  void Run();
+
+  RandomAccessSource& m_source;
+  std::shared_ptr<PeakCache> m_cache;
+  std::function<void()> m_notify;
+  mutable std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::atomic<bool> m_stop{false};
+  std::atomic<bool> m_dropRequest{false};
+  std::uint64_t m_sweeps = 0;
+  struct Request {
+    ViewRect rect;
+    std::uint32_t width = 0, height = 0;
+    bool withMean = false;
+  };
+  std::optional<Request> m_request;
+  std::optional<ViewGrid> m_result;
+  std::error_code m_error;
+  std::thread m_thread;
+};
+
+}  // namespace vlk::render

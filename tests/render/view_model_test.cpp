@@ -1,0 +1,397 @@
+// The viewer's model without a window: pixels to sweeps and bins, exact folds
+// against a direct computation, the peak cache from preview to exact, growth,
+// the readout and the default range.
+#include "render/view_model.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "conversion/memory_stream.h"
+#include "render/view_image.h"
+#include "tools/vlkgen/samples.h"
+
+namespace vlk::render {
+namespace {
+
+RecordingHeader Header(std::uint32_t bins) {
+  RecordingHeader header = gen::WorkedHeader();
+  header.binCount = bins;
+  return header;
+}
+
+// A recording of random amplitudes, one sweep every 0.1 s.
+std::vector<unsigned char> RandomRecording(std::uint32_t bins, std::uint32_t sweeps, unsigned seed = 7) {
+  gen::RecordingBuilder builder(Header(bins));
+  std::mt19937 random(seed);
+  std::vector<std::uint8_t> raw(bins);
+  for (std::uint32_t s = 0; s < sweeps; ++s) {
+    for (auto& r : raw) r = static_cast<std::uint8_t>(random() % 200);
+    builder.Sweep(1262304000 + s / 10, (s % 10) * 100000, raw);
+  }
+  return builder.Bytes();
+}
+
+// A source whose size can grow, as a file being recorded.
+class GrowingSource final : public RandomAccessSource {
+ public:
+  explicit GrowingSource(const std::vector<unsigned char>& bytes) : m_bytes(bytes) {}
+  std::uint64_t Size() const override {
+    std::lock_guard lock(m_mutex);
+    return m_size;
+  }
+  std::size_t ReadAt(std::uint64_t offset, void* data, std::size_t size, std::error_code& ec) override {
+    MemorySource memory({m_bytes.data(), static_cast<std::size_t>(Size())});
+    return memory.ReadAt(offset, data, size, ec);
+  }
+  void SetSize(std::uint64_t size) {
+    std::lock_guard lock(m_mutex);
+    m_size = size;
+  }
+
+ private:
+  const std::vector<unsigned char>& m_bytes;
+  mutable std::mutex m_mutex;
+  std::uint64_t m_size = 0;
+};
+
+// The cell over sweeps [s0, s1) and bins [b0, b1), computed directly.
+struct DirectCell {
+  std::uint8_t max = 0, min = 255;
+  double meanPower = 0;
+};
+DirectCell Direct(const std::vector<unsigned char>& bytes, std::uint32_t bins, std::uint64_t s0, std::uint64_t s1,
+                  std::uint64_t b0, std::uint64_t b1) {
+  const AmplitudeScale scale(Header(bins).ampOffset, Header(bins).ampRes);
+  DirectCell cell;
+  double sum = 0;
+  for (std::uint64_t s = s0; s < s1; ++s) {
+    for (std::uint64_t b = b0; b < b1; ++b) {
+      const std::uint8_t rank = scale.Rank(bytes[kHeaderSize + s * (kTimeStampSize + bins) + kTimeStampSize + b]);
+      cell.max = std::max(cell.max, rank);
+      cell.min = std::min(cell.min, rank);
+      sum += scale.RelativePower(rank);
+    }
+  }
+  cell.meanPower = sum / static_cast<double>((s1 - s0) * (b1 - b0));
+  return cell;
+}
+
+TEST(ViewModelTest, PixelsShowSweepsAndBinsAtEveryZoom) {
+  struct Case {
+    std::uint64_t first, n;
+    std::uint32_t pixel, pixels;
+    std::uint64_t expectFirst, expectEnd;
+  };
+  const Case cases[] = {
+      {0, 1000, 0, 100, 0, 10},     // ten items per pixel
+      {0, 1000, 99, 100, 990, 1000},
+      {50, 1000, 3, 100, 80, 90},   // from an offset
+      {0, 1001, 99, 100, 990, 1001},  // the last pixel takes the remainder
+      {0, 4, 0, 100, 0, 1},         // blocks of 25 pixels per item
+      {0, 4, 24, 100, 0, 1},
+      {0, 4, 25, 100, 1, 2},
+      {0, 4, 99, 100, 3, 4},
+      {10, 3, 50, 100, 11, 12},     // 3 items over 100 pixels: 0-33, 34-66, 67-99
+      {0, 100, 37, 100, 37, 38},    // one each
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first << "+" << c.n << " pixel " << c.pixel << "/" << c.pixels);
+    const ItemSpan span = ItemsOfPixel(c.first, c.n, c.pixel, c.pixels);
+    EXPECT_EQ(span.first, c.expectFirst);
+    EXPECT_EQ(span.end, c.expectEnd);
+    // The cell of the pixel in a grid of min(n, pixels) cells starts at the same item.
+    const auto cells = static_cast<std::uint32_t>(std::min<std::uint64_t>(c.n, c.pixels));
+    EXPECT_EQ(c.first + CellStart(c.n, cells, CellOfPixel(c.pixel, c.pixels, cells)), c.expectFirst);
+  }
+  // No overflow for a recording of many sweeps.
+  EXPECT_EQ(CellStart(std::uint64_t{1} << 60, 8192, 8191), (std::uint64_t{1} << 60) / 8192 * 8191);
+}
+
+TEST(ViewModelTest, ZoomKeepsTheAnchorAndStaysInside) {
+  struct Case {
+    ViewSpan span;
+    double factor, anchor;
+    std::uint64_t total;
+    ViewSpan expect;
+  };
+  const Case cases[] = {
+      {{0, 1000}, 0.5, 0.5, 1000, {250, 500}},   // in around the middle
+      {{0, 1000}, 0.5, 0.0, 1000, {0, 500}},     // around the first edge
+      {{0, 1000}, 0.5, 1.0, 1000, {500, 500}},   // around the last
+      {{0, 1000}, 0.1, 0.3, 1000, {270, 100}},   // the item at 30 % stays at 30 %
+      {{100, 10}, 0.01, 0.5, 1000, {104, 3}},    // no fewer than three items
+      {{0, 2}, 0.5, 0.5, 2, {0, 2}},             // or all there are
+      {{900, 100}, 4.0, 0.9, 1000, {600, 400}},  // out: pushed back inside
+      {{10, 100}, 100.0, 0.5, 1000, {0, 1000}},  // never more than all
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.span.first << "+" << c.span.count << " x" << c.factor << " at " << c.anchor);
+    EXPECT_EQ(ZoomSpan(c.span, c.factor, c.anchor, c.total), c.expect);
+  }
+  EXPECT_EQ(PanSpan({100, 50}, -30, 1000), (ViewSpan{70, 50}));
+  EXPECT_EQ(PanSpan({10, 50}, -30, 1000), (ViewSpan{0, 50}));
+  EXPECT_EQ(PanSpan({900, 50}, 80, 1000), (ViewSpan{950, 50}));
+}
+
+TEST(ViewModelTest, ExactFoldMatchesTheSweepsAtSeveralZooms) {
+  constexpr std::uint32_t kBins = 37, kSweeps = 301;
+  const std::vector<unsigned char> bytes = RandomRecording(kBins, kSweeps);
+  MemorySource source(bytes);
+  RecordingIndex index(source);
+  const AmplitudeScale scale(index.Header().header.ampOffset, index.Header().header.ampRes);
+  struct Case {
+    ViewRect rect;
+    std::uint32_t width, height;
+  };
+  const Case cases[] = {
+      {{0, kSweeps, 0, kBins}, 10, 20},   // the whole recording, several per cell
+      {{0, kSweeps, 0, kBins}, 100, 400},  // one per cell
+      {{17, 5, 3, 4}, 100, 100},          // zoomed in: blocks of pixels
+      {{290, 11, 36, 1}, 7, 3},           // the last sweeps and bin
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rect.firstSweep << "+" << c.rect.sweeps << ", " << c.rect.firstBin << "+"
+                                    << c.rect.bins << " in " << c.width << "x" << c.height);
+    ViewGrid grid;
+    ASSERT_FALSE(FoldExact(index, scale, c.rect, c.width, c.height, true, grid));
+    EXPECT_TRUE(grid.exact);
+    EXPECT_EQ(grid.rows, std::min<std::uint64_t>(c.rect.sweeps, c.height));
+    EXPECT_EQ(grid.columns, std::min(c.rect.bins, c.width));
+    for (std::uint32_t r = 0; r < grid.rows; ++r) {
+      for (std::uint32_t col = 0; col < grid.columns; ++col) {
+        const ItemSpan s = ItemsOfPixel(c.rect.firstSweep, c.rect.sweeps, r, grid.rows);
+        const ItemSpan b = ItemsOfPixel(c.rect.firstBin, c.rect.bins, col, grid.columns);
+        const DirectCell want = Direct(bytes, kBins, s.first, s.end, b.first, b.end);
+        const std::size_t i = std::size_t{r} * grid.columns + col;
+        ASSERT_EQ(grid.maxRank[i], want.max) << r << "," << col;
+        ASSERT_EQ(grid.minRank[i], want.min) << r << "," << col;
+        ASSERT_NEAR(grid.meanPower[i], want.meanPower, 1e-6 * want.meanPower) << r << "," << col;
+      }
+    }
+  }
+  ViewGrid grid;
+  EXPECT_EQ(FoldExact(index, scale, {kSweeps - 1, 2, 0, kBins}, 10, 10, false, grid),
+            std::make_error_code(std::errc::invalid_argument));
+}
+
+TEST(ViewModelTest, PeakCacheGoesFromPreviewToExact) {
+  constexpr std::uint32_t kBins = 16, kSweeps = 1000;
+  const std::vector<unsigned char> bytes = RandomRecording(kBins, kSweeps);
+  const AmplitudeScale scale(Header(kBins).ampOffset, Header(kBins).ampRes);
+  PeakCache cache(scale, kBins, kSweeps, 64, 8);
+  EXPECT_EQ(cache.Shift(), 4u);  // 1000 sweeps in at most 64 buckets of 16
+  EXPECT_EQ(cache.Rows(), 63u);
+  EXPECT_EQ(cache.Columns(), 8u);
+  const ViewRect whole{0, kSweeps, 0, kBins};
+  EXPECT_EQ(cache.Draw(whole, 8, 8).rowPresent, std::vector<std::uint8_t>(8, 0));  // nothing yet
+
+  // A preview: one sampled sweep per bucket.
+  const std::size_t record = kTimeStampSize + kBins;
+  std::vector<std::uint8_t> ranks(kBins);
+  for (std::uint64_t s = 8; s < kSweeps; s += 16) {
+    scale.ToRanks(bytes.data() + kHeaderSize + s * record + kTimeStampSize, ranks.data(), kBins);
+    cache.Sample(s, ranks.data());
+  }
+  ViewGrid preview = cache.Draw(whole, 8, 8);
+  EXPECT_TRUE(preview.preview);
+  EXPECT_FALSE(preview.exact);
+  EXPECT_EQ(preview.rowPresent, std::vector<std::uint8_t>(8, 1));
+
+  // The pass, in two pieces: after the first the rest is still a preview.
+  cache.AddSweeps(0, 500, bytes.data() + kHeaderSize, record);
+  EXPECT_EQ(cache.ExactSweeps(), 500u);
+  EXPECT_FALSE(cache.Complete());
+  EXPECT_TRUE(cache.Draw(whole, 8, 8).preview);
+  EXPECT_FALSE(cache.Draw({0, 496, 0, kBins}, 8, 8).preview);  // whole buckets of the part done
+  cache.AddSweeps(500, 500, bytes.data() + kHeaderSize + 500 * record, record);
+  EXPECT_TRUE(cache.Complete());
+
+  // Drawn on bucket and group bounds, the cache gives the exact cells.
+  const ViewGrid drawn = cache.Draw({0, 992, 0, kBins}, 8, 62);
+  EXPECT_FALSE(drawn.preview);
+  for (std::uint32_t r = 0; r < drawn.rows; ++r) {
+    for (std::uint32_t c = 0; c < drawn.columns; ++c) {
+      const DirectCell want = Direct(bytes, kBins, r * 16, r * 16 + 16, c * 2, c * 2 + 2);
+      ASSERT_EQ(drawn.maxRank[r * 8 + c], want.max);
+      ASSERT_EQ(drawn.minRank[r * 8 + c], want.min);
+      ASSERT_NEAR(drawn.meanPower[r * 8 + c], want.meanPower, 1e-5 * want.meanPower);
+    }
+  }
+}
+
+TEST(ViewModelTest, PeakCacheMergesBucketsAsTheRecordingGrows) {
+  constexpr std::uint32_t kBins = 4, kSweeps = 1000;
+  const std::vector<unsigned char> bytes = RandomRecording(kBins, kSweeps, 3);
+  const std::size_t record = kTimeStampSize + kBins;
+  const AmplitudeScale scale(Header(kBins).ampOffset, Header(kBins).ampRes);
+  PeakCache cache(scale, kBins, 10, 16, 4);
+  EXPECT_EQ(cache.Shift(), 0u);
+  for (std::uint64_t done = 0; done < kSweeps;) {
+    const std::uint64_t n = std::min<std::uint64_t>(37, kSweeps - done);
+    cache.Grow(done + n);
+    cache.AddSweeps(done, n, bytes.data() + kHeaderSize + done * record, record);
+    done += n;
+  }
+  EXPECT_EQ(cache.Sweeps(), kSweeps);
+  EXPECT_TRUE(cache.Complete());
+  EXPECT_EQ(cache.Shift(), 6u);  // 1000 sweeps in at most 16 buckets of 64
+  EXPECT_EQ(cache.Rows(), 16u);
+  const ViewGrid all = cache.Draw({0, kSweeps, 0, kBins}, kBins, 1);
+  for (std::uint32_t b = 0; b < kBins; ++b) {
+    const DirectCell want = Direct(bytes, kBins, 0, kSweeps, b, b + 1);
+    EXPECT_EQ(all.maxRank[b], want.max);
+    EXPECT_EQ(all.minRank[b], want.min);
+    EXPECT_NEAR(all.meanPower[b], want.meanPower, 1e-5 * want.meanPower);
+  }
+}
+
+TEST(ViewModelTest, WorkerFillsTheCacheFollowsGrowthAndFoldsWideViews) {
+  constexpr std::uint32_t kBins = 8, kSweeps = 3000;
+  const std::vector<unsigned char> bytes = RandomRecording(kBins, kSweeps);
+  const std::size_t record = kTimeStampSize + kBins;
+  GrowingSource source(bytes);
+  source.SetSize(kHeaderSize + 1000 * record + 3);  // a sweep being written
+  const AmplitudeScale scale(Header(kBins).ampOffset, Header(kBins).ampRes);
+  auto cache = std::make_shared<PeakCache>(scale, kBins, 1000, 64, 64);
+  std::mutex mutex;
+  std::condition_variable told;
+  int notices = 0;
+  OverviewWorker worker(source, cache, [&] {
+    std::lock_guard lock(mutex);
+    ++notices;
+    told.notify_all();
+  });
+  const auto waitFor = [&](auto done) {
+    std::unique_lock lock(mutex);
+    return told.wait_for(lock, std::chrono::seconds(10), done);
+  };
+  EXPECT_TRUE(waitFor([&] { return cache->Complete(); }));
+  EXPECT_EQ(cache->ExactSweeps(), 1000u);
+
+  source.SetSize(bytes.size());
+  worker.Grow(kSweeps);
+  EXPECT_TRUE(waitFor([&] { return cache->Complete(); }));
+  EXPECT_EQ(cache->ExactSweeps(), kSweeps);
+
+  const ViewRect rect{100, 2500, 2, 5};
+  worker.RequestExact(rect, 5, 10, true);
+  std::optional<ViewGrid> exact;
+  EXPECT_TRUE(waitFor([&] { return (exact = worker.TakeExact()).has_value(); }));
+  ASSERT_TRUE(exact);
+  EXPECT_TRUE(exact->exact);
+  EXPECT_EQ(exact->rect, rect);
+  const DirectCell want = Direct(bytes, kBins, 100, 350, 2, 3);
+  EXPECT_EQ(exact->maxRank[0], want.max);
+  EXPECT_FALSE(worker.Error());
+}
+
+TEST(ViewModelTest, ReadoutAsTheCsvWritesIt) {
+  const std::vector<unsigned char> bytes = gen::WorkedRecording();
+  MemorySource source(bytes);
+  RecordingIndex index(source);
+  struct Case {
+    std::uint64_t sweep;
+    std::uint32_t bin;
+    const char* time;
+    std::uint64_t hz;
+    const char* amplitude;
+  };
+  const Case cases[] = {
+      {0, 0, "2010-01-01T00:00:00.123456Z", 2400000000, "-110"},
+      {0, 2, "2010-01-01T00:00:00.123456Z", 2401000000, "-84.5"},
+      {1, 1, "2010-01-01T00:00:01.999999Z", 2400500000, "-109.8000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sweep << "," << c.bin);
+    CellReadout readout;
+    ASSERT_FALSE(ReadCell(index, c.sweep, c.bin, readout));
+    EXPECT_EQ(readout.sweep, c.sweep);
+    EXPECT_EQ(readout.time, c.time);
+    EXPECT_EQ(readout.bin, c.bin);
+    EXPECT_EQ(readout.frequencyHz, c.hz);
+    EXPECT_EQ(readout.amplitude, c.amplitude);
+  }
+  CellReadout readout;
+  EXPECT_TRUE(ReadCell(index, 2, 0, readout));
+  EXPECT_TRUE(ReadCell(index, 0, 3, readout));
+}
+
+TEST(ViewModelTest, DefaultRangeComesFromTheCellsShown) {
+  const AmplitudeScale scale(static_cast<std::uint32_t>(-120000), 500);  // -120 + 0.5 * raw
+  ViewGrid grid;
+  grid.rect = {0, 2, 0, 100};
+  grid.rows = 2;
+  grid.columns = 100;
+  grid.rowPresent = {1, 1};
+  grid.maxRank.resize(200);
+  grid.minRank.assign(200, 0);
+  for (std::size_t i = 0; i < 200; ++i) grid.maxRank[i] = static_cast<std::uint8_t>(i % 100);
+  struct Case {
+    Reduction reduction;
+    double low, high;
+  };
+  const Case cases[] = {
+      {Reduction::Max, -120.0, -120 + 0.5 * 99},  // ranks 0..99: vlk2png's percentiles
+      {Reduction::Min, -120.5, -119.5},           // one amplitude: it takes the middle colour
+  };
+  for (const Case& c : cases) {
+    const AmplitudeRange range = DefaultViewRange(grid, scale, c.reduction);
+    EXPECT_DOUBLE_EQ(range.low, c.low);
+    EXPECT_DOUBLE_EQ(range.high, c.high);
+  }
+  grid.rowPresent = {0, 1};  // rows without data do not count
+  for (std::size_t i = 0; i < 100; ++i) grid.maxRank[i] = 255;
+  EXPECT_LT(DefaultViewRange(grid, scale, Reduction::Max).high, -70);
+}
+
+TEST(ViewModelTest, RowTimesRiseInsideTheBlocksOfAZoomedView) {
+  const std::vector<unsigned char> bytes = RandomRecording(4, 20);  // one sweep every 0.1 s
+  MemorySource source(bytes);
+  RecordingIndex index(source);
+  std::vector<std::int64_t> times;
+  std::int64_t last = 0;
+  ASSERT_FALSE(PixelRowTimes(index, {2, 4, 0, 4}, 8, times, last));
+  const std::int64_t t0 = 1262304000LL * 1000000 + 200000;
+  EXPECT_EQ(times, (std::vector<std::int64_t>{t0, t0 + 50000, t0 + 100000, t0 + 150000, t0 + 200000, t0 + 250000,
+                                              t0 + 300000, t0 + 350000}));
+  EXPECT_EQ(last, t0 + 300000);
+}
+
+TEST(ViewModelTest, PictureCellsAreBlocksOfWholePixels) {
+  const std::vector<unsigned char> bytes = RandomRecording(3, 2);
+  MemorySource source(bytes);
+  RecordingIndex index(source);
+  const AmplitudeScale scale(index.Header().header.ampOffset, index.Header().header.ampRes);
+  const ViewLayout frame = LayOutView(600, 400);
+  ViewGrid grid;
+  ASSERT_FALSE(FoldExact(index, scale, {0, 2, 0, 3}, frame.plotWidth, frame.plotHeight, false, grid));
+  // The plot shrinks to whole blocks: three columns of equal width, two rows of equal height.
+  const ViewLayout layout = FitLayoutToGrid(frame, grid);
+  EXPECT_EQ(layout.plotWidth, frame.plotWidth / 3 * 3);
+  EXPECT_EQ(layout.plotHeight, frame.plotHeight / 2 * 2);
+  ViewLabels labels{"x.vlk", index.Header().header, 2, Reduction::Max};
+  std::vector<std::int64_t> times;
+  std::int64_t last = 0;
+  ASSERT_FALSE(PixelRowTimes(index, grid.rect, grid.rows, times, last));
+  const IndexedImage image = DrawView(layout, grid, scale, {-110, -10}, Colormap::Gray, labels, times, last);
+  ASSERT_EQ(image.width, 600u);
+  ASSERT_EQ(image.height, 400u);
+  for (std::uint32_t y = 0; y < layout.plotHeight; ++y) {
+    for (std::uint32_t x = 0; x < layout.plotWidth; ++x) {
+      const std::uint32_t r = y / (layout.plotHeight / 2), c = x / (layout.plotWidth / 3);
+      ASSERT_EQ(image.At(static_cast<std::uint32_t>(layout.plotLeft) + x, static_cast<std::uint32_t>(layout.plotTop) + y),
+                LevelOf(grid.Value(scale, Reduction::Max, r, c), -110, -10));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vlk::render

@@ -1,0 +1,352 @@
+// The vlkview window driven through its real widgets (Qt, offscreen): the
+// menu and its keys, the picture, navigation by wheel, drags and keys, the
+// readout, the levels, bad input, a growing file and the preview that the
+// exact overview replaces.
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
+#include <functional>
+#include <memory>
+
+#include "resources/string_table.h"
+#include "tools/vlkgen/generator.h"
+#include "tools/vlkgen/samples.h"
+#include "ui/framework/win_app.h"
+#include "ui/resources/viewer_menu.h"
+#include "ui/viewer_frame.h"
+
+using vlk::ui::CViewerFrame;
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// A recording made by the generator: a noise floor and carriers.
+QByteArray Generated(std::uint32_t bins, std::uint64_t sweeps) {
+  vlk::gen::GeneratorOptions options;
+  options.bins = bins;
+  options.sweeps = sweeps;
+  vlk::gen::RecordingGenerator generator(options);
+  QByteArray bytes(static_cast<qsizetype>(vlk::gen::RecordingSize(options)), '\0');
+  std::error_code ec;
+  generator.Read(bytes.data(), static_cast<std::size_t>(bytes.size()), ec);
+  return bytes;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode = QIODevice::WriteOnly) {
+  QFile file(path);
+  QVERIFY2(file.open(mode), qPrintable(path));
+  QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Dismisses the next message box with OK and keeps its title and text.
+struct BoxWatch {
+  QString title, text;
+  int count = 0;
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  void Arm() {
+    QTimer::singleShot(0, qApp, [this, a = alive] {
+      if (!*a) return;
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        title = box->windowTitle();
+        text = box->text();
+        ++count;
+        box->accept();
+        return;
+      }
+      Arm();
+    });
+  }
+  ~BoxWatch() { *alive = false; }
+};
+
+class ViewerTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir m_dir;
+  vlk::ui::CWinApp m_app;  // titles message boxes "vlkview"
+  std::unique_ptr<CViewerFrame> m_frame;
+
+  QMainWindow* Window() { return qobject_cast<QMainWindow*>(m_frame->GetSafeHwnd()); }
+  QWidget* View() { return m_frame->m_view.GetSafeHwnd(); }
+  QString Pane(int i) { return Q(m_frame->GetPaneText(i)); }
+  QString Path(const QString& name) { return m_dir.filePath(name); }
+  vlk::render::ViewRect Rect() { return m_frame->m_view.ViewRect(); }
+  QPoint PlotPoint(double across, double down) {
+    const auto& layout = m_frame->m_view.Layout();
+    return {layout.plotLeft + static_cast<int>(across * layout.plotWidth),
+            layout.plotTop + static_cast<int>(down * layout.plotHeight)};
+  }
+  void Wheel(QPoint at, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWheelEvent event(at, View()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(View(), &event);
+  }
+  void Open(const QString& path) { QVERIFY(m_frame->OpenRecording(path.toStdString())); }
+
+ private slots:
+  void init() {
+    m_app.m_appName = "vlkview";
+    m_frame = std::make_unique<CViewerFrame>();
+    m_frame->Create();
+    Window()->resize(1000, 700);
+    m_frame->ShowWindow(true);
+    QVERIFY(QTest::qWaitForWindowExposed(Window()));
+  }
+  void cleanup() { m_frame.reset(); }
+
+  void menuAndTitle() {
+    QCOMPARE(Window()->windowTitle(), QStringLiteral("vlkview"));
+    const QList<QAction*> menus = Window()->menuBar()->actions();
+    QCOMPARE(menus.size(), 3);
+    QCOMPARE(menus[0]->text(), QStringLiteral("ファイル"));
+    QCOMPARE(menus[1]->text(), QStringLiteral("表示"));
+    QCOMPARE(menus[2]->text(), QStringLiteral("ヘルプ"));
+    // Each command and its keys, as the menu shows them.
+    const struct {
+      int menu;
+      const char* text;
+      const char* keys;
+    } items[] = {
+        {0, "開く…", "Ctrl+O"}, {0, "閉じる", "Ctrl+W"}, {0, "終了", "Ctrl+Q"}, {1, "全体", "Home"},
+        {1, "拡大", "+"},       {1, "縮小", "-"},       {1, "戻る", "Backspace"}, {2, "使い方", "F1"},
+    };
+    for (const auto& item : items) {
+      QAction* found = nullptr;
+      for (QAction* action : menus[item.menu]->menu()->actions()) {
+        if (action->text() == QString::fromUtf8(item.text)) found = action;
+      }
+      QVERIFY2(found != nullptr, item.text);
+      QCOMPARE(found->shortcut().toString(), QString::fromUtf8(item.keys));
+    }
+    QVERIFY(m_frame->IsMenuItemChecked(ID_VIEW_VIRIDIS));
+    QVERIFY(m_frame->IsMenuItemChecked(ID_VIEW_MAX));
+    QCOMPARE(Pane(2), Q(vlk::resources::LoadString(IDS_VIEW_NO_FILE)));
+  }
+
+  void opensAndDrawsTheWholeRecording() {
+    WriteFile(Path("run1.vlk"), Generated(256, 2000));
+    Open(Path("run1.vlk"));
+    QCOMPARE(Window()->windowTitle(), QStringLiteral("vlkview - run1.vlk"));
+    QCOMPARE(Rect(), (vlk::render::ViewRect{0, 2000, 0, 256}));
+    QVERIFY(m_frame->m_view.Grid().exact);
+    QCOMPARE(Pane(2), QStringLiteral("2,000 スイープ × 256 ビン / 全 2,000 × 256"));
+    // The picture fills the view and shows levels, not only paper.
+    const auto& image = m_frame->m_view.Image();
+    QCOMPARE(image.width, static_cast<std::uint32_t>(View()->width()));
+    const auto& layout = m_frame->m_view.Layout();
+    QVERIFY(image.At(static_cast<std::uint32_t>(layout.plotLeft + 5), static_cast<std::uint32_t>(layout.plotTop + 5)) <
+            vlk::render::kLevels);
+  }
+
+  void navigatesByKeysWheelAndDrags() {
+    WriteFile(Path("nav.vlk"), Generated(512, 4000));
+    Open(Path("nav.vlk"));
+    QWidget* view = View();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Plus);
+    QCOMPARE(Rect(), (vlk::render::ViewRect{1000, 2000, 0, 512}));
+    QTest::keyClick(view, Qt::Key_Down);  // a quarter of the view later
+    QCOMPARE(Rect().firstSweep, 1500u);
+    QTest::keyClick(view, Qt::Key_Backspace);
+    QCOMPARE(Rect().firstSweep, 1000u);
+    QTest::keyClick(view, Qt::Key_Home);
+    QCOMPARE(Rect(), (vlk::render::ViewRect{0, 4000, 0, 512}));
+
+    // The wheel zooms time around the cursor; with Ctrl, frequency.
+    Wheel(PlotPoint(0.25, 0.25), 120);
+    QCOMPARE(Rect().sweeps, 3200u);
+    QCOMPARE(Rect().bins, 512u);
+    QVERIFY(Rect().firstSweep > 150 && Rect().firstSweep < 250);  // the sweep at a quarter stays there
+    Wheel(PlotPoint(0.5, 0.5), 120, Qt::ControlModifier);
+    QCOMPARE(Rect().bins, 410u);
+    QTest::keyClick(view, Qt::Key_Home);
+
+    // A left drag zooms into its rectangle, down to a few sweeps and bins, each a block of pixels.
+    const QPoint from = PlotPoint(0.5, 0.5);
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(view, from + QPoint(3, 3));
+    QTest::mouseMove(view, from + QPoint(6, 6));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, from + QPoint(6, 6));
+    QVERIFY(Rect().sweeps <= 70 && Rect().sweeps >= 3);
+    QVERIFY(Rect().bins <= 10 && Rect().bins >= 3);
+    QVERIFY(m_frame->m_view.Grid().rows == Rect().sweeps);
+    // The right drag pans: dragging up shows later sweeps.
+    const vlk::render::ViewRect zoomed = Rect();
+    QTest::mousePress(view, Qt::RightButton, Qt::NoModifier, from);
+    QTest::mouseMove(view, from - QPoint(0, static_cast<int>(m_frame->m_view.Layout().plotHeight / 2)));
+    QTest::mouseRelease(view, Qt::RightButton, Qt::NoModifier, from - QPoint(0, 100));
+    QVERIFY(Rect().firstSweep > zoomed.firstSweep);
+    QCOMPARE(Rect().sweeps, zoomed.sweeps);
+    QTest::keyClick(view, Qt::Key_Backspace);
+    QCOMPARE(Rect(), zoomed);
+  }
+
+  void readsOutTheCellUnderTheCursor() {
+    WriteFile(Path("worked.vlk"), [] {
+      const std::vector<unsigned char> bytes = vlk::gen::WorkedRecording();
+      return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    }());
+    Open(Path("worked.vlk"));
+    QTest::mouseMove(View(), PlotPoint(0.9, 0.9));  // the last bin of the second sweep
+    QCOMPARE(Pane(0), QStringLiteral("2010-01-01T00:00:01.999999Z  #1   2401000000 Hz  #2   -109.7000"));
+    QTest::mouseMove(View(), PlotPoint(0.1, 0.1));
+    QCOMPARE(Pane(0), QStringLiteral("2010-01-01T00:00:00.123456Z  #0   2400000000 Hz  #0   -110"));
+    // Many cells under one pixel: their max and mean too.
+    WriteFile(Path("wide.vlk"), Generated(4096, 3000));
+    Open(Path("wide.vlk"));
+    QTest::mouseMove(View(), PlotPoint(0.5, 0.5));
+    QVERIFY2(Pane(0).contains(QStringLiteral(": max ")) && Pane(0).contains(QStringLiteral(", mean ")), qPrintable(Pane(0)));
+  }
+
+  void levelsColoursAndReductions() {
+    WriteFile(Path("levels.vlk"), Generated(256, 1000));
+    Open(Path("levels.vlk"));
+    const vlk::render::AmplitudeRange automatic = m_frame->m_view.Range();
+    // Dragging the top of the colour bar down lowers the high end; no rereading is needed.
+    const auto& layout = m_frame->m_view.Layout();
+    const QPoint top(layout.barLeft + 5, layout.plotTop + 2);
+    QTest::mousePress(View(), Qt::LeftButton, Qt::NoModifier, top);
+    QTest::mouseMove(View(), top + QPoint(0, static_cast<int>(layout.plotHeight / 4)));
+    QTest::mouseRelease(View(), Qt::LeftButton, Qt::NoModifier, top + QPoint(0, static_cast<int>(layout.plotHeight / 4)));
+    QVERIFY(m_frame->m_view.Range().high < automatic.high - 1);
+    QCOMPARE(m_frame->m_view.Range().low, automatic.low);
+    QTest::keyClick(View(), Qt::Key_A);
+    QCOMPARE(m_frame->m_view.Range().high, automatic.high);
+
+    const auto palette = m_frame->m_view.Image().palette;
+    m_frame->SendCommand(ID_VIEW_GRAY);
+    QVERIFY(m_frame->IsMenuItemChecked(ID_VIEW_GRAY));
+    QVERIFY(!m_frame->IsMenuItemChecked(ID_VIEW_VIRIDIS));
+    QVERIFY(m_frame->m_view.Image().palette != palette);
+    for (int id : {ID_VIEW_MEAN, ID_VIEW_MIN, ID_VIEW_MAX}) {
+      m_frame->SendCommand(id);
+      QVERIFY(m_frame->IsMenuItemChecked(id));
+    }
+    m_frame->SendCommand(ID_VIEW_MIN);
+    QVERIFY(m_frame->m_view.Range().high < automatic.high);  // the minima are lower
+  }
+
+  void sidePlotsFollowTheCursor() {
+    WriteFile(Path("side.vlk"), Generated(256, 500));
+    Open(Path("side.vlk"));
+    const std::uint32_t wide = m_frame->m_view.Layout().plotWidth;
+    QTest::keyClick(View(), Qt::Key_S);
+    QVERIFY(m_frame->IsMenuItemChecked(ID_VIEW_SIDE_PLOTS));
+    const auto& layout = m_frame->m_view.Layout();
+    QVERIFY(layout.sideSize > 0 && layout.plotWidth <= wide);
+    // The spectrum below the plot: ink once the cursor is over a row.
+    const auto inked = [&] {
+      const auto& image = m_frame->m_view.Image();
+      const int top = layout.plotTop + static_cast<int>(layout.plotHeight) + layout.sideGap;
+      int ink = 0;
+      for (int y = top + 1; y < top + layout.sideSize - 1; ++y) {
+        for (int x = layout.plotLeft + 1; x < layout.plotLeft + static_cast<int>(layout.plotWidth) - 1; ++x) {
+          if (image.At(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)) != vlk::render::kPaper) ++ink;
+        }
+      }
+      return ink;
+    };
+    QCOMPARE(inked(), 0);
+    QTest::mouseMove(View(), PlotPoint(0.5, 0.5));
+    QVERIFY(inked() > static_cast<int>(layout.plotWidth) / 2);
+    QTest::keyClick(View(), Qt::Key_S);
+    QCOMPARE(m_frame->m_view.Layout().sideSize, 0);
+  }
+
+  void badInputIsSaidAndTheWindowStays() {
+    WriteFile(Path("good.vlk"), Generated(64, 100));
+    Open(Path("good.vlk"));
+    QByteArray version2 = Generated(64, 10);
+    version2[3] = 2;
+    WriteFile(Path("v2.vlk"), version2);
+    WriteFile(Path("short.vlk"), Generated(64, 1).left(20));
+    QDir(m_dir.path()).mkdir(QStringLiteral("folder.vlk"));
+    QVERIFY(::mkfifo(Path("pipe.vlk").toLocal8Bit().constData(), 0600) == 0);
+    const struct {
+      const char* name;
+      int opening;
+      const char* reason;
+    } cases[] = {
+        {"v2.vlk", IDS_BAD_VERSION, "The file version is 2, not 3"},
+        {"short.vlk", IDS_BAD_VERSION, "The file ends inside the header, after 20 of 34 bytes"},
+        {"folder.vlk", IDS_OPEN_FAILED, "Is a directory"},
+        {"pipe.vlk", IDS_OPEN_FAILED, "Not a regular file: vlkview reads a recording at any position"},
+        {"missing.vlk", IDS_OPEN_FAILED, "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+      BoxWatch box;
+      box.Arm();
+      QVERIFY(!m_frame->OpenRecording(Path(c.name).toStdString()));
+      QCOMPARE(box.count, 1);
+      QCOMPARE(box.title, QStringLiteral("vlkview"));
+      const QString expected = Q(vlk::resources::LoadString(c.opening)) + u' ' + Path(c.name) + u':';
+      QVERIFY2(box.text.startsWith(expected) && box.text.contains(QString::fromUtf8(c.reason)), qPrintable(box.text));
+      QCOMPARE(Window()->windowTitle(), QStringLiteral("vlkview - good.vlk"));
+    }
+    m_frame->SendCommand(ID_FILE_CLOSE);
+    QCOMPARE(Window()->windowTitle(), QStringLiteral("vlkview"));
+  }
+
+  void followsAGrowingFile() {
+    const QByteArray all = Generated(128, 3000);
+    const qsizetype record = 8 + 128;
+    WriteFile(Path("growing.vlk"), all.left(34 + 1000 * record + 50));
+    Open(Path("growing.vlk"));
+    QCOMPARE(Rect().sweeps, 1000u);
+    WriteFile(Path("growing.vlk"), all.mid(34 + 1000 * record + 50, 1000 * record), QIODevice::Append);
+    QTRY_COMPARE_WITH_TIMEOUT(Rect().sweeps, 2000u, 1500);  // the whole stays the whole
+    // End: a zoomed view follows the end.
+    QTest::keyClick(View(), Qt::Key_Plus);
+    QTest::keyClick(View(), Qt::Key_End);
+    QVERIFY(m_frame->IsMenuItemChecked(ID_VIEW_FOLLOW_END));
+    QCOMPARE(Rect().firstSweep + Rect().sweeps, 2000u);
+    WriteFile(Path("growing.vlk"), all.mid(34 + 2000 * record + 50), QIODevice::Append);
+    QTRY_COMPARE_WITH_TIMEOUT(Rect().firstSweep + Rect().sweeps, 3000u, 1500);
+    QCOMPARE(Rect().sweeps, 1000u);
+  }
+
+  void quitsByMenuAndCloseBox() {
+    WriteFile(Path("quit.vlk"), Generated(64, 100));
+    Open(Path("quit.vlk"));
+    m_frame->SendCommand(ID_APP_EXIT);
+    QVERIFY(!Window()->isVisible());
+    QVERIFY(!m_frame->m_doc.IsOpen());
+    m_frame->ShowWindow(true);
+    QVERIFY(Window()->close());
+    QVERIFY(!Window()->isVisible());
+  }
+
+  void previewGivesWayToTheExactOverview() {
+    // Enough bytes that the first picture comes from the cache's samples, and a half of them too.
+    WriteFile(Path("long.vlk"), Generated(2048, 30000));
+    Open(Path("long.vlk"));
+    QVERIFY(!m_frame->m_view.Grid().exact);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_frame->m_view.IsPreview(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_frame->m_doc.Cache().Complete(), 20000);
+    QVERIFY(!Pane(1).contains(Q(vlk::resources::LoadString(IDS_VIEW_PREVIEW))));
+    // A zoomed part too wide to read at once is drawn from the cache, then read exactly by the worker.
+    m_frame->SendCommand(ID_VIEW_ZOOM_IN);
+    QTRY_VERIFY_WITH_TIMEOUT(m_frame->m_view.Grid().exact, 20000);
+    QCOMPARE(m_frame->m_view.Grid().rect, Rect());
+  }
+};
+
+}  // namespace
+
+QTEST_MAIN(ViewerTest)
+#include "viewer_test.moc"

@@ -1,0 +1,136 @@
+#include "ui/recording_doc.h"
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "app/messages.h"
+#include "conversion/conversion_error.h"
+#include "platform/file.h"
+#include "resources/string_table.h"
+
+namespace vlk::ui {
+namespace {
+
+// The open file read at any offset, its size asked afresh each time (the file may grow).
+class LiveFileSource final : public RandomAccessSource {
+ public:
+  explicit LiveFileSource(platform::FileReader& file) : m_file(file) {}
+  std::uint64_t Size() const override { return m_file.Size().value_or(0); }
+  std::size_t ReadAt(std::uint64_t offset, void* data, std::size_t size, std::error_code& ec) override {
+    return m_file.ReadAt(offset, data, size, ec);
+  }
+
+ private:
+  platform::FileReader& m_file;
+};
+
+}  // namespace
+
+// Members in the order they are made; the worker, which reads through the others, goes first.
+struct CRecordingDoc::OpenRecording {
+  platform::FileReader file;
+  LiveFileSource source{file};
+  std::unique_ptr<RecordingIndex> index;
+  AmplitudeScale scale{0, 0};
+  std::shared_ptr<render::PeakCache> cache;
+  std::unique_ptr<render::OverviewWorker> worker;
+};
+
+CRecordingDoc::CRecordingDoc() = default;
+
+CRecordingDoc::~CRecordingDoc() { Close(); }
+
+CString ViewerFileProblem(const CString& path) {
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(std::filesystem::u8path(path), ec);
+  std::string reason;
+  if (status.type() == std::filesystem::file_type::not_found) {
+    reason = ErrorText(std::make_error_code(std::errc::no_such_file_or_directory));
+  } else if (ec) {
+    reason = ErrorText(ec);
+  } else if (status.type() == std::filesystem::file_type::directory) {
+    reason = ErrorText(std::make_error_code(std::errc::is_a_directory));
+  } else if (status.type() != std::filesystem::file_type::regular) {
+    reason = "Not a regular file: vlkview reads a recording at any position, which only a regular file allows";
+  } else {
+    return {};
+  }
+  return AlertText(IDS_OPEN_FAILED, path, reason);
+}
+
+CString CRecordingDoc::Open(const CString& path, std::function<void()> notify) {
+  // A pipe or a device is refused before it is opened: opening a FIFO waits for its writer.
+  if (CString problem = ViewerFileProblem(path); !problem.empty()) return problem;
+  auto open = std::make_unique<OpenRecording>();
+  std::error_code ec;
+  open->file = platform::FileReader::OpenUnlocked(path, ec, 4096);
+  if (ec) return AlertText(IDS_OPEN_FAILED, path, ErrorText(ec));
+  if (!open->file.IsRegular()) return ViewerFileProblem(path);
+  open->index = std::make_unique<RecordingIndex>(open->source);
+  const HeaderRead& header = open->index->Header();
+  if (header.error) {
+    for (const ConversionErrc refusal : {ConversionErrc::BadVersion, ConversionErrc::ShortHeader}) {
+      if (header.error == refusal) {
+        return AlertText(IDS_BAD_VERSION, path,
+                         HeaderRefusalReason(refusal, header.header.fileVersion, open->index->Size()));
+      }
+    }
+    return AlertText(IDS_OPEN_FAILED, path, ErrorText(header.error));
+  }
+  open->scale = AmplitudeScale(header.header.ampOffset, header.header.ampRes);
+  const std::uint32_t bins = header.header.binCount;
+  const std::uint64_t sweeps = open->index->SweepCount();
+  open->cache = std::make_shared<render::PeakCache>(open->scale, bins, sweeps);
+
+  // The preview: one sweep from the middle of each bucket, read by position.
+  if (bins > 0 && sweeps > 0) {
+    std::vector<unsigned char> record(open->index->RecordSize());
+    std::vector<std::uint8_t> ranks(bins);
+    const unsigned shift = open->cache->Shift();
+    const std::uint64_t half = (std::uint64_t{1} << shift) / 2;
+    for (std::uint64_t bucket = 0; bucket < open->cache->Rows(); ++bucket) {
+      const std::uint64_t s = std::min((bucket << shift) + half, sweeps - 1);
+      if (open->index->ReadSweep(s, record)) break;  // the pass will say what went wrong
+      open->scale.ToRanks(record.data() + kTimeStampSize, ranks.data(), bins);
+      open->cache->Sample(s, ranks.data());
+    }
+  }
+  Close();
+  m_pOpen = std::move(open);
+  m_pathName = path;
+  m_pOpen->worker = std::make_unique<render::OverviewWorker>(m_pOpen->source, m_pOpen->cache, std::move(notify));
+  return {};
+}
+
+void CRecordingDoc::Close() {
+  m_pOpen.reset();
+  m_pathName.clear();
+}
+
+CString CRecordingDoc::GetTitle() const {
+  const std::u8string name = std::filesystem::u8path(m_pathName).filename().u8string();
+  return CString(name.begin(), name.end());
+}
+
+bool CRecordingDoc::Refresh() {
+  if (!m_pOpen) return false;
+  const std::uint64_t size = m_pOpen->source.Size();
+  if (size == m_pOpen->index->Size()) return false;
+  const std::uint64_t before = m_pOpen->index->SweepCount();
+  auto index = std::make_unique<RecordingIndex>(m_pOpen->source);
+  if (index->Header().error || index->SweepCount() < before) return false;  // shrunk or rewritten: keep what is known
+  m_pOpen->index = std::move(index);
+  if (m_pOpen->index->SweepCount() == before) return false;
+  m_pOpen->worker->Grow(m_pOpen->index->SweepCount());
+  return true;
+}
+
+std::uint64_t CRecordingDoc::Sweeps() const { return m_pOpen ? m_pOpen->index->SweepCount() : 0; }
+const RecordingHeader& CRecordingDoc::Header() const { return m_pOpen->index->Header().header; }
+const AmplitudeScale& CRecordingDoc::Scale() const { return m_pOpen->scale; }
+RecordingIndex& CRecordingDoc::Index() { return *m_pOpen->index; }
+render::PeakCache& CRecordingDoc::Cache() { return *m_pOpen->cache; }
+render::OverviewWorker& CRecordingDoc::Worker() { return *m_pOpen->worker; }
+
+}  // namespace vlk::ui

@@ -1,0 +1,179 @@
+#include "ui/viewer_frame.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "resources/string_table.h"
+#include "resources/version.h"
+#include "ui/framework/dialog.h"
+#include "ui/framework/file_dialog.h"
+#include "ui/framework/win_app.h"
+#include "ui/resources/dialog_template.h"
+#include "ui/resources/viewer_menu.h"
+
+namespace vlk::ui {
+namespace {
+
+// The status bar: the readout, the state of the reading, the extent of the view.
+constexpr int kPanes = 3;
+// How often the file's size is looked at.
+constexpr int kGrowthMs = 500;
+
+// A path as the file dialog gives it: absolute, so that the title and messages name the file fully.
+CString AbsolutePath(const CString& path) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::u8path(path), ec);
+  if (ec) return path;
+  const std::u8string text = absolute.lexically_normal().u8string();
+  return CString(text.begin(), text.end());
+}
+
+}  // namespace
+
+const FrameMapEntry CViewerFrame::messageMap[] = {
+    {FrameEvent::Command, ID_FILE_OPEN, AfxFrameHandler(&CViewerFrame::OnFileOpen)},
+    {FrameEvent::Command, ID_FILE_CLOSE, AfxFrameHandler(&CViewerFrame::OnFileClose)},
+    {FrameEvent::Command, ID_APP_EXIT, AfxFrameHandler(&CViewerFrame::OnAppExit)},
+    {FrameEvent::Command, ID_VIEW_WHOLE, AfxFrameHandler(&CViewerFrame::OnViewWhole)},
+    {FrameEvent::Command, ID_VIEW_ZOOM_IN, AfxFrameHandler(&CViewerFrame::OnViewZoomIn)},
+    {FrameEvent::Command, ID_VIEW_ZOOM_OUT, AfxFrameHandler(&CViewerFrame::OnViewZoomOut)},
+    {FrameEvent::Command, ID_VIEW_BACK, AfxFrameHandler(&CViewerFrame::OnViewBack)},
+    {FrameEvent::Command, ID_VIEW_FOLLOW_END, AfxFrameHandler(&CViewerFrame::OnViewFollowEnd)},
+    {FrameEvent::Command, ID_VIEW_AUTO_LEVELS, AfxFrameHandler(&CViewerFrame::OnViewAutoLevels)},
+    {FrameEvent::Command, ID_VIEW_SIDE_PLOTS, AfxFrameHandler(&CViewerFrame::OnViewSidePlots)},
+    {FrameEvent::Command, ID_VIEW_VIRIDIS, AfxFrameHandler(&CViewerFrame::OnViewViridis)},
+    {FrameEvent::Command, ID_VIEW_INFERNO, AfxFrameHandler(&CViewerFrame::OnViewInferno)},
+    {FrameEvent::Command, ID_VIEW_GRAY, AfxFrameHandler(&CViewerFrame::OnViewGray)},
+    {FrameEvent::Command, ID_VIEW_MAX, AfxFrameHandler(&CViewerFrame::OnViewMax)},
+    {FrameEvent::Command, ID_VIEW_MEAN, AfxFrameHandler(&CViewerFrame::OnViewMean)},
+    {FrameEvent::Command, ID_VIEW_MIN, AfxFrameHandler(&CViewerFrame::OnViewMin)},
+    {FrameEvent::Command, ID_HELP_USAGE, AfxFrameHandler(&CViewerFrame::OnHelpUsage)},
+    {FrameEvent::Message, WM_VIEWER_WORKER, AfxFrameHandler(&CViewerFrame::OnWorker)},
+    {FrameEvent::Timer, IDT_VIEWER_GROWTH, AfxFrameHandler(&CViewerFrame::OnGrowthTimer)},
+};
+
+CViewerFrame::CViewerFrame() : m_view(m_doc) {}
+
+// The worker goes before the window its messages are posted to.
+CViewerFrame::~CViewerFrame() { m_doc.Close(); }
+
+std::span<const FrameMapEntry> CViewerFrame::GetMessageMap() const { return messageMap; }
+
+bool CViewerFrame::Create() {
+  if (!CFrameWnd::Create("vlkview", resources::kViewerMenu, m_view, kPanes, 1280, 900)) return false;
+  SetIcon(AfxLoadIcon(IDI_CONVERTER));
+  CheckMenuRadioItem(ID_VIEW_VIRIDIS, ID_VIEW_GRAY, ID_VIEW_VIRIDIS);
+  CheckMenuRadioItem(ID_VIEW_MAX, ID_VIEW_MIN, ID_VIEW_MAX);
+  DragAcceptFiles(true);
+  SetTimer(IDT_VIEWER_GROWTH, kGrowthMs);
+  m_view.OnNewDocument();
+  return true;
+}
+
+bool CViewerFrame::OpenRecording(const CString& path) {
+  const CString problem = m_doc.Open(AbsolutePath(path), [this] { PostMessage(WM_VIEWER_WORKER); });
+  if (!problem.empty()) {
+    MessageBox(problem, MB_ICONWARNING);
+    return false;
+  }
+  CheckMenuItem(ID_VIEW_FOLLOW_END, false);
+  m_view.OnNewDocument();
+  UpdateTitle();
+  return true;
+}
+
+void CViewerFrame::CloseRecording() {
+  m_doc.Close();
+  m_view.OnNewDocument();
+  UpdateTitle();
+}
+
+void CViewerFrame::UpdateTitle() {
+  SetWindowText(m_doc.IsOpen() ? "vlkview - " + m_doc.GetTitle() : CString("vlkview"));
+}
+
+void CViewerFrame::OnFileOpen() {
+  CFileDialog dialog(true, "vlk", m_doc.GetPathName(), OFN_FILEMUSTEXIST | OFN_HIDEREADONLY,
+                     "vlkファイル(*.vlk)|*.vlk|すべてのファイル(*.*)|*.*||", this);
+  if (dialog.DoModal() == kIdOk) OpenRecording(dialog.GetPathName());
+}
+
+void CViewerFrame::OnFileClose() { CloseRecording(); }
+
+void CViewerFrame::OnAppExit() { SendClose(); }
+
+void CViewerFrame::OnClose() {
+  KillTimer(IDT_VIEWER_GROWTH);
+  m_doc.Close();  // stops the worker: nothing is posted to a window that is going
+  CFrameWnd::OnClose();
+}
+
+void CViewerFrame::OnDropFiles(const CStringArray& files) {
+  if (files.size() > 1) {
+    MessageBox(AfxFormatString(vlk::resources::LoadString(IDS_VIEW_MANY_FILES), {std::to_string(files.size())}));
+  } else if (!files.empty()) {
+    OpenRecording(files.front());
+  }
+}
+
+void CViewerFrame::OnViewWhole() { m_view.ShowWhole(); }
+void CViewerFrame::OnViewZoomIn() { m_view.Zoom(0.5); }
+void CViewerFrame::OnViewZoomOut() { m_view.Zoom(2.0); }
+void CViewerFrame::OnViewBack() { m_view.Back(); }
+
+void CViewerFrame::OnViewFollowEnd() {
+  m_view.SetFollowEnd(!m_view.IsFollowingEnd());
+  CheckMenuItem(ID_VIEW_FOLLOW_END, m_view.IsFollowingEnd());
+}
+
+void CViewerFrame::OnViewAutoLevels() { m_view.AutoLevels(); }
+
+void CViewerFrame::OnViewSidePlots() {
+  m_view.SetSidePlots(!m_view.HasSidePlots());
+  CheckMenuItem(ID_VIEW_SIDE_PLOTS, m_view.HasSidePlots());
+}
+
+void CViewerFrame::OnViewViridis() {
+  CheckMenuRadioItem(ID_VIEW_VIRIDIS, ID_VIEW_GRAY, ID_VIEW_VIRIDIS);
+  m_view.SetColormap(render::Colormap::Viridis);
+}
+
+void CViewerFrame::OnViewInferno() {
+  CheckMenuRadioItem(ID_VIEW_VIRIDIS, ID_VIEW_GRAY, ID_VIEW_INFERNO);
+  m_view.SetColormap(render::Colormap::Inferno);
+}
+
+void CViewerFrame::OnViewGray() {
+  CheckMenuRadioItem(ID_VIEW_VIRIDIS, ID_VIEW_GRAY, ID_VIEW_GRAY);
+  m_view.SetColormap(render::Colormap::Gray);
+}
+
+void CViewerFrame::OnViewMax() {
+  CheckMenuRadioItem(ID_VIEW_MAX, ID_VIEW_MIN, ID_VIEW_MAX);
+  m_view.SetReduction(Reduction::Max);
+}
+
+void CViewerFrame::OnViewMean() {
+  CheckMenuRadioItem(ID_VIEW_MAX, ID_VIEW_MIN, ID_VIEW_MEAN);
+  m_view.SetReduction(Reduction::Mean);
+}
+
+void CViewerFrame::OnViewMin() {
+  CheckMenuRadioItem(ID_VIEW_MAX, ID_VIEW_MIN, ID_VIEW_MIN);
+  m_view.SetReduction(Reduction::Min);
+}
+
+void CViewerFrame::OnHelpUsage() { MessageBox(ViewerHelpText(), MB_ICONINFORMATION); }
+
+void CViewerFrame::OnWorker() { m_view.OnWorkerNews(); }
+
+void CViewerFrame::OnGrowthTimer() {
+  const std::uint64_t before = m_doc.Sweeps();
+  if (m_doc.Refresh()) m_view.OnGrown(before);
+}
+
+CString ViewerHelpText() {
+  return AfxFormatString(vlk::resources::LoadString(IDS_VIEW_HELP_TEXT), {vlk::resources::kFileVersion});
+}
+
+}  // namespace vlk::ui

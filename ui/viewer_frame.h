@@ -1,0 +1,67 @@
+// The viewer's main window: the menu, the waterfall view, the status bar, the
+// timer that watches the file grow and the messages of the worker.
+#pragma once
+
+#include <span>
+
+#include "ui/framework/frame_wnd.h"
+#include "ui/recording_doc.h"
+#include "ui/waterfall_view.h"
+
+// The worker has news for the window.
+inline constexpr int WM_VIEWER_WORKER = WM_APP + 1;
+// The timer that looks at the file's size.
+inline constexpr int IDT_VIEWER_GROWTH = 1;
+
+namespace vlk::ui {
+
+// The window of vlkview.
+class CViewerFrame : public CFrameWnd {
+ public:
+  CViewerFrame();
+  ~CViewerFrame() override;
+
+  // Makes the window (hidden until ShowWindow).
+  bool Create();
+  // Opens the recording at path; a failure is said in a message box and the window keeps what it showed.
+  bool OpenRecording(const CString& path);
+  // Closes the recording.
+  void CloseRecording();
+
+  CRecordingDoc m_doc;    // the recording shown
+  CWaterfallView m_view;  // the picture
+
+ protected:
+  std::span<const FrameMapEntry> GetMessageMap() const override;
+  void OnDropFiles(const CStringArray& files) override;
+  void OnClose() override;
+
+  void OnFileOpen();
+  void OnFileClose();
+  void OnAppExit();
+  void OnViewWhole();
+  void OnViewZoomIn();
+  void OnViewZoomOut();
+  void OnViewBack();
+  void OnViewFollowEnd();
+  void OnViewAutoLevels();
+  void OnViewSidePlots();
+  void OnViewViridis();
+  void OnViewInferno();
+  void OnViewGray();
+  void OnViewMax();
+  void OnViewMean();
+  void OnViewMin();
+  void OnHelpUsage();
+  void OnWorker();
+  void OnGrowthTimer();
+
+ private:
+  void UpdateTitle();
+  static const FrameMapEntry messageMap[];
+};
+
+// The help text that F1 shows.
+CString ViewerHelpText();
+
+}  // namespace vlk::ui

@@ -1,0 +1,444 @@
+#include "ui/waterfall_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "conversion/amplitude_text.h"
+#include "resources/string_table.h"
+
+namespace vlk::ui {
+namespace {
+
+constexpr double kWheelStep = 0.8;   // the view's share left by one notch of the wheel in
+constexpr int kDragThreshold = 4;    // pixels a drag must cover to zoom into its rectangle
+constexpr std::uint64_t kReadoutBytes = 4u << 20;  // a pixel's sweeps read for its max and mean, at most
+
+std::string Amplitude(float value) {
+  std::string text;
+  FormatAmplitude(text, value);
+  return text;
+}
+
+// "12345678" as "12,345,678".
+std::string Grouped(std::uint64_t n) {
+  std::string digits = std::to_string(n), text;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+    text += digits[i];
+  }
+  return text;
+}
+
+}  // namespace
+
+render::ViewRect CWaterfallView::Whole() const {
+  if (!m_doc.IsOpen()) return {};
+  return {0, m_doc.Sweeps(), 0, m_doc.Header().binCount};
+}
+
+void CWaterfallView::OnNewDocument() {
+  m_rect = Whole();
+  m_history.clear();
+  m_manualRange.reset();
+  m_followEnd = false;
+  m_drag = Drag::None;
+  Refold();
+}
+
+void CWaterfallView::Navigate(const render::ViewRect& rect) {
+  if (rect == m_rect) return;
+  m_history.push_back(m_rect);
+  m_rect = rect;
+  Refold();
+}
+
+void CWaterfallView::ShowWhole() {
+  if (m_doc.IsOpen()) Navigate(Whole());
+}
+
+void CWaterfallView::Zoom(double factor) {
+  if (!m_doc.IsOpen()) return;
+  Navigate(render::RectOf(render::ZoomSpan(render::TimeSpan(m_rect), factor, 0.5, m_doc.Sweeps()),
+                          render::FrequencySpan(m_rect)));
+}
+
+void CWaterfallView::Back() {
+  if (m_history.empty()) return;
+  m_rect = m_history.back();
+  m_history.pop_back();
+  Refold();
+}
+
+void CWaterfallView::SetFollowEnd(bool follow) {
+  m_followEnd = follow;
+  if (follow && m_doc.IsOpen()) {
+    const std::uint64_t total = m_doc.Sweeps();
+    Navigate(render::RectOf(render::PanSpan(render::TimeSpan(m_rect), static_cast<std::int64_t>(total), total),
+                            render::FrequencySpan(m_rect)));
+  }
+  UpdateStatus();
+}
+
+void CWaterfallView::AutoLevels() {
+  m_manualRange.reset();
+  Repaint();
+}
+
+void CWaterfallView::SetColormap(render::Colormap colormap) {
+  m_colormap = colormap;
+  Repaint();
+}
+
+void CWaterfallView::SetReduction(Reduction reduction) {
+  m_reduction = reduction;
+  // A folded view holds the maxima and minima; the mean only where it was asked for.
+  if (reduction == Reduction::Mean && m_grid.meanPower.empty() && m_grid.rows > 0) {
+    Refold();
+  } else {
+    Repaint();
+  }
+}
+
+void CWaterfallView::OnGrown(std::uint64_t before) {
+  const std::uint64_t total = m_doc.Sweeps();
+  if (m_rect.firstSweep == 0 && m_rect.sweeps == before) {
+    m_rect.sweeps = total;  // the whole recording stays the whole
+  } else if (m_followEnd) {
+    m_rect = render::RectOf(render::PanSpan(render::TimeSpan(m_rect), static_cast<std::int64_t>(total), total),
+                            render::FrequencySpan(m_rect));
+  } else {
+    UpdateStatus();
+    return;
+  }
+  Refold();
+}
+
+void CWaterfallView::Refold() {
+  const CRect client = GetClientRect();
+  m_frameLayout = render::LayOutView(static_cast<std::uint32_t>(std::max(client.Width(), 1)),
+                                     static_cast<std::uint32_t>(std::max(client.Height(), 1)), m_sidePlots);
+  const std::uint32_t width = m_frameLayout.plotWidth, height = m_frameLayout.plotHeight;
+  m_refining = false;
+  m_grid = {};
+  if (m_doc.IsOpen()) {
+    const bool withMean = m_reduction == Reduction::Mean;
+    if (m_rect.sweeps * m_doc.Index().RecordSize() <= kExactViewBytes) {
+      if (render::FoldExact(m_doc.Index(), m_doc.Scale(), m_rect, width, height, withMean, m_grid)) {
+        m_grid = m_doc.Cache().Draw(m_rect, width, height);
+      }
+    } else {
+      m_grid = m_doc.Cache().Draw(m_rect, width, height);
+      // The whole recording's exact overview is the finished cache; a part of it is read exactly.
+      if (m_rect != Whole()) {
+        m_doc.Worker().RequestExact(m_rect, width, height, withMean);
+        m_refining = true;
+      }
+    }
+  }
+  Repaint();
+}
+
+void CWaterfallView::OnWorkerNews() {
+  if (!m_doc.IsOpen()) return;
+  if (std::optional<render::ViewGrid> exact = m_doc.Worker().TakeExact()) {
+    if (exact->rect == m_rect && exact->rows == std::min<std::uint64_t>(m_rect.sweeps, m_frameLayout.plotHeight) &&
+        exact->columns == std::min(m_rect.bins, m_frameLayout.plotWidth)) {
+      m_grid = std::move(*exact);
+      m_refining = false;
+      Repaint();
+      return;
+    }
+  }
+  if (!m_grid.exact) {
+    m_grid = m_doc.Cache().Draw(m_rect, m_frameLayout.plotWidth, m_frameLayout.plotHeight);
+    Repaint();
+  } else {
+    UpdateStatus();
+  }
+}
+
+void CWaterfallView::Repaint() {
+  m_layout = render::FitLayoutToGrid(m_frameLayout, m_grid);
+  render::ViewLabels labels;
+  if (m_doc.IsOpen()) {
+    labels = {m_doc.GetTitle(), m_doc.Header(), m_doc.Sweeps(), m_reduction};
+    m_range = m_manualRange ? *m_manualRange : render::DefaultViewRange(m_grid, m_doc.Scale(), m_reduction);
+    std::vector<std::int64_t> times;
+    std::int64_t last = 0;
+    if (render::PixelRowTimes(m_doc.Index(), m_grid.rect, m_grid.rows, times, last)) times.clear();
+    m_image = render::DrawView(m_layout, m_grid, m_doc.Scale(), m_range, m_colormap, labels, times, last);
+  } else {
+    m_image = render::IndexedImage(m_layout.width, m_layout.height, render::kPaper);
+    m_image.palette = render::MakePalette(m_colormap);
+  }
+  DrawSidePlots();
+  m_palette.resize(m_image.palette.size());
+  for (std::size_t i = 0; i < m_palette.size(); ++i) {
+    m_palette[i] = RGB(m_image.palette[i].r, m_image.palette[i].g, m_image.palette[i].b);
+  }
+  UpdateStatus();
+  Invalidate();
+}
+
+void CWaterfallView::SetSidePlots(bool show) {
+  m_sidePlots = show;
+  Refold();
+}
+
+void CWaterfallView::DrawSidePlots() {
+  if (!m_sidePlots || !m_doc.IsOpen() || m_image.width != m_layout.width) return;
+  render::DrawSidePlots(m_image, m_layout, m_grid, m_doc.Scale(), m_reduction, m_range, m_cursorRow, m_cursorColumn);
+}
+
+void CWaterfallView::UpdateStatus() {
+  CFrameWnd* frame = GetParentFrame();
+  if (frame == nullptr) return;
+  using vlk::resources::LoadString;
+  if (!m_doc.IsOpen()) {
+    frame->SetPaneText(1, "");
+    frame->SetPaneText(2, CString(LoadString(IDS_VIEW_NO_FILE)));
+    return;
+  }
+  CString state;
+  const render::PeakCache& cache = m_doc.Cache();
+  const std::uint64_t total = cache.Sweeps(), exact = std::min(cache.ExactSweeps(), total);
+  if (m_grid.preview) state = CString(LoadString(IDS_VIEW_PREVIEW));
+  if (exact < total) {
+    const auto percent = static_cast<int>(100.0 * static_cast<double>(exact) / static_cast<double>(total));
+    if (!state.empty()) state += "  ";
+    state += AfxFormatString(LoadString(IDS_VIEW_READING), {std::to_string(percent)});
+  }
+  if (m_refining) state += (state.empty() ? "" : "  ") + CString(LoadString(IDS_VIEW_REFINING));
+  if (m_followEnd) state += (state.empty() ? "" : "  ") + CString(LoadString(IDS_VIEW_FOLLOWING));
+  if (const std::error_code ec = m_doc.Worker().Error()) {
+    state += (state.empty() ? "" : "  ") + AfxFormatString(LoadString(IDS_VIEW_READ_FAILED), {ec.message()});
+  }
+  frame->SetPaneText(1, state);
+  frame->SetPaneText(2, AfxFormatString(LoadString(IDS_VIEW_EXTENT),
+                                        {Grouped(m_rect.sweeps), Grouped(m_rect.bins), Grouped(m_doc.Sweeps()),
+                                         Grouped(m_doc.Header().binCount)}));
+}
+
+CString CWaterfallView::ReadoutAt(CPoint point) {
+  if (!m_doc.IsOpen() || !m_layout.InPlot(point.x, point.y) || m_grid.rows == 0 || m_grid.columns == 0) return {};
+  const auto px = static_cast<std::uint32_t>(point.x - m_layout.plotLeft);
+  const auto py = static_cast<std::uint32_t>(point.y - m_layout.plotTop);
+  const render::ItemSpan sweeps = render::ItemsOfPixel(m_grid.rect.firstSweep, m_grid.rect.sweeps, py, m_layout.plotHeight);
+  const render::ItemSpan bins = render::ItemsOfPixel(m_grid.rect.firstBin, m_grid.rect.bins, px, m_layout.plotWidth);
+  render::CellReadout cell;
+  if (render::ReadCell(m_doc.Index(), sweeps.first, static_cast<std::uint32_t>(bins.first), cell)) return {};
+  CString text = cell.time + "  #" + std::to_string(cell.sweep) + "   " + std::to_string(cell.frequencyHz) +
+                 " Hz  #" + std::to_string(cell.bin) + "   " + cell.amplitude;
+  const std::uint64_t many = (sweeps.end - sweeps.first) * (bins.end - bins.first);
+  if (many > 1) {
+    std::uint32_t row = render::CellOfPixel(py, m_layout.plotHeight, m_grid.rows);
+    std::uint32_t column = render::CellOfPixel(px, m_layout.plotWidth, m_grid.columns);
+    // The pixel's own cells, read when they are few; else its cell of the picture.
+    render::ViewGrid pixel;
+    const render::ViewRect cells{sweeps.first, sweeps.end - sweeps.first, static_cast<std::uint32_t>(bins.first),
+                                 static_cast<std::uint32_t>(bins.end - bins.first)};
+    const render::ViewGrid* grid = &m_grid;
+    if (cells.sweeps * m_doc.Index().RecordSize() <= kReadoutBytes &&
+        !render::FoldExact(m_doc.Index(), m_doc.Scale(), cells, 1, 1, true, pixel)) {
+      grid = &pixel;
+      row = column = 0;
+    }
+    text += "   (" + std::to_string(cells.sweeps) + " x " + std::to_string(cells.bins) +
+            ": max " + Amplitude(grid->Value(m_doc.Scale(), Reduction::Max, row, column));
+    if (!grid->meanPower.empty()) {
+      char mean[32];
+      std::snprintf(mean, sizeof mean, "%.2f", grid->Value(m_doc.Scale(), Reduction::Mean, row, column));
+      text += ", mean " + std::string(mean);
+    }
+    text += ")";
+  }
+  return text;
+}
+
+double CWaterfallView::FractionAcross(CPoint point) const {
+  return std::clamp((point.x - m_layout.plotLeft + 0.5) / m_layout.plotWidth, 0.0, 1.0);
+}
+
+double CWaterfallView::FractionDown(CPoint point) const {
+  return std::clamp((point.y - m_layout.plotTop + 0.5) / m_layout.plotHeight, 0.0, 1.0);
+}
+
+void CWaterfallView::OnDraw(CDC* pDC) {
+  const CRect client = GetClientRect();
+  if (m_image.width == 0) {
+    pDC->FillSolidRect(client, RGB(255, 255, 255));
+    return;
+  }
+  pDC->SetDIBitsToDevice(0, 0, static_cast<int>(m_image.width), static_cast<int>(m_image.height),
+                         m_image.pixels.data(), m_palette.data(), static_cast<int>(m_palette.size()));
+  // Beyond the picture while a resize is on its way.
+  if (client.right > static_cast<int>(m_image.width)) {
+    pDC->FillSolidRect({static_cast<int>(m_image.width), 0, client.right, client.bottom}, RGB(255, 255, 255));
+  }
+  if (client.bottom > static_cast<int>(m_image.height)) {
+    pDC->FillSolidRect({0, static_cast<int>(m_image.height), client.right, client.bottom}, RGB(255, 255, 255));
+  }
+  if (m_drag == Drag::Zoom) {
+    pDC->DrawFocusRect({std::min(m_dragStart.x, m_dragNow.x), std::min(m_dragStart.y, m_dragNow.y),
+                        std::max(m_dragStart.x, m_dragNow.x) + 1, std::max(m_dragStart.y, m_dragNow.y) + 1});
+  }
+}
+
+void CWaterfallView::OnSize(int cx, int cy) {
+  (void)cx, (void)cy;
+  Refold();
+}
+
+void CWaterfallView::OnMouseMove(unsigned flags, CPoint point) {
+  (void)flags;
+  switch (m_drag) {
+    case Drag::Zoom: {
+      const int right = m_layout.plotLeft + static_cast<int>(m_layout.plotWidth) - 1;
+      const int bottom = m_layout.plotTop + static_cast<int>(m_layout.plotHeight) - 1;
+      m_dragNow = {std::clamp(point.x, m_layout.plotLeft, right), std::clamp(point.y, m_layout.plotTop, bottom)};
+      Invalidate();
+      break;
+    }
+    case Drag::Pan: {
+      const double dx = point.x - m_dragStart.x, dy = point.y - m_dragStart.y;
+      const auto sweeps = static_cast<std::int64_t>(std::llround(-dy * static_cast<double>(m_dragRect.sweeps) / m_layout.plotHeight));
+      const auto bins = static_cast<std::int64_t>(std::llround(-dx * static_cast<double>(m_dragRect.bins) / m_layout.plotWidth));
+      const render::ViewRect rect =
+          render::RectOf(render::PanSpan(render::TimeSpan(m_dragRect), sweeps, m_doc.Sweeps()),
+                         render::PanSpan(render::FrequencySpan(m_dragRect), bins, m_doc.Header().binCount));
+      if (rect != m_rect) {
+        m_rect = rect;
+        Refold();
+      }
+      break;
+    }
+    case Drag::BarLow:
+    case Drag::BarHigh: {
+      const double value = render::BarValue(m_layout, m_dragRange, point.y);
+      render::AmplitudeRange range = m_dragRange;
+      if (m_drag == Drag::BarHigh) {
+        range.high = std::max(value, range.low + 0.1);
+      } else {
+        range.low = std::min(value, range.high - 0.1);
+      }
+      m_manualRange = range;
+      Repaint();
+      break;
+    }
+    case Drag::None:
+      break;
+  }
+  if (CFrameWnd* frame = GetParentFrame()) frame->SetPaneText(0, ReadoutAt(point));
+  // The side plots follow the cell under the cursor.
+  std::uint32_t row = UINT32_MAX, column = UINT32_MAX;
+  if (m_layout.InPlot(point.x, point.y) && m_grid.rows > 0 && m_grid.columns > 0) {
+    row = render::CellOfPixel(static_cast<std::uint32_t>(point.y - m_layout.plotTop), m_layout.plotHeight, m_grid.rows);
+    column = render::CellOfPixel(static_cast<std::uint32_t>(point.x - m_layout.plotLeft), m_layout.plotWidth,
+                                 m_grid.columns);
+  }
+  if (m_sidePlots && (row != m_cursorRow || column != m_cursorColumn) && row != UINT32_MAX) {
+    m_cursorRow = row;
+    m_cursorColumn = column;
+    DrawSidePlots();
+    Invalidate();
+  }
+}
+
+void CWaterfallView::OnMouseLeave() {
+  if (CFrameWnd* frame = GetParentFrame()) frame->SetPaneText(0, "");
+}
+
+void CWaterfallView::OnLButtonDown(unsigned flags, CPoint point) {
+  (void)flags;
+  if (!m_doc.IsOpen() || m_grid.rows == 0) return;
+  if (m_layout.InPlot(point.x, point.y)) {
+    m_drag = Drag::Zoom;
+    m_dragStart = m_dragNow = point;
+  } else if (m_layout.InBar(point.x, point.y)) {
+    // The nearer end of the bar moves.
+    m_drag = point.y < m_layout.plotTop + static_cast<int>(m_layout.plotHeight) / 2 ? Drag::BarHigh : Drag::BarLow;
+    m_dragRange = m_range;
+  } else {
+    return;
+  }
+  SetCapture();
+}
+
+void CWaterfallView::OnLButtonUp(unsigned flags, CPoint point) {
+  (void)flags, (void)point;
+  const Drag drag = m_drag;
+  if (drag == Drag::None || drag == Drag::Pan) return;
+  m_drag = Drag::None;
+  ReleaseCapture();
+  if (drag != Drag::Zoom) return;
+  Invalidate();
+  if (std::abs(m_dragNow.x - m_dragStart.x) < kDragThreshold || std::abs(m_dragNow.y - m_dragStart.y) < kDragThreshold) {
+    return;
+  }
+  const auto px = [&](int x) { return static_cast<std::uint32_t>(x - m_layout.plotLeft); };
+  const auto py = [&](int y) { return static_cast<std::uint32_t>(y - m_layout.plotTop); };
+  const render::ItemSpan s0 = render::ItemsOfPixel(m_rect.firstSweep, m_rect.sweeps, py(std::min(m_dragStart.y, m_dragNow.y)), m_layout.plotHeight);
+  const render::ItemSpan s1 = render::ItemsOfPixel(m_rect.firstSweep, m_rect.sweeps, py(std::max(m_dragStart.y, m_dragNow.y)), m_layout.plotHeight);
+  const render::ItemSpan b0 = render::ItemsOfPixel(m_rect.firstBin, m_rect.bins, px(std::min(m_dragStart.x, m_dragNow.x)), m_layout.plotWidth);
+  const render::ItemSpan b1 = render::ItemsOfPixel(m_rect.firstBin, m_rect.bins, px(std::max(m_dragStart.x, m_dragNow.x)), m_layout.plotWidth);
+  // No fewer than a few sweeps and bins, centred on the rectangle.
+  const render::ViewSpan time = render::ZoomSpan({s0.first, s1.end - s0.first}, 1.0, 0.5, m_doc.Sweeps());
+  const render::ViewSpan frequency = render::ZoomSpan({b0.first, b1.end - b0.first}, 1.0, 0.5, m_doc.Header().binCount);
+  Navigate(render::RectOf(time, frequency));
+}
+
+void CWaterfallView::OnRButtonDown(unsigned flags, CPoint point) {
+  (void)flags;
+  if (!m_doc.IsOpen() || m_drag != Drag::None) return;
+  m_drag = Drag::Pan;
+  m_dragStart = point;
+  m_dragRect = m_rect;
+  SetCapture();
+}
+
+void CWaterfallView::OnRButtonUp(unsigned flags, CPoint point) {
+  (void)flags, (void)point;
+  if (m_drag != Drag::Pan) return;
+  m_drag = Drag::None;
+  ReleaseCapture();
+  // One step back returns to where the drag began.
+  if (m_rect != m_dragRect) m_history.push_back(m_dragRect);
+}
+
+void CWaterfallView::OnMouseWheel(unsigned flags, int delta, CPoint point) {
+  if (!m_doc.IsOpen() || m_drag != Drag::None) return;
+  const double factor = std::pow(kWheelStep, static_cast<double>(delta) / WHEEL_DELTA);
+  if (flags & MK_CONTROL) {
+    Navigate(render::RectOf(render::TimeSpan(m_rect),
+                            render::ZoomSpan(render::FrequencySpan(m_rect), factor, FractionAcross(point),
+                                             m_doc.Header().binCount)));
+  } else {
+    Navigate(render::RectOf(render::ZoomSpan(render::TimeSpan(m_rect), factor, FractionDown(point), m_doc.Sweeps()),
+                            render::FrequencySpan(m_rect)));
+  }
+  if (CFrameWnd* frame = GetParentFrame()) frame->SetPaneText(0, ReadoutAt(point));
+}
+
+void CWaterfallView::OnKeyDown(unsigned key, unsigned flags) {
+  if (!m_doc.IsOpen()) return;
+  // A quarter of the view per press; Shift: one sweep or bin.
+  const auto step = [&](std::uint64_t count) -> std::int64_t {
+    return (flags & MK_SHIFT) ? 1 : static_cast<std::int64_t>(std::max<std::uint64_t>(count / 4, 1));
+  };
+  std::int64_t sweeps = 0, bins = 0;
+  switch (key) {
+    case VK_UP: sweeps = -step(m_rect.sweeps); break;
+    case VK_DOWN: sweeps = step(m_rect.sweeps); break;
+    case VK_LEFT: bins = -step(m_rect.bins); break;
+    case VK_RIGHT: bins = step(m_rect.bins); break;
+    case VK_PRIOR: sweeps = -static_cast<std::int64_t>(m_rect.sweeps); break;
+    case VK_NEXT: sweeps = static_cast<std::int64_t>(m_rect.sweeps); break;
+    default: return;
+  }
+  Navigate(render::RectOf(render::PanSpan(render::TimeSpan(m_rect), sweeps, m_doc.Sweeps()),
+                          render::PanSpan(render::FrequencySpan(m_rect), bins, m_doc.Header().binCount)));
+}
+
+}  // namespace vlk::ui

@@ -1,0 +1,122 @@
+// The viewer's view: the picture of the part of the recording in view, the
+// navigation (wheel, drags, keys, history), the levels on the colour bar and
+// the readout of the cell under the cursor.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "render/indexed_image.h"
+#include "render/palette.h"
+#include "render/view_image.h"
+#include "render/view_model.h"
+#include "ui/framework/frame_wnd.h"
+#include "ui/recording_doc.h"
+
+namespace vlk::ui {
+
+// Views whose sweeps take at most this many bytes are read exactly at once (some 25 ms
+// from the page cache); larger ones are drawn at once from the peak cache and read
+// exactly by the worker.
+inline constexpr std::uint64_t kExactViewBytes = 24u << 20;
+
+// The custom-drawn waterfall of a CRecordingDoc.
+class CWaterfallView : public CView {
+ public:
+  explicit CWaterfallView(CRecordingDoc& doc) : m_doc(doc) {}
+
+  // A recording was opened (or closed): the whole of it, the default levels.
+  void OnNewDocument();
+  // The worker has news: the pass went on, or an exact fold is ready.
+  void OnWorkerNews();
+  // The recording grew from `before` sweeps.
+  void OnGrown(std::uint64_t before);
+
+  // Shows the whole recording (Home).
+  void ShowWhole();
+  // Zooms time in (factor below 1) or out around the middle of the view.
+  void Zoom(double factor);
+  // Returns to the previous view (Backspace).
+  void Back();
+  // Follows the end of a growing recording (End), or stops.
+  void SetFollowEnd(bool follow);
+  bool IsFollowingEnd() const noexcept { return m_followEnd; }
+  // Levels from the cells shown again.
+  void AutoLevels();
+  // Shows the spectrum of the row and the history of the column under the cursor beside the plot (S), or not.
+  void SetSidePlots(bool show);
+  bool HasSidePlots() const noexcept { return m_sidePlots; }
+  // The colour table and the reduction.
+  void SetColormap(render::Colormap colormap);
+  void SetReduction(Reduction reduction);
+  Reduction GetReduction() const noexcept { return m_reduction; }
+
+  // What is in view, and how it is drawn.
+  const render::ViewRect& ViewRect() const noexcept { return m_rect; }
+  const render::ViewLayout& Layout() const noexcept { return m_layout; }
+  const render::ViewGrid& Grid() const noexcept { return m_grid; }
+  const render::AmplitudeRange& Range() const noexcept { return m_range; }
+  const render::IndexedImage& Image() const noexcept { return m_image; }
+  // True while the picture comes from sampled sweeps.
+  bool IsPreview() const noexcept { return m_grid.preview; }
+  // True while the worker reads the view exactly.
+  bool IsRefining() const noexcept { return m_refining; }
+  // The readout of the cell at a point of the view; empty off the plot.
+  CString ReadoutAt(CPoint point);
+
+ protected:
+  void OnDraw(CDC* pDC) override;
+  void OnSize(int cx, int cy) override;
+  void OnMouseMove(unsigned flags, CPoint point) override;
+  void OnMouseLeave() override;
+  void OnLButtonDown(unsigned flags, CPoint point) override;
+  void OnLButtonUp(unsigned flags, CPoint point) override;
+  void OnRButtonDown(unsigned flags, CPoint point) override;
+  void OnRButtonUp(unsigned flags, CPoint point) override;
+  void OnMouseWheel(unsigned flags, int delta, CPoint point) override;
+  void OnKeyDown(unsigned key, unsigned flags) override;
+
+ private:
+  enum class Drag { None, Zoom, Pan, BarLow, BarHigh };
+
+  // The rectangle of the whole recording.
+  render::ViewRect Whole() const;
+  // Moves to rect, remembering the view before for Back.
+  void Navigate(const render::ViewRect& rect);
+  // Folds the view anew (exactly, or from the cache and asks the worker), then repaints.
+  void Refold();
+  // Draws the picture from the folded cells (no reading but the row times), then asks for a paint.
+  void Repaint();
+  // Tells the frame's status bar what is shown.
+  void UpdateStatus();
+  // Draws the side plots for the cell under the cursor into the picture.
+  void DrawSidePlots();
+  // Where on the plot a point lies, as fractions 0..1 across and down.
+  double FractionAcross(CPoint point) const;
+  double FractionDown(CPoint point) const;
+
+  CRecordingDoc& m_doc;
+  render::ViewRect m_rect;
+  std::vector<render::ViewRect> m_history;
+  render::ViewLayout m_frameLayout;  // the layout of the window's size, which the folds fill
+  render::ViewLayout m_layout;       // that layout fitted to the folded cells
+  render::ViewGrid m_grid;
+  bool m_refining = false;
+  render::IndexedImage m_image;
+  std::vector<COLORREF> m_palette;
+  Reduction m_reduction = Reduction::Max;
+  render::Colormap m_colormap = render::Colormap::Viridis;
+  std::optional<render::AmplitudeRange> m_manualRange;
+  render::AmplitudeRange m_range;
+  bool m_followEnd = false;
+  bool m_sidePlots = false;
+  std::uint32_t m_cursorRow = UINT32_MAX;     // the cell under the cursor (UINT32_MAX: none)
+  std::uint32_t m_cursorColumn = UINT32_MAX;
+  Drag m_drag = Drag::None;
+  CPoint m_dragStart, m_dragNow;
+  render::ViewRect m_dragRect;
+  render::AmplitudeRange m_dragRange;
+};
+
+}  // namespace vlk::ui
