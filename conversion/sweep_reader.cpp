@@ -93,7 +93,11 @@ const unsigned char* SweepReader::Refill() {
 void SweepReader::EndPass() {
   const auto tail = static_cast<std::size_t>(m_end - m_next);
   m_bytesRead += tail;
-  if (detail::IsStop(m_error)) {
+  // An input that ends inside a record just as a stop is requested (a whole
+  // pipeline stopped at once) was cut by the stop, not by the recorder: the
+  // host is asked before the cut record counts.
+  const bool stoppedAtCut = !m_error && tail > 0 && m_keepGoing && !m_keepGoing(m_bytesRead);
+  if (detail::IsStop(m_error) || stoppedAtCut) {
     // A record left unread for a stop is not cut short: it is dropped.
     m_status = SweepReadStatus::Stopped;
   } else {

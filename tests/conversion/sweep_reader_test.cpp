@@ -160,7 +160,12 @@ TEST(SweepReader, AsksToGoOnEveryProgressStepAndStopsWhenTold) {
       return goOn;
     });
     const StreamRead read = ReadThrough(reader);
-    ASSERT_EQ(asked.size(), goOn ? 2u : 1u);
+    // Going on, it is also asked once at the cut record, before that counts.
+    ASSERT_EQ(asked.size(), goOn ? 3u : 1u);
+    if (goOn) {
+      EXPECT_EQ(asked.back(), bytes.size());
+      asked.pop_back();
+    }
     std::uint64_t previous = 0;
     for (const std::uint64_t at : asked) {
       EXPECT_EQ((at - kHeaderSize) % recordSize, 0u) << "asked between whole sweeps";
@@ -209,6 +214,21 @@ TEST(SweepReader, ReadsThatGiveUpOrFailEndThePass) {
     EXPECT_EQ(read.bytesRead, limit);
     // Only an input that ended early has shrunk; a failed or stopped one says nothing.
     EXPECT_EQ(reader.Shrank(), c.status == SweepReadStatus::End);
+  }
+}
+
+// An input that ends inside a record as a stop is requested was cut by the
+// stop: the record is dropped, not cut, and the pass is stopped.
+TEST(SweepReader, AStopAtACutRecordDropsIt) {
+  const Bytes bytes = Recording(10, 40, 5);  // 39 whole records of 18 bytes, then 13
+  for (const bool goOn : {true, false}) {
+    SCOPED_TRACE(goOn ? "going on" : "stopping");
+    MemorySource source(bytes);
+    SweepReader reader(source, bytes.size(), [&](std::uint64_t) { return goOn; });
+    const StreamRead read = ReadThrough(reader);
+    EXPECT_EQ(read.records.size(), 39u);
+    EXPECT_EQ(read.status, goOn ? SweepReadStatus::End : SweepReadStatus::Stopped);
+    EXPECT_EQ(read.cut.size(), goOn ? 13u : 0u);
   }
 }
 
