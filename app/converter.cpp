@@ -1,5 +1,6 @@
 #include "app/converter.h"
 
+#include <filesystem>
 #include <utility>
 #include <variant>
 
@@ -8,6 +9,7 @@
 #include "app/split_output.h"
 #include "conversion/csv_table.h"
 #include "platform/file.h"
+#include "platform/text.h"
 #include "resources/string_table.h"
 
 namespace vlk {
@@ -142,6 +144,24 @@ std::string InfoFailureText(const std::string& input, const std::error_code& ec,
     }
   }
   return AlertText(IDS_OPEN_FAILED, input, ErrorText(ec));
+}
+
+std::string RegularFileProblem(const std::string& path, const std::string& notRegular) {
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(platform::PathFromUtf8(path), ec);
+  std::string reason;
+  if (status.type() == std::filesystem::file_type::not_found) {
+    reason = ErrorText(std::make_error_code(std::errc::no_such_file_or_directory));
+  } else if (ec) {
+    reason = ErrorText(ec);
+  } else if (status.type() == std::filesystem::file_type::directory) {
+    reason = ErrorText(std::make_error_code(std::errc::is_a_directory));
+  } else if (status.type() != std::filesystem::file_type::regular) {
+    reason = notRegular;
+  } else {
+    return {};
+  }
+  return AlertText(IDS_OPEN_FAILED, path, reason);
 }
 
 }  // namespace vlk

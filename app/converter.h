@@ -59,6 +59,11 @@ ConversionResult RunConversion(const std::string& inputPath, const std::string& 
 std::error_code ReadRecordingInfo(platform::FileReader& file, RecordingInfo& info,
                                   ConversionHost* host = nullptr);
 
+// The alert text for a recording path that is not an existing regular file (a
+// missing file, a folder, a device or FIFO: notRegular is then the reason);
+// empty for a regular file.
+std::string RegularFileProblem(const std::string& path, const std::string& notRegular);
+
 // The alert text of a failed --info on input.
 std::string InfoFailureText(const std::string& input, const std::error_code& ec,
                             const RecordingInfo& info);

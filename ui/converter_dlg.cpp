@@ -1,6 +1,5 @@
 #include "ui/converter_dlg.h"
 
-#include <filesystem>
 #include <string>
 #include <system_error>
 
@@ -175,22 +174,7 @@ CString RecordingFilesProblem(const CStringArray& files) {
         {std::to_string(files.size())});
   }
   if (files.empty()) return {};
-  const std::string& path = files.front();
-  std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::status(platform::PathFromUtf8(path), ec);
-  std::string reason;
-  if (status.type() == std::filesystem::file_type::not_found) {
-    reason = ErrorText(std::make_error_code(std::errc::no_such_file_or_directory));
-  } else if (ec) {
-    reason = ErrorText(ec);
-  } else if (status.type() == std::filesystem::file_type::directory) {
-    reason = ErrorText(std::make_error_code(std::errc::is_a_directory));
-  } else if (status.type() != std::filesystem::file_type::regular) {
-    reason = "Not a regular file";
-  } else {
-    return {};
-  }
-  return AlertText(IDS_OPEN_FAILED, path, reason);
+  return RegularFileProblem(files.front(), "Not a regular file");
 }
 
 CString UnknownOptionsProblem(const CStringArray& options) {

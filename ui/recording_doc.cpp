@@ -1,12 +1,13 @@
 #include "ui/recording_doc.h"
 
-#include <filesystem>
 #include <system_error>
 #include <vector>
 
+#include "app/converter.h"
 #include "app/messages.h"
 #include "conversion/conversion_error.h"
 #include "platform/file.h"
+#include "platform/text.h"
 #include "resources/string_table.h"
 
 namespace vlk::ui {
@@ -42,21 +43,8 @@ CRecordingDoc::CRecordingDoc() = default;
 CRecordingDoc::~CRecordingDoc() { Close(); }
 
 CString ViewerFileProblem(const CString& path) {
-  std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::status(std::filesystem::u8path(path), ec);
-  std::string reason;
-  if (status.type() == std::filesystem::file_type::not_found) {
-    reason = ErrorText(std::make_error_code(std::errc::no_such_file_or_directory));
-  } else if (ec) {
-    reason = ErrorText(ec);
-  } else if (status.type() == std::filesystem::file_type::directory) {
-    reason = ErrorText(std::make_error_code(std::errc::is_a_directory));
-  } else if (status.type() != std::filesystem::file_type::regular) {
-    reason = "Not a regular file: vlkview reads a recording at any position, which only a regular file allows";
-  } else {
-    return {};
-  }
-  return AlertText(IDS_OPEN_FAILED, path, reason);
+  return RegularFileProblem(
+      path, "Not a regular file: vlkview reads a recording at any position, which only a regular file allows");
 }
 
 CString CRecordingDoc::Open(const CString& path, std::function<void()> notify) {
@@ -109,8 +97,7 @@ void CRecordingDoc::Close() {
 }
 
 CString CRecordingDoc::GetTitle() const {
-  const std::u8string name = std::filesystem::u8path(m_pathName).filename().u8string();
-  return CString(name.begin(), name.end());
+  return platform::Utf8FromPath(platform::PathFromUtf8(m_pathName).filename());
 }
 
 bool CRecordingDoc::Refresh() {

@@ -3,28 +3,10 @@
 #include "app/messages.h"
 #include "resources/string_table.h"
 #include "resources/version.h"
+#include "ui/app_start.h"
 #include "ui/viewer_frame.h"
 
 namespace vlk::ui {
-namespace {
-
-// vlkview [FILE]: the files and the options given.
-class CViewerCommandLineInfo final : public CCommandLineInfo {
- public:
-  void ParseParam(const CString& param, bool flag, bool last) override {
-    (void)last;
-    if (flag) {
-      m_options.push_back('-' + param);
-    } else {
-      m_files.push_back(param);
-    }
-  }
-
-  CStringArray m_files;
-  CStringArray m_options;
-};
-
-}  // namespace
 
 CViewerApp::CViewerApp() = default;
 
@@ -32,7 +14,7 @@ CViewerApp::~CViewerApp() = default;
 
 bool CViewerApp::InitInstance() {
   SetAppVersion(vlk::resources::kFileVersion);
-  CViewerCommandLineInfo commandLine;
+  CFilesCommandLineInfo commandLine;
   ParseCommandLine(commandLine);
   m_pFrame = std::make_unique<CViewerFrame>();
   m_pFrame->Create();

@@ -1,9 +1,7 @@
 #include "ui/viewer_frame.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "resources/string_table.h"
+#include "ui/app_start.h"
 #include "resources/version.h"
 #include "ui/framework/dialog.h"
 #include "ui/framework/file_dialog.h"
@@ -18,15 +16,6 @@ namespace {
 constexpr int kPanes = 3;
 // How often the file's size is looked at.
 constexpr int kGrowthMs = 500;
-
-// A path as the file dialog gives it: absolute, so that the title and messages name the file fully.
-CString AbsolutePath(const CString& path) {
-  std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::u8path(path), ec);
-  if (ec) return path;
-  const std::u8string text = absolute.lexically_normal().u8string();
-  return CString(text.begin(), text.end());
-}
 
 }  // namespace
 
