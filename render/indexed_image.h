@@ -33,6 +33,13 @@ struct IndexedImage {
   std::uint8_t At(std::uint32_t x, std::uint32_t y) const noexcept {
     return pixels[std::size_t{y} * width + x];
   }
+  // Draws a line one pixel wide just outside the rectangle [x0, x1) x [y0, y1).
+  void Outline(int x0, int y0, int x1, int y1, std::uint8_t index) {
+    Fill(x0 - 1, y0 - 1, x1 + 1, y0, index);
+    Fill(x0 - 1, y1, x1 + 1, y1 + 1, index);
+    Fill(x0 - 1, y0, x0, y1, index);
+    Fill(x1, y0, x1 + 1, y1, index);
+  }
   // Fills the rectangle [x0, x1) x [y0, y1), clipped to the image.
   void Fill(int x0, int y0, int x1, int y1, std::uint8_t index) {
     x0 = std::max(x0, 0);

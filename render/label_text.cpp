@@ -90,4 +90,8 @@ void DrawText(IndexedImage& image, int x, int baseline, std::string_view text, F
   });
 }
 
+std::string CountedText(std::uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 }  // namespace vlk::render

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "render/indexed_image.h"
@@ -28,6 +29,9 @@ FontMetrics Metrics(FontStyle style) noexcept;
 // The advance of a text in pixels. Characters outside printable ASCII show as '?'
 // (one for each UTF-8 sequence).
 int TextWidth(std::string_view text, FontStyle style) noexcept;
+
+// "1 bin", "3 bins": a count with the word for one or for many.
+std::string CountedText(std::uint64_t n, const char* one, const char* many);
 
 // Draws a text with its first character's origin at (x, baseline), in black ink,
 // clipped to the image; ink covers colours and lighter ink.

@@ -20,18 +20,6 @@ constexpr int kSideGap = 8;     // between the plot and a side plot
 
 int Round(double v) { return static_cast<int>(std::lround(v)); }
 
-// A black line one pixel wide just outside the rectangle [x0, x1) x [y0, y1).
-void Frame(IndexedImage& image, int x0, int y0, int x1, int y1) {
-  image.Fill(x0 - 1, y0 - 1, x1 + 1, y0, kBlack);
-  image.Fill(x0 - 1, y1, x1 + 1, y1 + 1, kBlack);
-  image.Fill(x0 - 1, y0, x0, y1, kBlack);
-  image.Fill(x1, y0, x1 + 1, y1, kBlack);
-}
-
-std::string Counted(std::uint64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 const char* ReductionWord(Reduction reduction) {
   switch (reduction) {
     case Reduction::Max: return "max of ";
@@ -45,15 +33,15 @@ const char* ReductionWord(Reduction reduction) {
 // "...   bins 10-40 x sweeps 100-180   1 bin x 1 sweep per 8 x 4 pixels".
 std::string Title(const ViewGrid& grid, const ViewLabels& labels, const ViewLayout& layout) {
   const ViewRect& r = grid.rect;
-  std::string title = labels.name + "   " + Counted(labels.header.binCount, "bin", "bins") + " x " +
-                      Counted(labels.sweeps, "sweep", "sweeps");
+  std::string title = labels.name + "   " + CountedText(labels.header.binCount, "bin", "bins") + " x " +
+                      CountedText(labels.sweeps, "sweep", "sweeps");
   if (grid.rows == 0 || grid.columns == 0) return title;
   if (r.firstBin != 0 || r.bins != labels.header.binCount || r.firstSweep != 0 || r.sweeps != labels.sweeps) {
     title += "   bins " + std::to_string(r.firstBin) + "-" + std::to_string(r.firstBin + r.bins - 1) + " x sweeps " +
              std::to_string(r.firstSweep) + "-" + std::to_string(r.firstSweep + r.sweeps - 1);
   }
   const auto per = [](std::uint64_t n, std::uint32_t cells, const char* one, const char* many) {
-    return (n % cells == 0 ? "" : "up to ") + Counted((n + cells - 1) / cells, one, many);
+    return (n % cells == 0 ? "" : "up to ") + CountedText((n + cells - 1) / cells, one, many);
   };
   title += std::string("   ") + ReductionWord(labels.reduction) + per(r.bins, grid.columns, "bin", "bins") + " x " +
            per(r.sweeps, grid.rows, "sweep", "sweeps") + " per cell";
@@ -155,8 +143,8 @@ void DrawSidePlots(IndexedImage& image, const ViewLayout& layout, const ViewGrid
   const int spectrumTop = plotBottom + layout.sideGap, historyLeft = plotRight + layout.sideGap;
   image.Fill(layout.plotLeft, spectrumTop, plotRight, spectrumTop + size, kPaper);
   image.Fill(historyLeft, layout.plotTop, historyLeft + size, plotBottom, kPaper);
-  Frame(image, layout.plotLeft, spectrumTop, plotRight, spectrumTop + size);
-  Frame(image, historyLeft, layout.plotTop, historyLeft + size, plotBottom);
+  image.Outline(layout.plotLeft, spectrumTop, plotRight, spectrumTop + size, kBlack);
+  image.Outline(historyLeft, layout.plotTop, historyLeft + size, plotBottom, kBlack);
   // How far along a side plot's depth a value lies: 0 at the low end, size - 1 at the high end.
   const auto depth = [&](float v) {
     const double f = (static_cast<double>(v) - range.low) / (range.high - range.low);
@@ -212,7 +200,7 @@ IndexedImage DrawView(const ViewLayout& layout, const ViewGrid& grid, const Ampl
   const bool hasCells = grid.rows > 0 && grid.columns > 0;
 
   DrawText(image, kMargin, kMargin + bold.ascent, Title(grid, labels, layout), FontStyle::Bold);
-  Frame(image, left, top, left + plotWidth, top + plotHeight);
+  image.Outline(left, top, left + plotWidth, top + plotHeight, kBlack);
   if (!hasCells) {
     const std::string note = labels.header.binCount == 0 ? "No bins in this recording" : "No sweeps in this recording";
     DrawText(image, left + (plotWidth - TextWidth(note, FontStyle::Regular)) / 2,
@@ -287,7 +275,7 @@ IndexedImage DrawView(const ViewLayout& layout, const ViewGrid& grid, const Ampl
   for (int y = 0; y < plotHeight; ++y) {
     image.Fill(barLeft, top + y, barRight, top + y + 1, LevelOf(BarValue(layout, range, top + y), range.low, range.high));
   }
-  Frame(image, barLeft, top, barRight, top + plotHeight);
+  image.Outline(barLeft, top, barRight, top + plotHeight, kBlack);
   const std::string amplitudeTitle = "Amplitude";
   DrawText(image, (barLeft + barRight - TextWidth(amplitudeTitle, FontStyle::Regular)) / 2, captionBaseline,
            amplitudeTitle, FontStyle::Regular);

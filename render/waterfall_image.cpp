@@ -48,27 +48,15 @@ void DrawCells(IndexedImage& image, int left, int top, const Waterfall& grid, co
   }
 }
 
-// A black line one pixel wide just outside the rectangle [x0, x1) x [y0, y1).
-void Frame(IndexedImage& image, int x0, int y0, int x1, int y1) {
-  image.Fill(x0 - 1, y0 - 1, x1 + 1, y0, kBlack);
-  image.Fill(x0 - 1, y1, x1 + 1, y1 + 1, kBlack);
-  image.Fill(x0 - 1, y0, x0, y1, kBlack);
-  image.Fill(x1, y0, x1 + 1, y1, kBlack);
-}
-
-std::string Counted(std::uint64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 // "run1.vlk   1024 bins x 600 sweeps   max of 1 bin x 2 sweeps per pixel"
 std::string Title(const Waterfall& grid, const ImageLabels& labels) {
-  std::string title = labels.name + "   " + Counted(grid.bins, "bin", "bins") + " x " +
-                      Counted(grid.sweeps, "sweep", "sweeps");
+  std::string title = labels.name + "   " + CountedText(grid.bins, "bin", "bins") + " x " +
+                      CountedText(grid.sweeps, "sweep", "sweeps");
   if (labels.lastSweepCut) title += " (the last one cut)";
   if (grid.columns == 0 || grid.rows == 0) return title;
   // "up to" where the cells do not all hold the same number.
   const auto per = [](std::uint64_t n, std::uint32_t cells, const char* one, const char* many) {
-    return (n % cells == 0 ? "" : "up to ") + Counted((n + cells - 1) / cells, one, many);
+    return (n % cells == 0 ? "" : "up to ") + CountedText((n + cells - 1) / cells, one, many);
   };
   title += labels.reduction == Reduction::Max ? "   max of " : "   mean power of ";
   title += per(grid.bins, grid.columns, "bin", "bins") + " x " + per(grid.sweeps, grid.rows, "sweep", "sweeps") +
@@ -126,7 +114,7 @@ void DrawColourBar(IndexedImage& image, const AmplitudeRange& range, const Axis&
     const double value = range.high - (y + 0.5) / height * (range.high - range.low);
     image.Fill(left, top + y, right, top + y + 1, LevelOf(value, range.low, range.high));
   }
-  Frame(image, left, top, right, top + height);
+  image.Outline(left, top, right, top + height, kBlack);
   const int capHeight = Metrics(FontStyle::Regular).capHeight;
   for (const Tick& t : amplitude.ticks) {
     const int y = top + std::min(Round(t.position), height - 1);
@@ -208,7 +196,7 @@ IndexedImage LabelledImage(const Waterfall& grid, const AmplitudeRange& range, C
   image.palette = MakePalette(colormap);
   DrawText(image, kMargin, titleBaseline, title, FontStyle::Bold);
 
-  Frame(image, plotLeft, plotTop, plotRight, plotBottom);
+  image.Outline(plotLeft, plotTop, plotRight, plotBottom, kBlack);
   if (hasCells) {
     DrawCells(image, plotLeft, plotTop, grid, range, block);
   } else {
