@@ -1,4 +1,5 @@
 #include "ui/framework/dialog.h"
+#include "ui/framework/Qt/window_timers.h"
 
 #include <QDialog>
 #include <QMessageBox>
@@ -259,18 +260,9 @@ class DialogWindow final : public QDialog {
 
   bool IsEnabled() const noexcept { return m_inputBlocker == nullptr; }
 
-  void SetTimer(int id, int elapseMs) {
-    KillTimer(id);
-    m_timers.emplace_back(id, startTimer(elapseMs));
-  }
+  void SetTimer(int id, int elapseMs) { m_timers.Set(*this, id, elapseMs); }
 
-  void KillTimer(int id) {
-    std::erase_if(m_timers, [this, id](const std::pair<int, int>& timer) {
-      if (timer.first != id) return false;
-      killTimer(timer.second);
-      return true;
-    });
-  }
+  void KillTimer(int id) { m_timers.Kill(*this, id); }
 
   void Post(int message) {
     // A queued call is posted to the dialog's thread; it is dropped if the window goes first.
@@ -347,12 +339,9 @@ class DialogWindow final : public QDialog {
 
   // Timers of SetTimer.
   void timerEvent(QTimerEvent* event) override {
-    for (const auto& [id, qtId] : m_timers) {
-      if (qtId == event->timerId()) {
-        const int timer = id;  // the handler may kill timers
-        m_dialog.Dispatch(MessageEvent::Timer, timer);
-        return;
-      }
+    if (const std::optional<int> timer = m_timers.IdOf(event->timerId())) {
+      m_dialog.Dispatch(MessageEvent::Timer, *timer);
+      return;
     }
     QDialog::timerEvent(event);
   }
@@ -429,7 +418,7 @@ class DialogWindow final : public QDialog {
   CDialog& m_dialog;
   DialogUnits m_units;
   std::vector<std::pair<int, QWidget*>> m_items;
-  std::vector<std::pair<int, int>> m_timers;  // (timer id, Qt's timer id)
+  qt::WindowTimers m_timers;
   std::unique_ptr<InputBlocker> m_inputBlocker;
   QEventLoop* m_modalLoop = nullptr;  // the loop of a hidden DoModal while it runs
   std::optional<int> m_modalResult;   // how that loop ends

@@ -1,6 +1,7 @@
 #include "ui/framework/frame_wnd.h"
 
 #include "ui/framework/dialog.h"
+#include "ui/framework/Qt/window_timers.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -255,17 +256,8 @@ class FrameWindow final : public QMainWindow {
     return pane >= 0 && static_cast<std::size_t>(pane) < m_panes.size() ? m_panes[static_cast<std::size_t>(pane)] : nullptr;
   }
 
-  void SetTimer(int id, int elapseMs) {
-    KillTimer(id);
-    m_timers.emplace_back(id, startTimer(elapseMs));
-  }
-  void KillTimer(int id) {
-    std::erase_if(m_timers, [this, id](const std::pair<int, int>& timer) {
-      if (timer.first != id) return false;
-      killTimer(timer.second);
-      return true;
-    });
-  }
+  void SetTimer(int id, int elapseMs) { m_timers.Set(*this, id, elapseMs); }
+  void KillTimer(int id) { m_timers.Kill(*this, id); }
   void Post(int message) {
     // A queued call runs on the window's thread; it is dropped if the window goes first.
     QMetaObject::invokeMethod(this, [this, message] { m_frame.Dispatch(FrameEvent::Message, message); },
@@ -300,12 +292,9 @@ class FrameWindow final : public QMainWindow {
     }
   }
   void timerEvent(QTimerEvent* e) override {
-    for (const auto& [id, qtId] : m_timers) {
-      if (qtId == e->timerId()) {
-        const int timer = id;  // the handler may kill timers
-        m_frame.Dispatch(FrameEvent::Timer, timer);
-        return;
-      }
+    if (const std::optional<int> timer = m_timers.IdOf(e->timerId())) {
+      m_frame.Dispatch(FrameEvent::Timer, *timer);
+      return;
     }
     QMainWindow::timerEvent(e);
   }
@@ -328,7 +317,7 @@ class FrameWindow final : public QMainWindow {
   CFrameWnd& m_frame;
   std::map<int, QAction*> m_actions;
   std::vector<QLabel*> m_panes;
-  std::vector<std::pair<int, int>> m_timers;  // (timer id, Qt's timer id)
+  qt::WindowTimers m_timers;
   bool m_closing = false;        // Close() is closing the window
   bool m_inCloseEvent = false;   // OnClose runs for a close event
   bool m_closeAccepted = false;  // and has closed the window
