@@ -48,6 +48,8 @@ class CWinApp {
   CStringArray m_arguments;    // the command line after the program's name (UTF-8)
   CWnd* m_pMainWnd = nullptr;  // the main window while it exists
   int m_exitCode = 0;          // what the message loop ended with
+  // What the program says after its name when there is no screen to show its windows on.
+  CString m_noDisplayText = "no display to show the window on (DISPLAY is not set)";
 };
 
 // The icon resource id of the program, in all its sizes, or null when there is
