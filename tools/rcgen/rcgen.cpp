@@ -3,7 +3,7 @@
 // the layouts and the texts have one source; for a command-line program of the
 // product, the script of its icon and version record alone, and for the viewer
 // also the manifest.
-// Usage: vlkconv-rcgen <output .rc> <icon .ico> [vlk2csv|vlkgen|vlkview]
+// Usage: vlkconv-rcgen <output .rc> <icon .ico> [vlk2csv|vlk2png|vlkgen|vlkview]
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -154,6 +154,7 @@ constexpr ProgramNames kDialogNames{kInternalName, kOriginalFilename, kFileDescr
 constexpr ProgramNames kCommandLineNames[] = {
     {"vlk2csv", "vlk2csv.exe", "vlk2csv: VLK recordings to CSV from the command line"},
     {"vlkgen", "vlkgen.exe", "vlkgen: synthetic VLK recordings"},
+    {"vlk2png", "vlk2png.exe", "vlk2png: waterfall pictures of VLK recordings"},
 };
 constexpr ProgramNames kViewerNames{"vlkview", "vlkview.exe", "vlkview: VLK recordings as a waterfall"};
 
@@ -243,7 +244,7 @@ std::string ApplicationScript(const std::string& icon) {
 
 int main(int argc, char* argv[]) {
   if (argc != 3 && argc != 4) {
-    std::cerr << "usage: vlkconv-rcgen <output .rc> <icon .ico> [vlk2csv|vlkgen|vlkview]\n";
+    std::cerr << "usage: vlkconv-rcgen <output .rc> <icon .ico> [vlk2csv|vlk2png|vlkgen|vlkview]\n";
     return 2;
   }
   std::string rc;
