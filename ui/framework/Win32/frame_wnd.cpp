@@ -568,7 +568,9 @@ LRESULT FrameWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       if (m_view != nullptr && m_view->m_hwnd != nullptr) ::SetFocus(m_view->m_hwnd);
       return 0;
     case WM_MOUSEWHEEL:
-      if (m_view != nullptr && m_view->m_hwnd != nullptr) return ::SendMessageW(m_view->m_hwnd, message, wParam, lParam);
+      if (m_view != nullptr && m_view->m_hwnd != nullptr) {
+        return ::SendMessageW(m_view->m_hwnd, message, wParam, lParam);
+      }
       break;
     case WM_TIMER:
       if (m_frame.Dispatch(FrameEvent::Timer, static_cast<int>(wParam))) return 0;

@@ -87,7 +87,8 @@ int AfxWinMain(int argc, char* argv[]) {
   app->m_arguments.assign(argv + std::min(argc, 1), argv + argc);
   app->m_appName = ModuleBaseName();
 
-  INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
+  INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
+                                ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
   ::InitCommonControlsEx(&controls);
   // A dialog program's start-up routine runs the dialog and reports false, so
   // no message loop follows; a frame's loop ends when the last frame closes.
