@@ -59,8 +59,8 @@ HICON AfxLoadIcon(int id);
 CWinApp* AfxGetApp() noexcept;
 // The application's name: the executable's file name without its extension.
 CString AfxGetAppName();
-// True when there is a screen to show windows on (always on Windows; on Linux a
-// display, or a Qt platform chosen explicitly).
+// True when there is a screen to show windows on (on Windows when a window can be
+// made; on Linux a display, or a Qt platform chosen explicitly).
 bool AfxHasDisplay();
 // The process: sets up the back end, runs the application object's start-up routine, ends.
 // The arguments are UTF-8 (platform::ProgramStart).

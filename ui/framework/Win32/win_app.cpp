@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
@@ -79,13 +80,25 @@ CString AfxGetAppName() {
   return ModuleBaseName();
 }
 
-bool AfxHasDisplay() { return true; }
+bool AfxHasDisplay() {
+  // A session without a screen to draw on (Wine without an X display, a
+  // service) makes no windows at all: try one.
+  HWND probe = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                 ::GetModuleHandleW(nullptr), nullptr);
+  if (probe == nullptr) return false;
+  ::DestroyWindow(probe);
+  return true;
+}
 
 int AfxWinMain(int argc, char* argv[]) {
   CWinApp* app = AfxGetApp();
   if (app == nullptr) return 1;
   app->m_arguments.assign(argv + std::min(argc, 1), argv + argc);
   app->m_appName = ModuleBaseName();
+  if (!AfxHasDisplay()) {
+    std::fprintf(stderr, "%s: %s\n", app->m_appName.c_str(), app->m_noDisplayText.c_str());
+    return 1;
+  }
 
   INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
                                 ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
