@@ -1,8 +1,10 @@
 #include "ui/viewer_frame.h"
 
+#include "app/selection.h"
 #include "resources/string_table.h"
 #include "ui/app_start.h"
 #include "resources/version.h"
+#include "ui/framework/clipboard.h"
 #include "ui/framework/dialog.h"
 #include "ui/framework/file_dialog.h"
 #include "ui/framework/win_app.h"
@@ -36,6 +38,9 @@ const FrameMapEntry CViewerFrame::messageMap[] = {
     {FrameEvent::Command, ID_VIEW_MAX, AfxFrameHandler(&CViewerFrame::OnViewMax)},
     {FrameEvent::Command, ID_VIEW_MEAN, AfxFrameHandler(&CViewerFrame::OnViewMean)},
     {FrameEvent::Command, ID_VIEW_MIN, AfxFrameHandler(&CViewerFrame::OnViewMin)},
+    {FrameEvent::Command, ID_EDIT_COPY, AfxFrameHandler(&CViewerFrame::OnEditCopy)},
+    {FrameEvent::Command, ID_EDIT_SELECT_VIEW, AfxFrameHandler(&CViewerFrame::OnEditSelectView)},
+    {FrameEvent::Command, ID_EDIT_CLEAR_SELECTION, AfxFrameHandler(&CViewerFrame::OnEditClearSelection)},
     {FrameEvent::Command, ID_HELP_USAGE, AfxFrameHandler(&CViewerFrame::OnHelpUsage)},
     {FrameEvent::Message, WM_VIEWER_WORKER, AfxFrameHandler(&CViewerFrame::OnWorker)},
     {FrameEvent::Timer, IDT_VIEWER_GROWTH, AfxFrameHandler(&CViewerFrame::OnGrowthTimer)},
@@ -151,6 +156,42 @@ void CViewerFrame::OnViewMin() {
   CheckMenuRadioItem(ID_VIEW_MAX, ID_VIEW_MIN, ID_VIEW_MIN);
   m_view.SetReduction(Reduction::Min);
 }
+
+void CViewerFrame::OnEditCopy() {
+  using vlk::resources::LoadString;
+  const std::optional<render::ViewRect> rect = m_view.CopyRect();
+  if (!m_doc.IsOpen() || !rect) {
+    MessageBox(CString(LoadString(IDS_VIEW_COPY_NOTHING)), MB_ICONINFORMATION);
+    return;
+  }
+  const RecordingWindow window{rect->firstSweep, rect->sweeps, rect->firstBin, rect->bins};
+  const std::uint64_t cells = rect->sweeps * rect->bins;
+  if (cells > kMaxCopyCells) {
+    // What vlk2csv takes to write the same part.
+    TableArguments args;
+    CString command = "vlk2csv";
+    if (!SetWindowArguments(m_doc.Index(), window, args)) {
+      for (const auto& [name, value] : {std::pair{" --fmin ", args.fmin}, std::pair{" --fmax ", args.fmax},
+                                        std::pair{" --from ", args.from}, std::pair{" --to ", args.to}}) {
+        if (value) command += name + *value;
+      }
+    }
+    command += " \"" + m_doc.GetPathName() + "\"";
+    MessageBox(AfxFormatString(LoadString(IDS_VIEW_COPY_TOO_MANY),
+                               {std::to_string(cells), std::to_string(kMaxCopyCells), command}),
+               MB_ICONINFORMATION);
+    return;
+  }
+  CString text;
+  if (const std::error_code ec = WindowText(m_doc.Index(), window, text)) {
+    MessageBox(AfxFormatString(LoadString(IDS_VIEW_READ_FAILED), {ec.message()}));
+  } else if (!AfxSetClipboardText(text)) {
+    MessageBox(CString(LoadString(IDS_VIEW_COPY_FAILED)));
+  }
+}
+
+void CViewerFrame::OnEditSelectView() { m_view.SelectView(); }
+void CViewerFrame::OnEditClearSelection() { m_view.Select(std::nullopt); }
 
 void CViewerFrame::OnHelpUsage() { MessageBox(ViewerHelpText(), MB_ICONINFORMATION); }
 

@@ -52,6 +52,9 @@ class CViewerFrame : public CFrameWnd {
   void OnViewMax();
   void OnViewMean();
   void OnViewMin();
+  void OnEditCopy();
+  void OnEditSelectView();
+  void OnEditClearSelection();
   void OnHelpUsage();
   void OnWorker();
   void OnGrowthTimer();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "conversion/amplitude_text.h"
+#include "conversion/utc_time.h"
 #include "resources/string_table.h"
 
 namespace vlk::ui {
@@ -40,6 +41,8 @@ render::ViewRect CWaterfallView::Whole() const {
 
 void CWaterfallView::OnNewDocument() {
   m_rect = Whole();
+  m_selection.reset();
+  m_cursorSweep.reset();
   m_history.clear();
   m_manualRange.reset();
   m_followEnd = false;
@@ -216,9 +219,46 @@ void CWaterfallView::UpdateStatus() {
     state += (state.empty() ? "" : "  ") + AfxFormatString(LoadString(IDS_VIEW_READ_FAILED), {ec.message()});
   }
   frame->SetPaneText(1, state);
+  if (m_selection) {
+    frame->SetPaneText(2, SelectionText());
+    return;
+  }
   frame->SetPaneText(2, AfxFormatString(LoadString(IDS_VIEW_EXTENT),
                                         {Grouped(m_rect.sweeps), Grouped(m_rect.bins), Grouped(m_doc.Sweeps()),
                                          Grouped(m_doc.Header().binCount)}));
+}
+
+void CWaterfallView::Select(const std::optional<render::ViewRect>& rect) {
+  m_selection = rect && rect->sweeps > 0 && rect->bins > 0 ? rect : std::nullopt;
+  UpdateStatus();
+  Invalidate();
+}
+
+render::ViewRect CWaterfallView::PlotItems(CPoint a, CPoint b) const {
+  return render::ItemsOfPixels(m_rect, m_layout.plotWidth, m_layout.plotHeight, a.x - m_layout.plotLeft,
+                               a.y - m_layout.plotTop, b.x - m_layout.plotLeft, b.y - m_layout.plotTop);
+}
+
+std::optional<render::ViewRect> CWaterfallView::CopyRect() const {
+  if (m_selection) return m_selection;
+  if (!m_cursorSweep) return std::nullopt;
+  return render::ViewRect{*m_cursorSweep, 1, m_rect.firstBin, m_rect.bins};
+}
+
+CString CWaterfallView::SelectionText() {
+  if (!m_selection || !m_doc.IsOpen()) return {};
+  const render::ViewRect& s = *m_selection;
+  const RecordingHeader& header = m_doc.Header();
+  SweepTime first, last;
+  CString from, to;
+  if (!m_doc.Index().ReadTime(s.firstSweep, first) && !m_doc.Index().ReadTime(s.firstSweep + s.sweeps - 1, last)) {
+    from = UtcText(SweepTimeUs(first));
+    to = UtcText(SweepTimeUs(last));
+  }
+  return AfxFormatString(vlk::resources::LoadString(IDS_VIEW_SELECTION),
+                         {std::to_string(header.ColumnFrequency(s.firstBin)),
+                          std::to_string(header.ColumnFrequency(s.firstBin + s.bins - 1)), from, to, Grouped(s.bins),
+                          Grouped(s.sweeps)});
 }
 
 CString CWaterfallView::ReadoutAt(CPoint point) {
@@ -280,6 +320,16 @@ void CWaterfallView::OnDraw(CDC* pDC) {
   if (client.bottom > static_cast<int>(m_image.height)) {
     pDC->FillSolidRect({0, static_cast<int>(m_image.height), client.right, client.bottom}, RGB(255, 255, 255));
   }
+  // The selection as whole pixels of its sweeps and bins; while dragged, as the items under the rectangle.
+  std::optional<render::ViewRect> selection = m_selection;
+  if (m_drag == Drag::Select) selection = PlotItems(m_dragStart, m_dragNow);
+  if (selection) {
+    const render::PixelBox box = render::PixelsOfItems(m_rect, m_layout.plotWidth, m_layout.plotHeight, *selection);
+    if (!box.IsEmpty()) {
+      pDC->DrawFocusRect({m_layout.plotLeft + box.left, m_layout.plotTop + box.top, m_layout.plotLeft + box.right,
+                          m_layout.plotTop + box.bottom});
+    }
+  }
   if (m_drag == Drag::Zoom) {
     pDC->DrawFocusRect({std::min(m_dragStart.x, m_dragNow.x), std::min(m_dragStart.y, m_dragNow.y),
                         std::max(m_dragStart.x, m_dragNow.x) + 1, std::max(m_dragStart.y, m_dragNow.y) + 1});
@@ -294,7 +344,8 @@ void CWaterfallView::OnSize(int cx, int cy) {
 void CWaterfallView::OnMouseMove(unsigned flags, CPoint point) {
   (void)flags;
   switch (m_drag) {
-    case Drag::Zoom: {
+    case Drag::Zoom:
+    case Drag::Select: {
       const int right = m_layout.plotLeft + static_cast<int>(m_layout.plotWidth) - 1;
       const int bottom = m_layout.plotTop + static_cast<int>(m_layout.plotHeight) - 1;
       m_dragNow = {std::clamp(point.x, m_layout.plotLeft, right), std::clamp(point.y, m_layout.plotTop, bottom)};
@@ -331,6 +382,10 @@ void CWaterfallView::OnMouseMove(unsigned flags, CPoint point) {
       break;
   }
   if (CFrameWnd* frame = GetParentFrame()) frame->SetPaneText(0, ReadoutAt(point));
+  m_cursorSweep.reset();
+  if (m_doc.IsOpen() && m_layout.InPlot(point.x, point.y) && m_rect.sweeps > 0) {
+    m_cursorSweep = PlotItems(point, point).firstSweep;
+  }
   // The side plots follow the cell under the cursor.
   std::uint32_t row = UINT32_MAX, column = UINT32_MAX;
   if (m_layout.InPlot(point.x, point.y) && m_grid.rows > 0 && m_grid.columns > 0) {
@@ -347,14 +402,14 @@ void CWaterfallView::OnMouseMove(unsigned flags, CPoint point) {
 }
 
 void CWaterfallView::OnMouseLeave() {
+  m_cursorSweep.reset();
   if (CFrameWnd* frame = GetParentFrame()) frame->SetPaneText(0, "");
 }
 
 void CWaterfallView::OnLButtonDown(unsigned flags, CPoint point) {
-  (void)flags;
   if (!m_doc.IsOpen() || m_grid.rows == 0) return;
   if (m_layout.InPlot(point.x, point.y)) {
-    m_drag = Drag::Zoom;
+    m_drag = (flags & MK_SHIFT) ? Drag::Select : Drag::Zoom;
     m_dragStart = m_dragNow = point;
   } else if (m_layout.InBar(point.x, point.y)) {
     // The nearer end of the bar moves.
@@ -372,20 +427,19 @@ void CWaterfallView::OnLButtonUp(unsigned flags, CPoint point) {
   if (drag == Drag::None || drag == Drag::Pan) return;
   m_drag = Drag::None;
   ReleaseCapture();
+  if (drag == Drag::Select) {
+    Select(PlotItems(m_dragStart, m_dragNow));
+    return;
+  }
   if (drag != Drag::Zoom) return;
   Invalidate();
   if (std::abs(m_dragNow.x - m_dragStart.x) < kDragThreshold || std::abs(m_dragNow.y - m_dragStart.y) < kDragThreshold) {
     return;
   }
-  const auto px = [&](int x) { return static_cast<std::uint32_t>(x - m_layout.plotLeft); };
-  const auto py = [&](int y) { return static_cast<std::uint32_t>(y - m_layout.plotTop); };
-  const render::ItemSpan s0 = render::ItemsOfPixel(m_rect.firstSweep, m_rect.sweeps, py(std::min(m_dragStart.y, m_dragNow.y)), m_layout.plotHeight);
-  const render::ItemSpan s1 = render::ItemsOfPixel(m_rect.firstSweep, m_rect.sweeps, py(std::max(m_dragStart.y, m_dragNow.y)), m_layout.plotHeight);
-  const render::ItemSpan b0 = render::ItemsOfPixel(m_rect.firstBin, m_rect.bins, px(std::min(m_dragStart.x, m_dragNow.x)), m_layout.plotWidth);
-  const render::ItemSpan b1 = render::ItemsOfPixel(m_rect.firstBin, m_rect.bins, px(std::max(m_dragStart.x, m_dragNow.x)), m_layout.plotWidth);
+  const render::ViewRect items = PlotItems(m_dragStart, m_dragNow);
   // No fewer than a few sweeps and bins, centred on the rectangle.
-  const render::ViewSpan time = render::ZoomSpan({s0.first, s1.end - s0.first}, 1.0, 0.5, m_doc.Sweeps());
-  const render::ViewSpan frequency = render::ZoomSpan({b0.first, b1.end - b0.first}, 1.0, 0.5, m_doc.Header().binCount);
+  const render::ViewSpan time = render::ZoomSpan(render::TimeSpan(items), 1.0, 0.5, m_doc.Sweeps());
+  const render::ViewSpan frequency = render::ZoomSpan(render::FrequencySpan(items), 1.0, 0.5, m_doc.Header().binCount);
   Navigate(render::RectOf(time, frequency));
 }
 

@@ -65,6 +65,19 @@ class CWaterfallView : public CView {
   // The readout of the cell at a point of the view; empty off the plot.
   CString ReadoutAt(CPoint point);
 
+  // The selection: whole sweeps and bins (Shift+drag), or none.
+  const std::optional<render::ViewRect>& Selection() const noexcept { return m_selection; }
+  // Selects rect (of the recording), or clears the selection.
+  void Select(const std::optional<render::ViewRect>& rect);
+  // Selects what the view shows (Ctrl+A).
+  void SelectView() { Select(m_rect); }
+  // The sweeps and bins the plot shows between two points of the view (corners included).
+  render::ViewRect PlotItems(CPoint a, CPoint b) const;
+  // What Ctrl+C copies: the selection, or else the sweep under the cursor across the view; empty without either.
+  std::optional<render::ViewRect> CopyRect() const;
+  // The status bar's text of the selection: its band in Hz, its UTC times, its bins x sweeps.
+  CString SelectionText();
+
  protected:
   void OnDraw(CDC* pDC) override;
   void OnSize(int cx, int cy) override;
@@ -78,7 +91,7 @@ class CWaterfallView : public CView {
   void OnKeyDown(unsigned key, unsigned flags) override;
 
  private:
-  enum class Drag { None, Zoom, Pan, BarLow, BarHigh };
+  enum class Drag { None, Zoom, Select, Pan, BarLow, BarHigh };
 
   // The rectangle of the whole recording.
   render::ViewRect Whole() const;
@@ -111,6 +124,8 @@ class CWaterfallView : public CView {
   render::AmplitudeRange m_range;
   bool m_followEnd = false;
   bool m_sidePlots = false;
+  std::optional<render::ViewRect> m_selection;
+  std::optional<std::uint64_t> m_cursorSweep;  // the sweep under the cursor, if on the plot
   std::uint32_t m_cursorRow = UINT32_MAX;     // the cell under the cursor (UINT32_MAX: none)
   std::uint32_t m_cursorColumn = UINT32_MAX;
   Drag m_drag = Drag::None;

@@ -20,9 +20,12 @@
 #include <functional>
 #include <memory>
 
+#include "app/selection.h"
+#include "conversion/utc_time.h"
 #include "resources/string_table.h"
 #include "tools/vlkgen/generator.h"
 #include "tools/vlkgen/samples.h"
+#include "ui/framework/clipboard.h"
 #include "ui/framework/win_app.h"
 #include "ui/resources/viewer_menu.h"
 #include "ui/viewer_frame.h"
@@ -112,18 +115,20 @@ class ViewerTest : public QObject {
   void menuAndTitle() {
     QCOMPARE(Window()->windowTitle(), QStringLiteral("vlkview"));
     const QList<QAction*> menus = Window()->menuBar()->actions();
-    QCOMPARE(menus.size(), 3);
+    QCOMPARE(menus.size(), 4);
     QCOMPARE(menus[0]->text(), QStringLiteral("ファイル"));
-    QCOMPARE(menus[1]->text(), QStringLiteral("表示"));
-    QCOMPARE(menus[2]->text(), QStringLiteral("ヘルプ"));
+    QCOMPARE(menus[1]->text(), QStringLiteral("編集"));
+    QCOMPARE(menus[2]->text(), QStringLiteral("表示"));
+    QCOMPARE(menus[3]->text(), QStringLiteral("ヘルプ"));
     // Each command and its keys, as the menu shows them.
     const struct {
       int menu;
       const char* text;
       const char* keys;
     } items[] = {
-        {0, "開く…", "Ctrl+O"}, {0, "閉じる", "Ctrl+W"}, {0, "終了", "Ctrl+Q"}, {1, "全体", "Home"},
-        {1, "拡大", "+"},       {1, "縮小", "-"},       {1, "戻る", "Backspace"}, {2, "使い方", "F1"},
+        {0, "開く…", "Ctrl+O"}, {0, "閉じる", "Ctrl+W"}, {0, "終了", "Ctrl+Q"}, {2, "全体", "Home"},
+        {2, "拡大", "+"},       {2, "縮小", "-"},       {2, "戻る", "Backspace"}, {3, "使い方", "F1"},
+        {1, "コピー", "Ctrl+C"}, {1, "表示範囲を選択", "Ctrl+A"}, {1, "選択を解除", "Esc"},
     };
     for (const auto& item : items) {
       QAction* found = nullptr;
@@ -194,6 +199,64 @@ class ViewerTest : public QObject {
     QCOMPARE(Rect().sweeps, zoomed.sweeps);
     QTest::keyClick(view, Qt::Key_Backspace);
     QCOMPARE(Rect(), zoomed);
+  }
+
+  void selectsCopiesAndClears() {
+    WriteFile(Path("sel.vlk"), Generated(64, 500));
+    Open(Path("sel.vlk"));
+    QWidget* view = View();
+    view->setFocus();
+    // Shift+drag selects the whole sweeps and bins under the rectangle, said in the status bar.
+    const QPoint from = PlotPoint(0.25, 0.2), to = PlotPoint(0.5, 0.3);
+    QTest::mousePress(view, Qt::LeftButton, Qt::ShiftModifier, from);
+    QTest::mouseMove(view, to);
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::ShiftModifier, to);
+    QCOMPARE(Rect(), (vlk::render::ViewRect{0, 500, 0, 64}));  // no zoom
+    QVERIFY(m_frame->m_view.Selection().has_value());
+    const vlk::render::ViewRect selected = *m_frame->m_view.Selection();
+    QCOMPARE(selected, m_frame->m_view.PlotItems({from.x(), from.y()}, {to.x(), to.y()}));
+    QCOMPARE(selected.firstBin, 16u);
+    QCOMPARE(selected.firstSweep, 100u);
+    const vlk::RecordingHeader& header = m_frame->m_doc.Header();
+    QCOMPARE(Pane(2), QString("選択 %1 – %2 Hz  2010-01-01T00:00:10.000000Z – %3  %4 ビン × %5 スイープ")
+                          .arg(header.ColumnFrequency(selected.firstBin))
+                          .arg(header.ColumnFrequency(selected.firstBin + selected.bins - 1))
+                          .arg(Q(vlk::UtcText(1262304000000000 + std::int64_t(selected.firstSweep + selected.sweeps - 1) * 100000)))
+                          .arg(selected.bins)
+                          .arg(selected.sweeps));
+
+    // Ctrl+C: its cells as tab-separated text.
+    std::string expected;
+    QVERIFY(!vlk::WindowText(m_frame->m_doc.Index(),
+                             {selected.firstSweep, selected.sweeps, selected.firstBin, selected.bins}, expected));
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(Q(vlk::ui::AfxGetClipboardText()), Q(expected));
+    QVERIFY(Q(expected).startsWith(QString("Time (UTC)\t%1\t").arg(header.ColumnFrequency(16))));
+
+    // Esc clears it; without a selection Ctrl+C copies the sweep under the cursor across the view.
+    QTest::keyClick(view, Qt::Key_Escape);
+    QVERIFY(!m_frame->m_view.Selection().has_value());
+    QCOMPARE(Pane(2), QStringLiteral("500 スイープ × 64 ビン / 全 500 × 64"));
+    QTest::mouseMove(view, PlotPoint(0.5, 0.5));
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QVERIFY(!vlk::WindowText(m_frame->m_doc.Index(), {250, 1, 0, 64}, expected));
+    QCOMPARE(Q(vlk::ui::AfxGetClipboardText()), Q(expected));
+
+    // Ctrl+A selects the view; too many cells for the clipboard are said, with the command that writes them.
+    QTest::keyClick(view, Qt::Key_Plus);
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(*m_frame->m_view.Selection(), Rect());
+    WriteFile(Path("big.vlk"), Generated(512, 4000));
+    Open(Path("big.vlk"));
+    QVERIFY(!m_frame->m_view.Selection().has_value());
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    BoxWatch box;
+    box.Arm();
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(box.count, 1);
+    QVERIFY2(box.text.contains(QStringLiteral("2048000 セル")) && box.text.endsWith(u'"' + Path("big.vlk") + u'"'),
+             qPrintable(box.text));
+    QCOMPARE(Q(vlk::ui::AfxGetClipboardText()), Q(expected));  // left as it was
   }
 
   void readsOutTheCellUnderTheCursor() {

@@ -24,6 +24,9 @@ inline constexpr int ID_VIEW_MAX = 0x8020;      // the three reductions, in this
 inline constexpr int ID_VIEW_MEAN = 0x8021;
 inline constexpr int ID_VIEW_MIN = 0x8022;
 inline constexpr int ID_HELP_USAGE = 0xE146;
+inline constexpr int ID_EDIT_COPY = 0xE122;
+inline constexpr int ID_EDIT_SELECT_VIEW = 0xE12A;
+inline constexpr int ID_EDIT_CLEAR_SELECTION = 0xE120;
 
 namespace vlk::ui::resources {
 
@@ -54,13 +57,20 @@ inline constexpr std::array<MenuItemTemplate, 16> kViewerViewMenu{{
     {ID_VIEW_AUTO_LEVELS, LoadString(IDS_VIEW_AUTO_LEVELS), "A", 0},
 }};
 
+inline constexpr std::array<MenuItemTemplate, 3> kViewerEditMenu{{
+    {ID_EDIT_COPY, LoadString(IDS_VIEW_COPY), "Ctrl+C", 0},
+    {ID_EDIT_SELECT_VIEW, LoadString(IDS_VIEW_SELECT_VIEW), "Ctrl+A", 0},
+    {ID_EDIT_CLEAR_SELECTION, LoadString(IDS_VIEW_CLEAR_SELECTION), "Esc", 0},
+}};
+
 inline constexpr std::array<MenuItemTemplate, 1> kViewerHelpMenu{{
     {ID_HELP_USAGE, LoadString(IDS_VIEW_HELP), "F1", 0},
 }};
 
 // The menu bar of the viewer's frame.
-inline constexpr std::array<PopupTemplate, 3> kViewerMenu{{
+inline constexpr std::array<PopupTemplate, 4> kViewerMenu{{
     {LoadString(IDS_VIEW_MENU_FILE), kViewerFileMenu},
+    {LoadString(IDS_VIEW_MENU_EDIT), kViewerEditMenu},
     {LoadString(IDS_VIEW_MENU_VIEW), kViewerViewMenu},
     {LoadString(IDS_VIEW_MENU_HELP), kViewerHelpMenu},
 }};
