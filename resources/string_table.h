@@ -40,6 +40,7 @@ inline constexpr int IDS_VIEW_MENU_EDIT = 321;      // 編集
 inline constexpr int IDS_VIEW_COPY = 322;           // コピー
 inline constexpr int IDS_VIEW_SELECT_VIEW = 323;    // 表示範囲を選択
 inline constexpr int IDS_VIEW_CLEAR_SELECTION = 324;  // 選択を解除
+inline constexpr int IDS_VIEW_EXPORT_CSV = 325;     // CSVに書き出し…
 // The viewer's status bar and help.
 inline constexpr int IDS_VIEW_PREVIEW = 330;        // the picture is from sampled sweeps
 inline constexpr int IDS_VIEW_READING = 331;        // the pass over the file, %1 percent
@@ -65,7 +66,7 @@ inline constexpr std::array<int, 8> kStringIds{
 };
 
 // Every string resource id of the viewer, in the order of the table.
-inline constexpr std::array<int, 38> kViewerStringIds{
+inline constexpr std::array<int, 39> kViewerStringIds{
     IDS_VIEW_MENU_FILE, IDS_VIEW_OPEN,      IDS_VIEW_CLOSE,      IDS_VIEW_EXIT,       IDS_VIEW_MENU_VIEW,
     IDS_VIEW_WHOLE,     IDS_VIEW_ZOOM_IN,   IDS_VIEW_ZOOM_OUT,   IDS_VIEW_BACK,       IDS_VIEW_FOLLOW_END,
     IDS_VIEW_AUTO_LEVELS, IDS_VIEW_VIRIDIS, IDS_VIEW_INFERNO,    IDS_VIEW_GRAY,       IDS_VIEW_MAX,
@@ -73,7 +74,7 @@ inline constexpr std::array<int, 38> kViewerStringIds{
     IDS_VIEW_READING,   IDS_VIEW_REFINING,  IDS_VIEW_EXTENT,     IDS_VIEW_NO_FILE,    IDS_VIEW_HELP_TEXT,
     IDS_VIEW_MANY_FILES, IDS_VIEW_USAGE,    IDS_VIEW_FOLLOWING,  IDS_VIEW_READ_FAILED, IDS_VIEW_SIDE_PLOTS,
     IDS_VIEW_MENU_EDIT, IDS_VIEW_COPY,      IDS_VIEW_SELECT_VIEW, IDS_VIEW_CLEAR_SELECTION, IDS_VIEW_SELECTION,
-    IDS_VIEW_COPY_TOO_MANY, IDS_VIEW_COPY_NOTHING, IDS_VIEW_COPY_FAILED,
+    IDS_VIEW_COPY_TOO_MANY, IDS_VIEW_COPY_NOTHING, IDS_VIEW_COPY_FAILED, IDS_VIEW_EXPORT_CSV,
 };
 
 // The text of a string resource; empty for an unknown id.
@@ -143,6 +144,8 @@ constexpr std::string_view LoadString(int id) noexcept {
       return "表示範囲を選択";
     case IDS_VIEW_CLEAR_SELECTION:
       return "選択を解除";
+    case IDS_VIEW_EXPORT_CSV:
+      return "CSVに書き出し…";
     case IDS_VIEW_PREVIEW:
       return "プレビュー(間引き)";
     case IDS_VIEW_READING:
@@ -160,6 +163,7 @@ constexpr std::string_view LoadString(int id) noexcept {
              "Ctrl+ホイール: 周波数方向の拡大・縮小\n"
              "左ドラッグ: 囲んだ範囲を拡大　右ドラッグ・矢印キー: 移動\n"
              "Shift+ドラッグ: 範囲を選択(Ctrl+A: 表示範囲、Esc: 解除)　Ctrl+C: 選択範囲(またはカーソルのスイープ)をコピー\n"
+             "Ctrl+E: 選択範囲(なければ表示範囲)をCSVに書き出し\n"
              "Home: 全体　Backspace: 戻る　End: 末尾を追う\n"
              "S: カーソルの行のスペクトル(下)と列の時間変化(右)\n"
              "カラーバーの上端・下端をドラッグ: 表示レベルの変更(A: 自動に戻す)\n\n"

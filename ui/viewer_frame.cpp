@@ -1,6 +1,8 @@
 #include "ui/viewer_frame.h"
 
+#include "app/messages.h"
 #include "app/selection.h"
+#include "conversion/output_path.h"
 #include "resources/string_table.h"
 #include "ui/app_start.h"
 #include "resources/version.h"
@@ -8,6 +10,8 @@
 #include "ui/framework/dialog.h"
 #include "ui/framework/file_dialog.h"
 #include "ui/framework/win_app.h"
+#include "ui/output_file_dialog.h"
+#include "ui/progress_dlg.h"
 #include "ui/resources/dialog_template.h"
 #include "ui/resources/viewer_menu.h"
 
@@ -19,11 +23,25 @@ constexpr int kPanes = 3;
 // How often the file's size is looked at.
 constexpr int kGrowthMs = 500;
 
+// The viewer as the host of an export: the log kept for the message at the end, alerts shown.
+class ExportHost final : public ConversionHost {
+ public:
+  explicit ExportHost(CFrameWnd& frame) : m_frame(frame) {}
+  void AppendLog(const std::string& text) override { log += text; }
+  void Alert(const std::string& text) override { m_frame.MessageBox(text, MB_ICONWARNING); }
+
+  std::string log;  // the run's log texts, in order
+
+ private:
+  CFrameWnd& m_frame;
+};
+
 }  // namespace
 
 const FrameMapEntry CViewerFrame::messageMap[] = {
     {FrameEvent::Command, ID_FILE_OPEN, AfxFrameHandler(&CViewerFrame::OnFileOpen)},
     {FrameEvent::Command, ID_FILE_CLOSE, AfxFrameHandler(&CViewerFrame::OnFileClose)},
+    {FrameEvent::Command, ID_FILE_EXPORT_CSV, AfxFrameHandler(&CViewerFrame::OnFileExportCsv)},
     {FrameEvent::Command, ID_APP_EXIT, AfxFrameHandler(&CViewerFrame::OnAppExit)},
     {FrameEvent::Command, ID_VIEW_WHOLE, AfxFrameHandler(&CViewerFrame::OnViewWhole)},
     {FrameEvent::Command, ID_VIEW_ZOOM_IN, AfxFrameHandler(&CViewerFrame::OnViewZoomIn)},
@@ -93,6 +111,38 @@ void CViewerFrame::OnFileOpen() {
 }
 
 void CViewerFrame::OnFileClose() { CloseRecording(); }
+
+void CViewerFrame::OnFileExportCsv() {
+  if (!m_doc.IsOpen()) return;
+  // The selection, else the view: the whole recording unzoomed, which is the plain table.
+  const render::ViewRect rect = m_view.Selection().value_or(m_view.ViewRect());
+  TableArguments args;
+  if (const std::error_code ec =
+          SetWindowArguments(m_doc.Index(), {rect.firstSweep, rect.sweeps, rect.firstBin, rect.bins}, args)) {
+    MessageBox(AfxFormatString(vlk::resources::LoadString(IDS_VIEW_READ_FAILED), {ec.message()}));
+    return;
+  }
+  const auto parsed = ParseTableArguments(args, false, false);
+  if (const auto* refusal = std::get_if<std::string>(&parsed)) {
+    MessageBox(*refusal);
+    return;
+  }
+  const TableChoice& choice = std::get<TableChoice>(parsed);
+  const std::string input = m_doc.GetPathName();
+  COutputFileDialog dialog(ProposeOutputPath(input), this);
+  if (dialog.DoModal() != kIdOk) return;
+  const std::string output = dialog.GetPathName();
+  const RunOptions options{.table = choice.table, .rowsPerFile = choice.rowsPerFile};
+  ExportHost host(*this);
+  ConversionResult result;
+  {
+    CProgressDlg run([&](ConversionHost& runHost) { return RunConversion(input, output, runHost, options, &m_session); },
+                     host, this);
+    result = run.Run();
+  }
+  if (result.status == ConversionStatus::Stopped) host.log += CancelledLogText(output);
+  if (!host.log.empty()) MessageBox(host.log, result.error ? MB_ICONWARNING : MB_ICONINFORMATION);
+}
 
 void CViewerFrame::OnAppExit() { SendClose(); }
 

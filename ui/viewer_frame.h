@@ -4,6 +4,7 @@
 
 #include <span>
 
+#include "app/converter.h"
 #include "ui/framework/frame_wnd.h"
 #include "ui/recording_doc.h"
 #include "ui/waterfall_view.h"
@@ -38,6 +39,7 @@ class CViewerFrame : public CFrameWnd {
 
   void OnFileOpen();
   void OnFileClose();
+  void OnFileExportCsv();
   void OnAppExit();
   void OnViewWhole();
   void OnViewZoomIn();
@@ -62,6 +64,7 @@ class CViewerFrame : public CFrameWnd {
  private:
   void UpdateTitle();
   static const FrameMapEntry messageMap[];
+  RunSession m_session;  // shared by the exports: a missing lock is said once
 };
 
 // The help text that F1 shows.

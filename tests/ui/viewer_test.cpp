@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -21,6 +23,10 @@
 #include <memory>
 
 #include "app/selection.h"
+#include "app/text_reporter.h"
+#include "conversion/conversion_run.h"
+#include "conversion/memory_stream.h"
+#include "tests/support/test_support.h"
 #include "conversion/utc_time.h"
 #include "resources/string_table.h"
 #include "tools/vlkgen/generator.h"
@@ -75,6 +81,42 @@ struct BoxWatch {
   }
   ~BoxWatch() { *alive = false; }
 };
+
+// Accepts the next file dialog with the name it proposes, and keeps that name.
+struct SaveWatch {
+  QString proposed;
+  int count = 0;
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  void Arm() {
+    QTimer::singleShot(0, qApp, [this, a = alive] {
+      if (!*a) return;
+      if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        proposed = dialog->selectedFiles().value(0);
+        ++count;
+        // Return in the name field, as a user accepts the name.
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+          QTest::keyClick(name, Qt::Key_Return);
+        } else {
+          dialog->reject();
+        }
+        return;
+      }
+      Arm();
+    });
+  }
+  ~SaveWatch() { *alive = false; }
+};
+
+// The table the conversion writes of a recording's bytes with the window options args.
+std::string TableOf(const QByteArray& bytes, const vlk::TableArguments& args) {
+  const auto parsed = vlk::ParseTableArguments(args, false, false);
+  if (!std::holds_alternative<vlk::TableChoice>(parsed)) return "refused: " + std::get<std::string>(parsed);
+  vlk::MemorySource source({reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<std::size_t>(bytes.size())});
+  vlk::MemorySink sink;
+  vlk::test::RecordingHost host;
+  vlk::ConvertRecording(source, sink, {"in", "out"}, host, std::get<vlk::TableChoice>(parsed).table);
+  return sink.Text();
+}
 
 class ViewerTest : public QObject {
   Q_OBJECT
@@ -257,6 +299,53 @@ class ViewerTest : public QObject {
     QVERIFY2(box.text.contains(QStringLiteral("2048000 セル")) && box.text.endsWith(u'"' + Path("big.vlk") + u'"'),
              qPrintable(box.text));
     QCOMPARE(Q(vlk::ui::AfxGetClipboardText()), Q(expected));  // left as it was
+  }
+
+  void exportsTheSelectionOrTheWholeRecordingToCsv() {
+    const QByteArray bytes = Generated(64, 500);
+    WriteFile(Path("exp.vlk"), bytes);
+    Open(Path("exp.vlk"));
+    QWidget* view = View();
+    view->setFocus();
+    // Ctrl+E on a fresh window: the whole recording as the plain table, beside it as exp.csv.
+    {
+      SaveWatch save;
+      save.Arm();
+      BoxWatch box;
+      box.Arm();
+      QTest::keyClick(view, Qt::Key_E, Qt::ControlModifier);
+      QCOMPARE(save.count, 1);
+      QCOMPARE(save.proposed, Path("exp.csv"));
+      QTRY_COMPARE(box.count, 1);
+      QVERIFY2(box.text.contains(QStringLiteral("exp.csv")), qPrintable(box.text));
+      QFile written(Path("exp.csv"));
+      QVERIFY(written.open(QIODevice::ReadOnly));
+      QCOMPARE(written.readAll().toStdString(), TableOf(bytes, {}));
+    }
+    // A selection: its band and span.
+    QTest::mousePress(view, Qt::LeftButton, Qt::ShiftModifier, PlotPoint(0.1, 0.1));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::ShiftModifier, PlotPoint(0.3, 0.6));
+    const vlk::render::ViewRect selected = *m_frame->m_view.Selection();
+    vlk::TableArguments args;
+    QVERIFY(!vlk::SetWindowArguments(m_frame->m_doc.Index(),
+                                     {selected.firstSweep, selected.sweeps, selected.firstBin, selected.bins}, args));
+    QVERIFY(args.fmin && args.from);
+    QFile::remove(Path("exp.csv"));
+    Window()->activateWindow();
+    QTRY_VERIFY(Window()->isActiveWindow());
+    {
+      SaveWatch save;
+      save.Arm();
+      BoxWatch box;
+      box.Arm();
+      QTest::keyClick(view, Qt::Key_E, Qt::ControlModifier);
+      QTRY_COMPARE(box.count, 1);
+      QFile written(Path("exp.csv"));
+      QVERIFY(written.open(QIODevice::ReadOnly));
+      const std::string table = written.readAll().toStdString();
+      QCOMPARE(table, TableOf(bytes, args));
+      QCOMPARE(std::count(table.begin(), table.end(), '\n'), static_cast<long>(selected.sweeps + 1));
+    }
   }
 
   void readsOutTheCellUnderTheCursor() {
