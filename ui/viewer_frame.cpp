@@ -1,8 +1,13 @@
 #include "ui/viewer_frame.h"
 
+#include "app/file_streams.h"
 #include "app/messages.h"
+#include "app/output_policy.h"
 #include "app/selection.h"
 #include "conversion/output_path.h"
+#include "platform/file.h"
+#include "render/recording_scan.h"
+#include "render/waterfall.h"
 #include "resources/string_table.h"
 #include "ui/app_start.h"
 #include "resources/version.h"
@@ -42,6 +47,7 @@ const FrameMapEntry CViewerFrame::messageMap[] = {
     {FrameEvent::Command, ID_FILE_OPEN, AfxFrameHandler(&CViewerFrame::OnFileOpen)},
     {FrameEvent::Command, ID_FILE_CLOSE, AfxFrameHandler(&CViewerFrame::OnFileClose)},
     {FrameEvent::Command, ID_FILE_EXPORT_CSV, AfxFrameHandler(&CViewerFrame::OnFileExportCsv)},
+    {FrameEvent::Command, ID_FILE_EXPORT_PNG, AfxFrameHandler(&CViewerFrame::OnFileExportPng)},
     {FrameEvent::Command, ID_APP_EXIT, AfxFrameHandler(&CViewerFrame::OnAppExit)},
     {FrameEvent::Command, ID_VIEW_WHOLE, AfxFrameHandler(&CViewerFrame::OnViewWhole)},
     {FrameEvent::Command, ID_VIEW_ZOOM_IN, AfxFrameHandler(&CViewerFrame::OnViewZoomIn)},
@@ -142,6 +148,68 @@ void CViewerFrame::OnFileExportCsv() {
   }
   if (result.status == ConversionStatus::Stopped) host.log += CancelledLogText(output);
   if (!host.log.empty()) MessageBox(host.log, result.error ? MB_ICONWARNING : MB_ICONINFORMATION);
+}
+
+void CViewerFrame::OnFileExportPng() {
+  using vlk::resources::LoadString;
+  if (!m_doc.IsOpen()) return;
+  render::RenderOptions options = m_view.PictureOptions();
+  if (options.reduction == Reduction::Min) {
+    MessageBox(CString(LoadString(IDS_VIEW_PNG_NO_MIN)), MB_ICONINFORMATION);
+    return;
+  }
+  // The view as a window of the recording, as vlk2png's --fmin, --fmax, --from and --to give it.
+  const render::ViewRect& rect = m_view.ViewRect();
+  TableArguments args;
+  std::error_code ec =
+      SetWindowArguments(m_doc.Index(), {rect.firstSweep, rect.sweeps, rect.firstBin, rect.bins}, args);
+  if (!ec) {
+    const auto parsed = ParseTableArguments(args, false, false);
+    if (const auto* choice = std::get_if<TableChoice>(&parsed)) options.window = choice->table;
+    if (options.window.HasTimeWindow()) {
+      std::uint64_t sweeps = 0;
+      ec = render::CountSweepsInSpan(m_doc.Index(), options.window, sweeps);
+      options.windowSweeps = sweeps;
+    }
+  }
+  if (ec) {
+    MessageBox(AfxFormatString(LoadString(IDS_VIEW_READ_FAILED), {ec.message()}));
+    return;
+  }
+  const std::string input = m_doc.GetPathName();
+  COutputFileDialog dialog("png", "PNG画像(*.png)|*.png|すべてのファイル(*.*)|*.*||", ProposeOutputPath(input, "png"),
+                           this);
+  if (dialog.DoModal() != kIdOk) return;
+  const std::string output = dialog.GetPathName();
+
+  platform::FileReader file = platform::FileReader::Open(input, ec, 64 * 1024);
+  if (ec) {
+    MessageBox(DisplayPath(input) + ": " + ErrorText(ec));
+    return;
+  }
+  std::variant<Output, OutputRefusal> opened = OpenOutput(output, file, {.kind = OutputKind::Image});
+  if (const auto* refusal = std::get_if<OutputRefusal>(&opened)) {
+    MessageBox(DisplayPath(refusal->path) + ": " + ErrorText(refusal->error));
+    return;
+  }
+  Output& out = std::get<Output>(opened);
+  options.name = m_doc.GetTitle();
+  options.inputSize = file.Size();
+  FileSource source(file);
+  std::vector<unsigned char> png;
+  const render::RenderResult result = render::RenderWaterfall(source, options, png);
+  file.Close();
+  ec = result.error;
+  if (!ec) ec = out.Writer().Write(png.data(), png.size());
+  if (!ec) ec = out.Commit();
+  if (ec) {
+    (void)out.Discard();
+    MessageBox(DisplayPath(output) + ": " + ErrorText(ec));
+    return;
+  }
+  MessageBox(AfxFormatString(LoadString(IDS_VIEW_PNG_WRITTEN),
+                             {DisplayPath(output), std::to_string(result.imageWidth), std::to_string(result.imageHeight)}),
+             MB_ICONINFORMATION);
 }
 
 void CViewerFrame::OnAppExit() { SendClose(); }

@@ -40,6 +40,7 @@ class CViewerFrame : public CFrameWnd {
   void OnFileOpen();
   void OnFileClose();
   void OnFileExportCsv();
+  void OnFileExportPng();
   void OnAppExit();
   void OnViewWhole();
   void OnViewZoomIn();

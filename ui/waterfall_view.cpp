@@ -228,6 +228,16 @@ void CWaterfallView::UpdateStatus() {
                                          Grouped(m_doc.Header().binCount)}));
 }
 
+render::RenderOptions CWaterfallView::PictureOptions() const {
+  render::RenderOptions options;
+  options.width = std::max<std::uint32_t>(m_frameLayout.plotWidth, 1);
+  options.height = std::max<std::uint32_t>(m_frameLayout.plotHeight, 1);
+  options.reduction = m_reduction;
+  options.colormap = m_colormap;
+  options.range = m_manualRange;
+  return options;
+}
+
 void CWaterfallView::Select(const std::optional<render::ViewRect>& rect) {
   m_selection = rect && rect->sweeps > 0 && rect->bins > 0 ? rect : std::nullopt;
   UpdateStatus();

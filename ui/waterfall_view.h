@@ -11,6 +11,7 @@
 #include "render/palette.h"
 #include "render/view_image.h"
 #include "render/view_model.h"
+#include "render/waterfall.h"
 #include "ui/framework/frame_wnd.h"
 #include "ui/recording_doc.h"
 
@@ -64,6 +65,12 @@ class CWaterfallView : public CView {
   bool IsRefining() const noexcept { return m_refining; }
   // The readout of the cell at a point of the view; empty off the plot.
   CString ReadoutAt(CPoint point);
+
+  // The picture of the view as vlk2png draws it with the same window and --size (the plot
+  // area of the window), in the same colours; the colour range when it was set by hand.
+  render::RenderOptions PictureOptions() const;
+  // The colour table.
+  render::Colormap GetColormap() const noexcept { return m_colormap; }
 
   // The selection: whole sweeps and bins (Shift+drag), or none.
   const std::optional<render::ViewRect>& Selection() const noexcept { return m_selection; }

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProcess>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -346,6 +347,46 @@ class ViewerTest : public QObject {
       QCOMPARE(table, TableOf(bytes, args));
       QCOMPARE(std::count(table.begin(), table.end(), '\n'), static_cast<long>(selected.sweeps + 1));
     }
+  }
+
+  void exportsThePictureAsVlk2pngDrawsItsWindow() {
+    WriteFile(Path("pic.vlk"), Generated(300, 3000));
+    Open(Path("pic.vlk"));
+    QWidget* view = View();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Plus);
+    Wheel(PlotPoint(0.3, 0.5), 240, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Down);
+    const vlk::render::ViewRect rect = Rect();
+    QVERIFY(rect.firstSweep > 0 && rect.bins < 300);
+    {
+      SaveWatch save;
+      save.Arm();
+      BoxWatch box;
+      box.Arm();
+      QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
+      QCOMPARE(save.proposed, Path("pic.png"));
+      QTRY_COMPARE(box.count, 1);
+      QVERIFY2(box.text.startsWith(Path("pic.png")), qPrintable(box.text));
+    }
+    // vlk2png with the same window and size.
+    vlk::TableArguments args;
+    QVERIFY(!vlk::SetWindowArguments(m_frame->m_doc.Index(), {rect.firstSweep, rect.sweeps, rect.firstBin, rect.bins},
+                                     args));
+    const auto options = m_frame->m_view.PictureOptions();
+    QStringList arguments{Path("pic.vlk"), "-q", "-o", Path("cli.png"), "--size",
+                          QString("%1x%2").arg(options.width).arg(options.height)};
+    for (const auto& [name, value] : {std::pair{"--fmin", args.fmin}, std::pair{"--fmax", args.fmax},
+                                      std::pair{"--from", args.from}, std::pair{"--to", args.to}}) {
+      QVERIFY(value.has_value());
+      arguments << name << Q(*value);
+    }
+    QCOMPARE(QProcess::execute(QStringLiteral(VLK2PNG_PATH), arguments), 0);
+    QFile viewer(Path("pic.png")), cli(Path("cli.png"));
+    QVERIFY(viewer.open(QIODevice::ReadOnly) && cli.open(QIODevice::ReadOnly));
+    const QByteArray a = viewer.readAll(), b = cli.readAll();
+    QVERIFY(a.size() > 1000);
+    QVERIFY(a == b);
   }
 
   void readsOutTheCellUnderTheCursor() {

@@ -10,6 +10,7 @@
 inline constexpr int ID_FILE_OPEN = 0xE101;
 inline constexpr int ID_FILE_CLOSE = 0xE102;
 inline constexpr int ID_FILE_EXPORT_CSV = 0x8030;
+inline constexpr int ID_FILE_EXPORT_PNG = 0x8031;
 inline constexpr int ID_APP_EXIT = 0xE141;
 inline constexpr int ID_VIEW_WHOLE = 0x8001;
 inline constexpr int ID_VIEW_ZOOM_IN = 0x8002;
@@ -33,11 +34,12 @@ namespace vlk::ui::resources {
 
 using vlk::resources::LoadString;
 
-inline constexpr std::array<MenuItemTemplate, 6> kViewerFileMenu{{
+inline constexpr std::array<MenuItemTemplate, 7> kViewerFileMenu{{
     {ID_FILE_OPEN, LoadString(IDS_VIEW_OPEN), "Ctrl+O", 0},
     {ID_FILE_CLOSE, LoadString(IDS_VIEW_CLOSE), "Ctrl+W", 0},
     {0, {}, {}, kMenuSeparator},
     {ID_FILE_EXPORT_CSV, LoadString(IDS_VIEW_EXPORT_CSV), "Ctrl+E", 0},
+    {ID_FILE_EXPORT_PNG, LoadString(IDS_VIEW_EXPORT_PNG), "Ctrl+S", 0},
     {0, {}, {}, kMenuSeparator},
     {ID_APP_EXIT, LoadString(IDS_VIEW_EXIT), "Ctrl+Q", 0},
 }};
