@@ -11,6 +11,7 @@
 #include "resources/string_table.h"
 #include "ui/app_start.h"
 #include "resources/version.h"
+#include "ui/export_csv_dlg.h"
 #include "ui/framework/clipboard.h"
 #include "ui/framework/dialog.h"
 #include "ui/framework/file_dialog.h"
@@ -128,12 +129,9 @@ void CViewerFrame::OnFileExportCsv() {
     MessageBox(AfxFormatString(vlk::resources::LoadString(IDS_VIEW_READ_FAILED), {ec.message()}));
     return;
   }
-  const auto parsed = ParseTableArguments(args, false, false);
-  if (const auto* refusal = std::get_if<std::string>(&parsed)) {
-    MessageBox(*refusal);
-    return;
-  }
-  const TableChoice& choice = std::get<TableChoice>(parsed);
+  CExportCsvDlg tableDialog(m_doc.Index(), args, this);
+  if (tableDialog.DoModal() != kIdOk) return;
+  const TableChoice& choice = tableDialog.Choice();
   const std::string input = m_doc.GetPathName();
   COutputFileDialog dialog(ProposeOutputPath(input), this);
   if (dialog.DoModal() != kIdOk) return;

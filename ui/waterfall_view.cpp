@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/messages.h"
 #include "conversion/amplitude_text.h"
 #include "conversion/utc_time.h"
 #include "resources/string_table.h"
@@ -19,16 +20,6 @@ constexpr std::uint64_t kReadoutBytes = 4u << 20;  // a pixel's sweeps read for 
 std::string Amplitude(float value) {
   std::string text;
   FormatAmplitude(text, value);
-  return text;
-}
-
-// "12345678" as "12,345,678".
-std::string Grouped(std::uint64_t n) {
-  std::string digits = std::to_string(n), text;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
-    text += digits[i];
-  }
   return text;
 }
 
@@ -224,8 +215,8 @@ void CWaterfallView::UpdateStatus() {
     return;
   }
   frame->SetPaneText(2, AfxFormatString(LoadString(IDS_VIEW_EXTENT),
-                                        {Grouped(m_rect.sweeps), Grouped(m_rect.bins), Grouped(m_doc.Sweeps()),
-                                         Grouped(m_doc.Header().binCount)}));
+                                        {GroupedNumber(m_rect.sweeps), GroupedNumber(m_rect.bins), GroupedNumber(m_doc.Sweeps()),
+                                         GroupedNumber(m_doc.Header().binCount)}));
 }
 
 render::RenderOptions CWaterfallView::PictureOptions() const {
@@ -267,8 +258,8 @@ CString CWaterfallView::SelectionText() {
   }
   return AfxFormatString(vlk::resources::LoadString(IDS_VIEW_SELECTION),
                          {std::to_string(header.ColumnFrequency(s.firstBin)),
-                          std::to_string(header.ColumnFrequency(s.firstBin + s.bins - 1)), from, to, Grouped(s.bins),
-                          Grouped(s.sweeps)});
+                          std::to_string(header.ColumnFrequency(s.firstBin + s.bins - 1)), from, to, GroupedNumber(s.bins),
+                          GroupedNumber(s.sweeps)});
 }
 
 CString CWaterfallView::ReadoutAt(CPoint point) {

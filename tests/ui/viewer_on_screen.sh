@@ -3,8 +3,8 @@
 # openbox (when installed), vlkview opens a generated recording; a capture of
 # the whole screen must show the waterfall painted in many colours, the keys
 # must zoom (the title of the picture changes), the window title names the
-# file; a Shift+drag selects a part that Ctrl+E and Return (the Save dialog's
-# proposal) write as run1.csv, which must be what vlk2csv writes of the same
+# file; a Shift+drag selects a part that Ctrl+E, Return (the export dialog's
+# values) and Return (the Save dialog's proposal) write as run1.csv, which must be what vlk2csv writes of the same
 # window; and Ctrl+Q must end the program. Captures are kept in WORK_DIR.
 # Exits 77 (skipped) when Xvfb, xdotool or ImageMagick is missing.
 # Usage: tests/ui/viewer_on_screen.sh BIN_DIR WORK_DIR   (BIN_DIR holds vlkview, vlkgen and vlk2csv)
@@ -96,12 +96,15 @@ if compare -metric AE "$work/zoomed.png" "$work/home.png" null: 2>/dev/null; the
   fail "the wheel and Home show the same picture"
 fi
 
-# Shift+drag selects whole sweeps and bins; Ctrl+E, then Return takes the proposed run1.csv.
+# Shift+drag selects whole sweeps and bins; Ctrl+E, Return takes the dialog's values, Return the proposed run1.csv.
 xdotool mousemove 420 300 keydown shift mousedown 1 mousemove 500 380 mousemove 560 430 mouseup 1 keyup shift \
   >/dev/null
 sleep 0.5
 import -window root "$work/selected.png"
 xdotool key ctrl+e >/dev/null
+sleep 1.5
+import -window root "$work/export-dialog.png"
+xdotool key Return >/dev/null
 sleep 1.5
 import -window root "$work/save-dialog.png"
 xdotool key Return >/dev/null

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -107,6 +108,37 @@ struct SaveWatch {
   }
   ~SaveWatch() { *alive = false; }
 };
+
+// Acts on the next export dialog (titled "CSVに書き出し") as a user does, and keeps its summary.
+struct ExportWatch {
+  std::function<void(QDialog*)> action;
+  QString summary;
+  int count = 0;
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  void Arm() {
+    QTimer::singleShot(0, qApp, [this, a = alive] {
+      if (!*a) return;
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (dialog != nullptr && dialog->windowTitle() == QStringLiteral("CSVに書き出し")) {
+        ++count;
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+          if (label->text().contains(QStringLiteral("この記録")) || label->text().contains(QStringLiteral("CSV"))) {
+            summary = label->text();
+          }
+        }
+        action(dialog);
+        return;
+      }
+      Arm();
+    });
+  }
+  ~ExportWatch() { *alive = false; }
+};
+
+// Return on the export dialog's focused field.
+void PressReturn(QDialog* dialog) {
+  QTest::keyClick(dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog, Qt::Key_Return);
+}
 
 // The table the conversion writes of a recording's bytes with the window options args.
 std::string TableOf(const QByteArray& bytes, const vlk::TableArguments& args) {
@@ -308,13 +340,25 @@ class ViewerTest : public QObject {
     Open(Path("exp.vlk"));
     QWidget* view = View();
     view->setFocus();
-    // Ctrl+E on a fresh window: the whole recording as the plain table, beside it as exp.csv.
+    // Ctrl+E, Return, Return on a fresh window: the whole recording as the plain table, beside it as exp.csv.
     {
+      ExportWatch options{[](QDialog* dialog) {
+        const QList<QLineEdit*> fields = dialog->findChildren<QLineEdit*>();
+        QCOMPARE(fields.size(), 5);
+        for (int i = 0; i < 4; ++i) QVERIFY(fields[i]->text().isEmpty());  // all bins, all sweeps
+        QCOMPARE(fields[4]->text(), QStringLiteral("1"));
+        QTRY_VERIFY(fields[0]->hasFocus());
+        PressReturn(dialog);
+      }};
+      options.Arm();
       SaveWatch save;
       save.Arm();
       BoxWatch box;
       box.Arm();
       QTest::keyClick(view, Qt::Key_E, Qt::ControlModifier);
+      QCOMPARE(options.count, 1);
+      QCOMPARE(options.summary, QStringLiteral("501 行 × 66 列のCSVになります(見出しの1行を含む)。\n"
+                                               "表計算ソフト(1,048,576 行 × 16,384 列)に収まります。"));
       QCOMPARE(save.count, 1);
       QCOMPARE(save.proposed, Path("exp.csv"));
       QTRY_COMPARE(box.count, 1);
@@ -323,18 +367,30 @@ class ViewerTest : public QObject {
       QVERIFY(written.open(QIODevice::ReadOnly));
       QCOMPARE(written.readAll().toStdString(), TableOf(bytes, {}));
     }
-    // A selection: its band and span.
+    // A selection fills the band and the span; the time column, every 3 sweeps by their mean.
     QTest::mousePress(view, Qt::LeftButton, Qt::ShiftModifier, PlotPoint(0.1, 0.1));
     QTest::mouseRelease(view, Qt::LeftButton, Qt::ShiftModifier, PlotPoint(0.3, 0.6));
     const vlk::render::ViewRect selected = *m_frame->m_view.Selection();
     vlk::TableArguments args;
     QVERIFY(!vlk::SetWindowArguments(m_frame->m_doc.Index(),
                                      {selected.firstSweep, selected.sweeps, selected.firstBin, selected.bins}, args));
-    QVERIFY(args.fmin && args.from);
+    QVERIFY(args.fmin && args.fmax && args.from && args.to);
     QFile::remove(Path("exp.csv"));
     Window()->activateWindow();
     QTRY_VERIFY(Window()->isActiveWindow());
     {
+      ExportWatch options{[&](QDialog* dialog) {
+        const QList<QLineEdit*> fields = dialog->findChildren<QLineEdit*>();
+        QCOMPARE(fields[0]->text(), Q(*args.fmin));
+        QCOMPARE(fields[3]->text(), Q(*args.to));
+        const QList<QComboBox*> choices = dialog->findChildren<QComboBox*>();
+        QCOMPARE(choices.size(), 3);
+        choices[0]->setCurrentIndex(1);  // iso
+        fields[4]->setText(QStringLiteral("3"));
+        choices[1]->setCurrentIndex(2);  // mean
+        PressReturn(dialog);
+      }};
+      options.Arm();
       SaveWatch save;
       save.Arm();
       BoxWatch box;
@@ -344,8 +400,34 @@ class ViewerTest : public QObject {
       QFile written(Path("exp.csv"));
       QVERIFY(written.open(QIODevice::ReadOnly));
       const std::string table = written.readAll().toStdString();
-      QCOMPARE(table, TableOf(bytes, args));
-      QCOMPARE(std::count(table.begin(), table.end(), '\n'), static_cast<long>(selected.sweeps + 1));
+      vlk::TableArguments chosen = args;
+      chosen.time = "iso";
+      chosen.every = "3";
+      chosen.reduce = "mean";
+      QCOMPARE(table, TableOf(bytes, chosen));
+      QCOMPARE(std::count(table.begin(), table.end(), '\n'), static_cast<long>((selected.sweeps + 2) / 3 + 1));
+    }
+    // A band outside the recording: the dialog says what the recording holds and writes nothing.
+    QFile::remove(Path("exp.csv"));
+    Window()->activateWindow();
+    QTRY_VERIFY(Window()->isActiveWindow());
+    {
+      QString said;
+      ExportWatch options{[&](QDialog* dialog) {
+        dialog->findChildren<QLineEdit*>()[0]->setText(QStringLiteral("9G"));
+        dialog->findChildren<QLineEdit*>()[1]->clear();
+        PressReturn(dialog);
+        QVERIFY(dialog->isVisible());
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+          if (label->text().startsWith(QStringLiteral("この記録"))) said = label->text();
+        }
+        QTest::keyClick(dialog->focusWidget(), Qt::Key_Escape);
+      }};
+      options.Arm();
+      QTest::keyClick(view, Qt::Key_E, Qt::ControlModifier);
+      QCOMPARE(options.count, 1);
+      QCOMPARE(said, QStringLiteral("この記録の周波数は 2400000000 – 2406300000 Hz です。指定の帯域にはビンがありません。"));
+      QVERIFY(!QFile::exists(Path("exp.csv")));
     }
   }
 

@@ -103,6 +103,12 @@ std::string ControlLine(const ControlTemplate& c) {
       // The script's EDITTEXT is bordered by default; a borderless one says so.
       if (!(c.style & kBorder)) style += (style.empty() ? "" : " | ") + std::string("NOT WS_BORDER");
       break;
+    case ControlKind::ComboBox:
+      // A drop-down list; its height is that of the list when open. The items are added at run time.
+      return "    COMBOBOX        " + IdName(c.id) + "," + std::to_string(c.x) + "," + std::to_string(c.y) + "," +
+             std::to_string(c.cx) + "," + std::to_string(c.cy * 6) + ",CBS_DROPDOWNLIST | WS_VSCROLL" +
+             (style.empty() ? std::string() : " | " + style) + "\n";
+    case ControlKind::CheckBox: line = "AUTOCHECKBOX    " + Quoted(c.text) + ","; break;
     case ControlKind::Progress:
       // The common progress bar has no statement of its own: CONTROL text, id, class, style, place.
       return "    CONTROL         " + Quoted(c.text) + "," + IdName(c.id) + ",\"msctls_progress32\"," +
