@@ -124,8 +124,11 @@ void CViewerFrame::OnFileExportCsv() {
   // The selection, else the view: the whole recording unzoomed, which is the plain table.
   const render::ViewRect rect = m_view.Selection().value_or(m_view.ViewRect());
   TableArguments args;
-  if (const std::error_code ec =
-          SetWindowArguments(m_doc.Index(), {rect.firstSweep, rect.sweeps, rect.firstBin, rect.bins}, args)) {
+  // An empty recording has no window: the dialog says what it holds.
+  if (const std::error_code ec = rect.sweeps == 0 || rect.bins == 0
+                                     ? std::error_code()
+                                     : SetWindowArguments(m_doc.Index(),
+                                                          {rect.firstSweep, rect.sweeps, rect.firstBin, rect.bins}, args)) {
     MessageBox(AfxFormatString(vlk::resources::LoadString(IDS_VIEW_READ_FAILED), {ec.message()}));
     return;
   }
@@ -159,8 +162,10 @@ void CViewerFrame::OnFileExportPng() {
   // The view as a window of the recording, as vlk2png's --fmin, --fmax, --from and --to give it.
   const render::ViewRect& rect = m_view.ViewRect();
   TableArguments args;
-  std::error_code ec =
-      SetWindowArguments(m_doc.Index(), {rect.firstSweep, rect.sweeps, rect.firstBin, rect.bins}, args);
+  std::error_code ec;
+  if (rect.sweeps > 0 && rect.bins > 0) {
+    ec = SetWindowArguments(m_doc.Index(), {rect.firstSweep, rect.sweeps, rect.firstBin, rect.bins}, args);
+  }
   if (!ec) {
     const auto parsed = ParseTableArguments(args, false, false);
     if (const auto* choice = std::get_if<TableChoice>(&parsed)) options.window = choice->table;

@@ -33,7 +33,7 @@ render::ViewRect CWaterfallView::Whole() const {
 void CWaterfallView::OnNewDocument() {
   m_rect = Whole();
   m_selection.reset();
-  m_cursorSweep.reset();
+  m_cursorPoint.reset();
   m_history.clear();
   m_manualRange.reset();
   m_followEnd = false;
@@ -242,8 +242,11 @@ render::ViewRect CWaterfallView::PlotItems(CPoint a, CPoint b) const {
 
 std::optional<render::ViewRect> CWaterfallView::CopyRect() const {
   if (m_selection) return m_selection;
-  if (!m_cursorSweep) return std::nullopt;
-  return render::ViewRect{*m_cursorSweep, 1, m_rect.firstBin, m_rect.bins};
+  if (!m_cursorPoint || !m_doc.IsOpen() || m_rect.sweeps == 0 || !m_layout.InPlot(m_cursorPoint->x, m_cursorPoint->y)) {
+    return std::nullopt;
+  }
+  // The view may have moved under a cursor that stayed: the sweep it is over now.
+  return render::ViewRect{PlotItems(*m_cursorPoint, *m_cursorPoint).firstSweep, 1, m_rect.firstBin, m_rect.bins};
 }
 
 CString CWaterfallView::SelectionText() {
@@ -383,10 +386,7 @@ void CWaterfallView::OnMouseMove(unsigned flags, CPoint point) {
       break;
   }
   if (CFrameWnd* frame = GetParentFrame()) frame->SetPaneText(0, ReadoutAt(point));
-  m_cursorSweep.reset();
-  if (m_doc.IsOpen() && m_layout.InPlot(point.x, point.y) && m_rect.sweeps > 0) {
-    m_cursorSweep = PlotItems(point, point).firstSweep;
-  }
+  m_cursorPoint = point;
   // The side plots follow the cell under the cursor.
   std::uint32_t row = UINT32_MAX, column = UINT32_MAX;
   if (m_layout.InPlot(point.x, point.y) && m_grid.rows > 0 && m_grid.columns > 0) {
@@ -403,7 +403,7 @@ void CWaterfallView::OnMouseMove(unsigned flags, CPoint point) {
 }
 
 void CWaterfallView::OnMouseLeave() {
-  m_cursorSweep.reset();
+  m_cursorPoint.reset();
   if (CFrameWnd* frame = GetParentFrame()) frame->SetPaneText(0, "");
 }
 

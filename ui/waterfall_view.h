@@ -132,7 +132,7 @@ class CWaterfallView : public CView {
   bool m_followEnd = false;
   bool m_sidePlots = false;
   std::optional<render::ViewRect> m_selection;
-  std::optional<std::uint64_t> m_cursorSweep;  // the sweep under the cursor, if on the plot
+  std::optional<CPoint> m_cursorPoint;  // where the cursor is over the plot, if it is
   std::uint32_t m_cursorRow = UINT32_MAX;     // the cell under the cursor (UINT32_MAX: none)
   std::uint32_t m_cursorColumn = UINT32_MAX;
   Drag m_drag = Drag::None;

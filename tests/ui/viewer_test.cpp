@@ -111,6 +111,7 @@ struct SaveWatch {
 
 // Acts on the next export dialog (titled "CSVに書き出し") as a user does, and keeps its summary.
 struct ExportWatch {
+  explicit ExportWatch(std::function<void(QDialog*)> act) : action(std::move(act)) {}
   std::function<void(QDialog*)> action;
   QString summary;
   int count = 0;
