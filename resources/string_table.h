@@ -54,7 +54,7 @@ inline constexpr int IDS_VIEW_USAGE = 337;          // unknown options (%1: them
 inline constexpr int IDS_VIEW_FOLLOWING = 338;      // the view follows the end of a growing file
 inline constexpr int IDS_VIEW_READ_FAILED = 339;    // the pass stopped at a read error (%1: the reason)
 inline constexpr int IDS_VIEW_SELECTION = 340;      // the selection: %1 - %2 Hz, %3 - %4 UTC, %5 bins x %6 sweeps
-inline constexpr int IDS_VIEW_COPY_TOO_MANY = 341;  // a selection too large to copy (%1 cells, %2 at most, %3 the command)
+inline constexpr int IDS_VIEW_COPY_TOO_MANY = 341;  // a selection too large to copy, the export offered (%1 cells, %2 at most, %3 the command)
 inline constexpr int IDS_VIEW_COPY_NOTHING = 342;   // nothing selected and no sweep under the cursor
 inline constexpr int IDS_VIEW_COPY_FAILED = 343;    // the clipboard did not take the text
 inline constexpr int IDS_VIEW_PNG_NO_MIN = 344;     // a picture has no 最小
@@ -187,7 +187,8 @@ constexpr std::string_view LoadString(int id) noexcept {
       return "選択 %1 – %2 Hz  %3 – %4  %5 ビン × %6 スイープ";
     case IDS_VIEW_COPY_TOO_MANY:
       return "選択範囲は %1 セルあります。クリップボードにコピーできるのは %2 セルまでです。\n"
-             "範囲を狭めるか、次のコマンドでCSVファイルに書き出してください。\n\n%3";
+             "CSVに書き出しますか(Ctrl+E と同じ)?\n\n"
+             "コマンドで書き出すときは:\n%3";
     case IDS_VIEW_COPY_NOTHING:
       return "コピーする範囲がありません。Shift+ドラッグで範囲を選択するか、カーソルをスイープの上に置いてください。";
     case IDS_VIEW_COPY_FAILED:

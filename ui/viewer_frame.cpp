@@ -298,9 +298,11 @@ void CViewerFrame::OnEditCopy() {
       }
     }
     command += " \"" + m_doc.GetPathName() + "\"";
-    MessageBox(AfxFormatString(LoadString(IDS_VIEW_COPY_TOO_MANY),
-                               {std::to_string(cells), std::to_string(kMaxCopyCells), command}),
-               MB_ICONINFORMATION);
+    if (MessageBox(AfxFormatString(LoadString(IDS_VIEW_COPY_TOO_MANY),
+                                   {std::to_string(cells), std::to_string(kMaxCopyCells), command}),
+                   MB_ICONQUESTION | MB_YESNO) == IDYES) {
+      OnFileExportCsv();
+    }
     return;
   }
   CString text;

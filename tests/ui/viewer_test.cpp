@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -330,9 +331,30 @@ class ViewerTest : public QObject {
     box.Arm();
     QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(box.count, 1);
-    QVERIFY2(box.text.contains(QStringLiteral("2048000 セル")) && box.text.endsWith(u'"' + Path("big.vlk") + u'"'),
+    QVERIFY2(box.text.contains(QStringLiteral("2048000 セル")) && box.text.contains(QStringLiteral("CSVに書き出しますか")) &&
+                 box.text.endsWith(u'"' + Path("big.vlk") + u'"'),
              qPrintable(box.text));
     QCOMPARE(Q(vlk::ui::AfxGetClipboardText()), Q(expected));  // left as it was
+    // Return takes the offer (はい): the export dialog of the selection comes.
+    Window()->activateWindow();
+    QTRY_VERIFY(Window()->isActiveWindow());
+    bool offered = false;
+    std::function<void()> answer = [&] {
+      if (auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        QCOMPARE(question->defaultButton()->text(), QStringLiteral("はい"));
+        QTest::keyClick(question, Qt::Key_Return);
+        offered = true;
+        return;
+      }
+      QTimer::singleShot(0, qApp, answer);
+    };
+    QTimer::singleShot(0, qApp, answer);
+    ExportWatch options{[](QDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); }};
+    options.Arm();
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QVERIFY(offered);
+    QCOMPARE(options.count, 1);
+    QVERIFY2(options.summary.startsWith(QStringLiteral("4,001 行 × 514 列")), qPrintable(options.summary));
   }
 
   void exportsTheSelectionOrTheWholeRecordingToCsv() {

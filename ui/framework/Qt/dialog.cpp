@@ -459,10 +459,20 @@ class DialogWindow final : public QDialog {
 };
 
 int AfxMessageBox(const CString& text, unsigned type, HWND owner) {
-  QMessageBox box(BoxIcon(type), Utf8(AfxGetAppName()), Utf8(text), QMessageBox::Ok, owner);
+  const bool yesNo = (type & 0x0Fu) == MB_YESNO;
+  QMessageBox box(BoxIcon(type), Utf8(AfxGetAppName()), Utf8(text),
+                  yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner);
+  if (yesNo) {
+    // The answers in the language of the texts, as the system's message box gives them.
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("はい"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("いいえ"));
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+  }
   // Paths and file names are text: "<h1>" in a name must not become a heading.
   box.setTextFormat(Qt::PlainText);
-  box.exec();
+  const int answer = box.exec();
+  if (yesNo) return answer == QMessageBox::Yes ? IDYES : IDNO;
   return kIdOk;
 }
 
