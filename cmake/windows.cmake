@@ -35,7 +35,7 @@ endif()
 # a build folder of their own.
 include(ExternalProject)
 set(VLK_HOST_BIN ${PROJECT_BINARY_DIR}/host/bin)
-set(vlk_host_programs vlkconv-rcgen vlk2csv vlkgen)
+set(vlk_host_programs vlkconv-rcgen vlk2csv vlk2png vlkgen)
 list(TRANSFORM vlk_host_programs PREPEND ${VLK_HOST_BIN}/ OUTPUT_VARIABLE vlk_host_files)
 ExternalProject_Add(vlk-host-tools
   SOURCE_DIR ${PROJECT_SOURCE_DIR}

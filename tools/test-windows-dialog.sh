@@ -14,95 +14,19 @@ build=$(cd "${1:?usage: tools/test-windows-dialog.sh BUILD_DIR}" && pwd)
 exe=$build/bin/vlkconv.exe
 out=$build/dialog-smoke
 files=$out/files
-# Every wait is bounded this generously, so only a hang fails it; nothing is timed.
-wait_seconds=${VLK_DIALOG_WAIT:-120}
+tag=test-windows-dialog
+app_log=$out/vlkconv.log
+# shellcheck source=tools/windows-display.sh
+. "$(dirname "$0")/windows-display.sh"
 
-say() { echo "test-windows-dialog: $*"; }
-fail() {
-  echo "test-windows-dialog: FAILED: $*" >&2
-  [ -s "$out/vlkconv.log" ] && sed 's/^/  vlkconv: /' "$out/vlkconv.log" >&2
-  exit 1
-}
-
-for tool in Xvfb xdotool import wine wineserver iconv; do
-  command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing (tools/install-deps.sh windows installs it)"
-done
 [ -f "$exe" ] || fail "$exe is missing: build the target vlkconv first"
 for program in vlkgen vlk2csv; do
   [ -x "$build/host/bin/$program" ] || fail "$build/host/bin/$program is missing: build the target vlk-host-tools first"
 done
 
-export WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 rm -rf "$out"
 mkdir -p "$files"
-
-app_pid=
-xvfb_pid=
-cleanup() {
-  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then kill "$app_pid" 2>/dev/null || true; fi
-  wineserver -k 2>/dev/null || true
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
-}
-trap cleanup EXIT
-
-# until COMMAND succeeds, at most wait_seconds; false when it never does.
-wait_until() {
-  local deadline=$((SECONDS + wait_seconds))
-  until "$@" >/dev/null 2>&1; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.2
-  done
-}
-
-# The shown top-level windows titled exactly $1, one id a line.
-windows_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true; }
-window_count_is() { [ "$(windows_named "$1" | grep -c .)" -eq "$2" ]; }
-window_count_above() { [ "$(windows_named "$1" | grep -c .)" -gt "$2" ]; }
-
-# A display nobody uses: the first number without a lock file or socket.
-display=
-for n in $(seq 90 199); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-    display=$n
-    break
-  fi
-done
-[ -n "$display" ] || fail "no free X display number in 90..199"
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display"
-wait_until xdotool getdisplaygeometry || fail "Xvfb did not start on :$display (see $out/xvfb.log)"
-kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb on :$display ended at once (see $out/xvfb.log)"
-
-start=$SECONDS
-# The prefix's server may have been started without a display (the test
-# suites); the dialog needs one that knows this display.
-wineserver -k 2>/dev/null || true
-wineserver -w 2>/dev/null || true
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  say "initialising the Wine prefix $WINEPREFIX"
-  wineboot -i >"$out/wineboot.log" 2>&1
-  wineserver -w
-fi
-# The dialog font and its relatives as the IPA fonts, which are installed;
-# Wine draws the title bars itself, as there is no window manager. regedit
-# keeps the full-width names, which "wine reg add" mangles.
-if ! grep -q '^"MS UI Gothic"="IPAPGothic"' "$WINEPREFIX/user.reg" 2>/dev/null; then
-  {
-    printf '\xff\xfe'
-    printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
-      '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' \
-      '"ＭＳ Ｐゴシック"="IPAPGothic"' '"ＭＳ ゴシック"="IPAGothic"' '"MS UI Gothic"="IPAPGothic"' '' \
-      '[HKEY_CURRENT_USER\Software\Wine\X11 Driver]' '"Decorated"="N"' '' | iconv -f UTF-8 -t UTF-16LE
-  } >"$out/wine-fonts.reg"
-  wine regedit /S "Z:${out//\//\\}\\wine-fonts.reg" >>"$out/wineboot.log" 2>&1
-  wineserver -w
-  grep -q '^"MS UI Gothic"="IPAPGothic"' "$WINEPREFIX/user.reg" || fail "the font replacements did not reach $WINEPREFIX/user.reg"
-fi
-say "Wine and the display ready in $((SECONDS - start)) s"
+start_display_and_wine
 
 # A recording, what the Linux vlk2csv makes of it, and a copy of an unknown version.
 "$build/host/bin/vlkgen" --sweeps 200 --bins 256 "$files/good.vlk"
@@ -113,14 +37,6 @@ printf '\x04' | dd of="$files/bad.vlk" bs=1 seek=3 conv=notrunc status=none
 # conversion outlasts the progress window's delay on any machine.
 head -c 34 "$files/good.vlk" >"$files/long.vlk"
 truncate -s 16G "$files/long.vlk"
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
-
-# Focuses window $1 and presses the keys that follow.
-keys_to() {
-  local window=$1
-  shift
-  xdotool windowfocus --sync "$window" key --delay 50 "$@"
-}
 
 # Browse (focused in the main window $1) → the Open dialog → the path $2 typed and Return.
 choose_in_open_dialog() {

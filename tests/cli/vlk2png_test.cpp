@@ -11,7 +11,7 @@
 
 #include "conversion/recording_format.h"
 #include "tests/support/process.h"
-#include "tests/render/decoded_png.h"
+#include "tests/support/decoded_png.h"
 #include "tools/vlkgen/generator.h"
 
 namespace {
