@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "ui/resources/dialog_template.h"
+#include "ui/resources/export_dialog.h"
 #include "resources/string_table.h"
 #include "resources/version.h"
 
@@ -104,6 +105,12 @@ std::string ControlLine(const ControlTemplate& c) {
       // The script's EDITTEXT is bordered by default; a borderless one says so.
       if (!(c.style & kBorder)) style += (style.empty() ? "" : " | ") + std::string("NOT WS_BORDER");
       break;
+    case ControlKind::ComboBox:
+      // A drop-down list; its height is that of the list when open. The items are added at run time.
+      return "    COMBOBOX        " + IdName(c.id) + "," + std::to_string(c.x) + "," + std::to_string(c.y) + "," +
+             std::to_string(c.cx) + "," + std::to_string(c.cy * 6) + ",CBS_DROPDOWNLIST | WS_VSCROLL" +
+             (style.empty() ? std::string() : " | " + style) + "\n";
+    case ControlKind::CheckBox: line = "AUTOCHECKBOX    " + Quoted(c.text) + ","; break;
     case ControlKind::Progress:
       // The common progress bar has no statement of its own: CONTROL text, id, class, style, place.
       return "    CONTROL         " + Quoted(c.text) + "," + IdName(c.id) + ",\"msctls_progress32\"," +
@@ -254,7 +261,17 @@ int main(int argc, char* argv[]) {
     for (const ProgramNames& names : kCommandLineNames) {
       if (names.internalName == argv[3]) rc = ProgramScript(names, argv[2], false);
     }
-    if (kViewerNames.internalName == argv[3]) rc = ProgramScript(kViewerNames, argv[2], true);
+    if (kViewerNames.internalName == argv[3]) {
+      // The viewer's dialogs: the progress window of its exports and the CSV export.
+      rc = ProgramScript(kViewerNames, argv[2], true);
+      for (const auto& [name, value] : kIds) {
+        if (value != IDI_CONVERTER) rc += "#define " + std::string(name) + " " + std::to_string(value) + "\n";
+      }
+      rc += "#define IDD_EXPORT_CSV " + std::to_string(IDD_EXPORT_CSV) + "\n";
+      rc += "#ifndef IDC_STATIC\n#define IDC_STATIC (-1)\n#endif\n\n";
+      rc += DialogScript("IDD_PROGRESS", kProgressDialog);
+      rc += DialogScript("IDD_EXPORT_CSV", kExportCsvDialog);
+    }
     if (rc.empty()) {
       std::cerr << "vlkconv-rcgen: no resources known for " << argv[3] << "\n";
       return 2;
