@@ -183,6 +183,67 @@ void DrawSidePlots(IndexedImage& image, const ViewLayout& layout, const ViewGrid
   }
 }
 
+void DrawMarkers(IndexedImage& image, const ViewLayout& layout, const ViewRect& rect, const std::vector<Marker>& markers,
+                 const std::vector<MarkerRow>& rows) {
+  const int left = layout.plotLeft, top = layout.plotTop;
+  const int right = left + static_cast<int>(layout.plotWidth), bottom = top + static_cast<int>(layout.plotHeight);
+  const auto fill = [&](int x0, int y0, int x1, int y1, std::uint8_t index) {
+    image.Fill(std::max(x0, left), std::max(y0, top), std::min(x1, right), std::min(y1, bottom), index);
+  };
+  const FontMetrics text = Metrics(FontStyle::Regular);
+  constexpr int kArm = 7, kHole = 2;  // the cross's arms leave the cell itself in sight
+  for (std::size_t i = 0; i < markers.size(); ++i) {
+    const auto pixel = MarkerPixel(rect, layout.plotWidth, layout.plotHeight, markers[i]);
+    if (!pixel) continue;
+    const int x = left + pixel->first, y = top + pixel->second;
+    // Black arms on a paper rim, seen on every colour.
+    for (const auto& [grow, index] : {std::pair{1, kPaper}, std::pair{0, kBlack}}) {
+      fill(x - kArm - grow, y - grow, x - kHole + grow, y + 1 + grow, index);
+      fill(x + kHole + 1 - grow, y - grow, x + kArm + 1 + grow, y + 1 + grow, index);
+      fill(x - grow, y - kArm - grow, x + 1 + grow, y - kHole + grow, index);
+      fill(x - grow, y + kHole + 1 - grow, x + 1 + grow, y + kArm + 1 + grow, index);
+    }
+    const std::string number = std::to_string(i + 1);
+    const int nx = x + kHole + 2, baseline = y - kHole - 2;
+    if (nx >= left && baseline - text.capHeight - 1 >= top && nx + TextWidth(number, FontStyle::Regular) + 1 < right) {
+      fill(nx - 1, baseline - text.capHeight - 1, nx + TextWidth(number, FontStyle::Regular) + 1, baseline + 2, kPaper);
+      DrawText(image, nx, baseline, number, FontStyle::Regular);
+    }
+  }
+  if (rows.empty()) return;
+
+  // The table: a heading and a line per marker, in columns as wide as their widest text.
+  std::vector<std::array<std::string, 7>> lines;
+  lines.push_back({"#", "Time (UTC)", "Frequency (Hz)", "Amplitude", "dt (s)", "df (Hz)", "dAmplitude"});
+  for (const MarkerRow& row : rows) {
+    lines.push_back({std::to_string(row.number), row.time, std::to_string(row.frequencyHz), row.amplitude,
+                     row.deltaSeconds, row.deltaHz, row.deltaAmplitude});
+  }
+  constexpr int kPad = 4, kColumnGap = 10;
+  std::array<int, 7> widths{};
+  for (const auto& line : lines) {
+    for (std::size_t c = 0; c < line.size(); ++c) widths[c] = std::max(widths[c], TextWidth(line[c], FontStyle::Regular));
+  }
+  int tableWidth = 2 * kPad - kColumnGap;
+  for (int w : widths) tableWidth += w + kColumnGap;
+  const int tableHeight = 2 * kPad + static_cast<int>(lines.size()) * text.lineHeight;
+  const int x0 = left + kPad, y0 = std::max(bottom - kPad - tableHeight, top);
+  fill(x0, y0, x0 + tableWidth, y0 + tableHeight, kPaper);
+  image.Outline(x0, y0, std::min(x0 + tableWidth, right - 1), std::min(y0 + tableHeight, bottom - 1), kBlack);
+  int baseline = y0 + kPad + text.ascent;
+  for (const auto& line : lines) {
+    int x = x0 + kPad;
+    for (std::size_t c = 0; c < line.size(); ++c) {
+      // Numbers line up on the right; the heading and the times on the left.
+      const int w = TextWidth(line[c], FontStyle::Regular);
+      const bool alignRight = &line != &lines.front() && c != 1;
+      if (x + widths[c] <= right) DrawText(image, alignRight ? x + widths[c] - w : x, baseline, line[c], FontStyle::Regular);
+      x += widths[c] + kColumnGap;
+    }
+    baseline += text.lineHeight;
+  }
+}
+
 double BarValue(const ViewLayout& layout, const AmplitudeRange& range, int y) noexcept {
   const double h = layout.plotHeight;
   return range.high - (static_cast<double>(y - layout.plotTop) + 0.5) / h * (range.high - range.low);

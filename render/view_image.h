@@ -12,6 +12,7 @@
 #include "conversion/csv_options.h"
 #include "conversion/sweep_reader.h"
 #include "render/indexed_image.h"
+#include "render/markers.h"
 #include "render/palette.h"
 #include "render/view_model.h"
 #include "render/waterfall_image.h"
@@ -76,6 +77,11 @@ IndexedImage DrawView(const ViewLayout& layout, const ViewGrid& grid, const Ampl
 // amplitude against the colour range; rows or columns past the grid leave them empty.
 void DrawSidePlots(IndexedImage& image, const ViewLayout& layout, const ViewGrid& grid, const AmplitudeScale& scale,
                    Reduction reduction, const AmplitudeRange& range, std::uint32_t row, std::uint32_t column);
+
+// Draws each marker that the plot shows as a numbered cross on its cell, and, when there are
+// rows, the marker table in the plot's lower left corner, clipped to the plot.
+void DrawMarkers(IndexedImage& image, const ViewLayout& layout, const ViewRect& rect, const std::vector<Marker>& markers,
+                 const std::vector<MarkerRow>& rows);
 
 // The amplitude at a height of the colour bar (0 the top of the plot area).
 double BarValue(const ViewLayout& layout, const AmplitudeRange& range, int y) noexcept;

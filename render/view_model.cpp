@@ -459,11 +459,13 @@ std::error_code ReadCell(RecordingIndex& index, std::uint64_t sweep, std::uint32
   std::vector<unsigned char> record(index.RecordSize());
   if (auto ec = index.ReadSweep(sweep, record)) return ec;
   readout.sweep = sweep;
-  readout.time = UtcText(SweepTimeUs(DecodeSweepTime(record.data())));
+  readout.timeUs = SweepTimeUs(DecodeSweepTime(record.data()));
+  readout.time = UtcText(readout.timeUs);
   readout.bin = bin;
   readout.frequencyHz = header.ColumnFrequency(bin);
   const std::uint8_t raw = record[kTimeStampSize + bin];
-  FormatAmplitude(readout.amplitude, AmplitudeValue(ScaledAmplitude(header.ampOffset, header.ampRes, raw)));
+  readout.thousandths = ScaledAmplitude(header.ampOffset, header.ampRes, raw);
+  FormatAmplitude(readout.amplitude, AmplitudeValue(readout.thousandths));
   return {};
 }
 

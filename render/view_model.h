@@ -191,9 +191,11 @@ class PeakCache {
 struct CellReadout {
   std::uint64_t sweep = 0;      // its index
   std::string time;             // its UTC time with microseconds
+  std::int64_t timeUs = 0;      // that time in microseconds since 1970
   std::uint32_t bin = 0;        // its index
   std::uint64_t frequencyHz = 0;  // exactly, as the CSV heading
   std::string amplitude;        // as the CSV cell
+  std::int32_t thousandths = 0;  // the amplitude in thousandths, before the CSV's rounding to single precision
 };
 
 // Reads sweep `sweep` and gives the readout of its bin `bin`.

@@ -66,6 +66,9 @@ const FrameMapEntry CViewerFrame::messageMap[] = {
     {FrameEvent::Command, ID_EDIT_COPY, AfxFrameHandler(&CViewerFrame::OnEditCopy)},
     {FrameEvent::Command, ID_EDIT_SELECT_VIEW, AfxFrameHandler(&CViewerFrame::OnEditSelectView)},
     {FrameEvent::Command, ID_EDIT_CLEAR_SELECTION, AfxFrameHandler(&CViewerFrame::OnEditClearSelection)},
+    {FrameEvent::Command, ID_EDIT_ADD_MARKER, AfxFrameHandler(&CViewerFrame::OnEditAddMarker)},
+    {FrameEvent::Command, ID_EDIT_DELETE_MARKER, AfxFrameHandler(&CViewerFrame::OnEditDeleteMarker)},
+    {FrameEvent::Command, ID_EDIT_CLEAR_MARKERS, AfxFrameHandler(&CViewerFrame::OnEditClearMarkers)},
     {FrameEvent::Command, ID_HELP_USAGE, AfxFrameHandler(&CViewerFrame::OnHelpUsage)},
     {FrameEvent::Message, WM_VIEWER_WORKER, AfxFrameHandler(&CViewerFrame::OnWorker)},
     {FrameEvent::Timer, IDT_VIEWER_GROWTH, AfxFrameHandler(&CViewerFrame::OnGrowthTimer)},
@@ -315,6 +318,9 @@ void CViewerFrame::OnEditCopy() {
 
 void CViewerFrame::OnEditSelectView() { m_view.SelectView(); }
 void CViewerFrame::OnEditClearSelection() { m_view.Select(std::nullopt); }
+void CViewerFrame::OnEditAddMarker() { m_view.AddMarkerAtCursor(); }
+void CViewerFrame::OnEditDeleteMarker() { m_view.DeleteMarkerAtCursor(); }
+void CViewerFrame::OnEditClearMarkers() { m_view.ClearMarkers(); }
 
 void CViewerFrame::OnHelpUsage() { MessageBox(ViewerHelpText(), MB_ICONINFORMATION); }
 

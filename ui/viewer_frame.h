@@ -58,6 +58,9 @@ class CViewerFrame : public CFrameWnd {
   void OnEditCopy();
   void OnEditSelectView();
   void OnEditClearSelection();
+  void OnEditAddMarker();
+  void OnEditDeleteMarker();
+  void OnEditClearMarkers();
   void OnHelpUsage();
   void OnWorker();
   void OnGrowthTimer();

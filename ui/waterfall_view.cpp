@@ -16,6 +16,7 @@ namespace {
 constexpr double kWheelStep = 0.8;   // the view's share left by one notch of the wheel in
 constexpr int kDragThreshold = 4;    // pixels a drag must cover to zoom into its rectangle
 constexpr std::uint64_t kReadoutBytes = 4u << 20;  // a pixel's sweeps read for its max and mean, at most
+constexpr int kMarkerReach = 6;      // pixels across and down from a marker's middle that Delete takes it at
 
 std::string Amplitude(float value) {
   std::string text;
@@ -33,6 +34,8 @@ render::ViewRect CWaterfallView::Whole() const {
 void CWaterfallView::OnNewDocument() {
   m_rect = Whole();
   m_selection.reset();
+  m_markers.clear();
+  m_markerRows.clear();
   m_cursorPoint.reset();
   m_history.clear();
   m_manualRange.reset();
@@ -168,6 +171,9 @@ void CWaterfallView::Repaint() {
     m_image.palette = render::MakePalette(m_colormap);
   }
   DrawSidePlots();
+  if (m_doc.IsOpen() && !m_markers.empty() && m_image.width == m_layout.width) {
+    render::DrawMarkers(m_image, m_layout, m_grid.rect, m_markers, m_markerRows);
+  }
   m_palette.resize(m_image.palette.size());
   for (std::size_t i = 0; i < m_palette.size(); ++i) {
     m_palette[i] = RGB(m_image.palette[i].r, m_image.palette[i].g, m_image.palette[i].b);
@@ -184,6 +190,50 @@ void CWaterfallView::SetSidePlots(bool show) {
 void CWaterfallView::DrawSidePlots() {
   if (!m_sidePlots || !m_doc.IsOpen() || m_image.width != m_layout.width) return;
   render::DrawSidePlots(m_image, m_layout, m_grid, m_doc.Scale(), m_reduction, m_range, m_cursorRow, m_cursorColumn);
+}
+
+void CWaterfallView::AddMarkerAtCursor() {
+  if (!m_doc.IsOpen() || !m_cursorPoint || m_rect.sweeps == 0 || m_rect.bins == 0 ||
+      !m_layout.InPlot(m_cursorPoint->x, m_cursorPoint->y)) {
+    return;
+  }
+  const render::ViewRect cell = PlotItems(*m_cursorPoint, *m_cursorPoint);
+  if (!render::AddMarker(m_markers, {cell.firstSweep, cell.firstBin})) {
+    if (CFrameWnd* frame = GetParentFrame()) {
+      frame->SetPaneText(0, AfxFormatString(vlk::resources::LoadString(IDS_VIEW_MARKERS_FULL),
+                                            {std::to_string(render::kMaxMarkers)}));
+    }
+    return;
+  }
+  UpdateMarkers();
+}
+
+void CWaterfallView::DeleteMarkerAtCursor() {
+  if (!m_cursorPoint) return;
+  const std::optional<std::size_t> near =
+      render::MarkerNear(m_markers, m_grid.rect, m_layout.plotWidth, m_layout.plotHeight,
+                         m_cursorPoint->x - m_layout.plotLeft, m_cursorPoint->y - m_layout.plotTop, kMarkerReach);
+  if (!near) return;
+  m_markers.erase(m_markers.begin() + static_cast<std::ptrdiff_t>(*near));
+  UpdateMarkers();
+}
+
+void CWaterfallView::ClearMarkers() {
+  m_markers.clear();
+  UpdateMarkers();
+}
+
+void CWaterfallView::UpdateMarkers() {
+  if (m_doc.IsOpen()) {
+    if (const std::error_code ec = render::MarkerTable(m_doc.Index(), m_markers, m_markerRows)) {
+      if (CFrameWnd* frame = GetParentFrame()) {
+        frame->SetPaneText(0, AfxFormatString(vlk::resources::LoadString(IDS_VIEW_READ_FAILED), {ec.message()}));
+      }
+    }
+  } else {
+    m_markerRows.clear();
+  }
+  Repaint();
 }
 
 void CWaterfallView::UpdateStatus() {

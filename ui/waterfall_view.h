@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "render/indexed_image.h"
+#include "render/markers.h"
 #include "render/palette.h"
 #include "render/view_image.h"
 #include "render/view_model.h"
@@ -85,6 +86,16 @@ class CWaterfallView : public CView {
   // The status bar's text of the selection: its band in Hz, its UTC times, its bins x sweeps.
   CString SelectionText();
 
+  // The markers, in the order they were put, and their table (drawn on the plot while there are any).
+  const std::vector<render::Marker>& Markers() const noexcept { return m_markers; }
+  const std::vector<render::MarkerRow>& MarkerRows() const noexcept { return m_markerRows; }
+  // Marks the cell under the cursor (M); past render::kMaxMarkers the status bar says so.
+  void AddMarkerAtCursor();
+  // Removes the marker within a few pixels of the cursor (Delete).
+  void DeleteMarkerAtCursor();
+  // Removes every marker.
+  void ClearMarkers();
+
  protected:
   void OnDraw(CDC* pDC) override;
   void OnSize(int cx, int cy) override;
@@ -112,6 +123,8 @@ class CWaterfallView : public CView {
   void UpdateStatus();
   // Draws the side plots for the cell under the cursor into the picture.
   void DrawSidePlots();
+  // Reads the markers' table anew and repaints.
+  void UpdateMarkers();
   // Where on the plot a point lies, as fractions 0..1 across and down.
   double FractionAcross(CPoint point) const;
   double FractionDown(CPoint point) const;
@@ -132,6 +145,8 @@ class CWaterfallView : public CView {
   bool m_followEnd = false;
   bool m_sidePlots = false;
   std::optional<render::ViewRect> m_selection;
+  std::vector<render::Marker> m_markers;
+  std::vector<render::MarkerRow> m_markerRows;
   std::optional<CPoint> m_cursorPoint;  // where the cursor is over the plot, if it is
   std::uint32_t m_cursorRow = UINT32_MAX;     // the cell under the cursor (UINT32_MAX: none)
   std::uint32_t m_cursorColumn = UINT32_MAX;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "conversion/memory_stream.h"
+#include "render/markers.h"
 #include "render/view_image.h"
 #include "tools/vlkgen/samples.h"
 
@@ -431,6 +432,93 @@ TEST(Selection, SnapsToWholeSweepsAndBins) {
     }
   }
   EXPECT_TRUE(PixelsOfItems({0, 10, 0, 10}, 5, 5, {20, 3, 0, 10}).IsEmpty());
+}
+
+
+TEST(MarkerTest, TableAsTheCsvWritesItAgainstMarkerOne) {
+  const std::vector<unsigned char> bytes = gen::WorkedRecording();
+  MemorySource source(bytes);
+  RecordingIndex index(source);
+  struct Row {
+    const char* time;
+    std::uint64_t hz;
+    const char* amplitude;
+    const char* dt;
+    const char* df;
+    const char* da;
+  };
+  struct Case {
+    std::vector<Marker> markers;
+    std::vector<Row> rows;
+  };
+  const Case cases[] = {
+      {{{0, 0}, {1, 2}, {0, 2}, {1, 1}},
+       {{"2010-01-01T00:00:00.123456Z", 2400000000, "-110", "", "", ""},
+        {"2010-01-01T00:00:01.999999Z", 2401000000, "-109.7000", "+1.876543", "+1000000", "+0.3"},
+        {"2010-01-01T00:00:00.123456Z", 2401000000, "-84.5", "+0.000000", "+1000000", "+25.5"},
+        {"2010-01-01T00:00:01.999999Z", 2400500000, "-109.8000", "+1.876543", "+500000", "+0.2"}}},
+      // Marker 1 later, higher and stronger: the differences are negative; a marker on marker 1's cell is zero.
+      {{{1, 2}, {0, 0}, {1, 2}},
+       {{"2010-01-01T00:00:01.999999Z", 2401000000, "-109.7000", "", "", ""},
+        {"2010-01-01T00:00:00.123456Z", 2400000000, "-110", "-1.876543", "-1000000", "-0.3"},
+        {"2010-01-01T00:00:01.999999Z", 2401000000, "-109.7000", "+0.000000", "0", "0"}}},
+      {{}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.markers.size() << " markers");
+    std::vector<MarkerRow> rows;
+    ASSERT_FALSE(MarkerTable(index, c.markers, rows));
+    ASSERT_EQ(rows.size(), c.rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(rows[i].number, i + 1);
+      EXPECT_EQ(rows[i].time, c.rows[i].time);
+      EXPECT_EQ(rows[i].frequencyHz, c.rows[i].hz);
+      EXPECT_EQ(rows[i].amplitude, c.rows[i].amplitude);
+      EXPECT_EQ(rows[i].deltaSeconds, c.rows[i].dt);
+      EXPECT_EQ(rows[i].deltaHz, c.rows[i].df);
+      EXPECT_EQ(rows[i].deltaAmplitude, c.rows[i].da);
+    }
+  }
+  // A marker past the recording is a read error, and no table.
+  std::vector<MarkerRow> rows;
+  EXPECT_TRUE(MarkerTable(index, {{0, 0}, {2, 0}}, rows));
+  EXPECT_TRUE(rows.empty());
+}
+
+TEST(MarkerTest, EightAtMostAndANinthRefused) {
+  std::vector<Marker> markers;
+  for (std::uint32_t i = 0; i < kMaxMarkers; ++i) EXPECT_TRUE(AddMarker(markers, {i, i}));
+  EXPECT_FALSE(AddMarker(markers, {99, 99}));
+  ASSERT_EQ(markers.size(), kMaxMarkers);
+  EXPECT_EQ(markers.back(), (Marker{7, 7}));
+}
+
+TEST(MarkerTest, DrawnAndFoundOnTheirCellAtEveryZoom) {
+  // 10 x 10 cells on 100 x 100 pixels: sweep 3, bin 5 covers x 50..59, y 30..39, its middle (54, 34).
+  const ViewRect close{0, 10, 0, 10};
+  EXPECT_EQ(MarkerPixel(close, 100, 100, {3, 5}), (std::pair{54, 34}));
+  // 1000 sweeps on 100 rows: sweep 500 is in row 50; zoomed in on it, in the middle of its block.
+  EXPECT_EQ(MarkerPixel({0, 1000, 0, 10}, 100, 100, {500, 5}), (std::pair{54, 50}));
+  EXPECT_EQ(MarkerPixel({495, 10, 0, 10}, 100, 100, {500, 5}), (std::pair{54, 54}));
+  EXPECT_FALSE(MarkerPixel({0, 10, 0, 10}, 100, 100, {10, 5}));  // a later sweep
+  EXPECT_FALSE(MarkerPixel({0, 10, 6, 4}, 100, 100, {3, 5}));    // a lower bin
+
+  const std::vector<Marker> markers{{3, 5}, {3, 6}, {20, 0}};
+  struct Case {
+    int x, y;
+    std::optional<std::size_t> found;
+  };
+  const Case cases[] = {
+      {54, 34, 0}, {48, 28, 0},           // on it, and 6 pixels away across and down
+      {47, 34, std::nullopt},             // 7 pixels away
+      {60, 34, 1}, {58, 34, 0}, {60, 40, 1},  // the nearer of two neighbours
+      {54, 60, std::nullopt},             // nowhere near; the marker out of view is never found
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    EXPECT_EQ(MarkerNear(markers, close, 100, 100, c.x, c.y, 6), c.found);
+  }
 }
 
 }  // namespace

@@ -206,6 +206,7 @@ class ViewerTest : public QObject {
         {0, "開く…", "Ctrl+O"}, {0, "閉じる", "Ctrl+W"}, {0, "終了", "Ctrl+Q"}, {2, "全体", "Home"},
         {2, "拡大", "+"},       {2, "縮小", "-"},       {2, "戻る", "Backspace"}, {3, "使い方", "F1"},
         {1, "コピー", "Ctrl+C"}, {1, "表示範囲を選択", "Ctrl+A"}, {1, "選択を解除", "Esc"},
+        {1, "マーカーを追加", "M"}, {1, "マーカーを削除", "Del"}, {1, "マーカーをすべて削除", ""},
     };
     for (const auto& item : items) {
       QAction* found = nullptr;
@@ -564,6 +565,84 @@ class ViewerTest : public QObject {
     QVERIFY(inked() > static_cast<int>(layout.plotWidth) / 2);
     QTest::keyClick(View(), Qt::Key_S);
     QCOMPARE(m_frame->m_view.Layout().sideSize, 0);
+  }
+
+  void marksCellsListsThemAndDeletesTheOneUnderTheCursor() {
+    WriteFile(Path("mark.vlk"), Generated(256, 500));
+    Open(Path("mark.vlk"));
+    QWidget* view = View();
+    view->setFocus();
+    const auto& layout = m_frame->m_view.Layout();
+    const auto& markers = m_frame->m_view.Markers();
+    const auto& image = m_frame->m_view.Image();
+    const auto at = [&](int x, int y) { return image.At(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)); };
+    // The table's corner at the plot's lower left: colours before the first marker, paper after.
+    const int tableX = layout.plotLeft + 8, tableY = layout.plotTop + static_cast<int>(layout.plotHeight) - 8;
+    QVERIFY(at(tableX, tableY) < vlk::render::kLevels);
+
+    // M marks the cell under the cursor; the table holds what the readout says of it.
+    const QPoint first = PlotPoint(0.3, 0.4);
+    QTest::mouseMove(view, first);
+    const QString readout = Pane(0);
+    QTest::keyClick(view, Qt::Key_M);
+    QCOMPARE(markers.size(), std::size_t{1});
+    const vlk::render::ViewRect cell = m_frame->m_view.PlotItems({first.x(), first.y()}, {first.x(), first.y()});
+    QCOMPARE(markers[0], (vlk::render::Marker{cell.firstSweep, cell.firstBin}));
+    const auto& rows = m_frame->m_view.MarkerRows();
+    QCOMPARE(rows.size(), std::size_t{1});
+    QVERIFY2(readout.startsWith(Q(rows[0].time + "  #" + std::to_string(cell.firstSweep) + "   " +
+                                  std::to_string(rows[0].frequencyHz) + " Hz")),
+             qPrintable(readout));
+    QVERIFY(readout.contains(Q("   " + rows[0].amplitude)));
+    QCOMPARE(at(tableX, tableY), vlk::render::kPaper);
+    // A cross on the cell: black arms a few pixels off its middle, the cell itself in sight.
+    const auto crossAt = [&](const vlk::render::Marker& marker) {
+      const auto pixel = vlk::render::MarkerPixel(m_frame->m_view.Grid().rect, layout.plotWidth, layout.plotHeight, marker);
+      if (!pixel) return false;
+      const int x = layout.plotLeft + pixel->first, y = layout.plotTop + pixel->second;
+      return at(x + 5, y) == vlk::render::kBlack && at(x, y + 5) == vlk::render::kBlack && at(x, y) < vlk::render::kLevels;
+    };
+    QVERIFY(crossAt(markers[0]));
+
+    // Seven more; a ninth is refused, said in the status bar.
+    for (int i = 1; i < 8; ++i) {
+      QTest::mouseMove(view, PlotPoint(0.1 * i, 0.1));
+      QTest::keyClick(view, Qt::Key_M);
+    }
+    QCOMPARE(markers.size(), std::size_t{8});
+    QCOMPARE(rows.size(), std::size_t{8});
+    QCOMPARE(rows[3].deltaSeconds.front(), '-');  // earlier than marker 1
+    QTest::mouseMove(view, PlotPoint(0.9, 0.9));
+    QTest::keyClick(view, Qt::Key_M);
+    QCOMPARE(markers.size(), std::size_t{8});
+    QCOMPARE(Pane(0), Q(std::string("マーカーは 8 個までです。Delete でカーソルの下のマーカーを削除できます。")));
+
+    // Zoomed in, marker 1 stays on its sweep and bin.
+    const vlk::render::Marker one = markers[0];
+    QTest::mouseMove(view, first);
+    Wheel(first, 240);
+    Wheel(first, 240, Qt::ControlModifier);
+    QVERIFY(Rect().sweeps < 500 && Rect().bins < 256);
+    QVERIFY(crossAt(one));
+
+    // Delete a few pixels off a marker removes it, and the next becomes marker 1; away from every marker, nothing.
+    const auto pixel = vlk::render::MarkerPixel(Rect(), layout.plotWidth, layout.plotHeight, one);
+    QVERIFY(pixel.has_value());
+    QTest::mouseMove(view, QPoint(layout.plotLeft + pixel->first + 3, layout.plotTop + pixel->second - 2));
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCOMPARE(markers.size(), std::size_t{7});
+    QVERIFY(markers[0] != one);
+    QVERIFY(rows[0].deltaSeconds.empty());
+    QTest::keyClick(view, Qt::Key_Delete);
+    QCOMPARE(markers.size(), std::size_t{7});
+
+    // マーカーをすべて削除, and closing the file, clear them.
+    m_frame->SendCommand(ID_EDIT_CLEAR_MARKERS);
+    QVERIFY(markers.empty());
+    QTest::keyClick(view, Qt::Key_M);
+    QCOMPARE(markers.size(), std::size_t{1});
+    m_frame->SendCommand(ID_FILE_CLOSE);
+    QVERIFY(markers.empty() && rows.empty());
   }
 
   void badInputIsSaidAndTheWindowStays() {

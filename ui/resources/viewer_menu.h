@@ -29,6 +29,9 @@ inline constexpr int ID_HELP_USAGE = 0xE146;
 inline constexpr int ID_EDIT_COPY = 0xE122;
 inline constexpr int ID_EDIT_SELECT_VIEW = 0xE12A;
 inline constexpr int ID_EDIT_CLEAR_SELECTION = 0xE120;
+inline constexpr int ID_EDIT_ADD_MARKER = 0x8040;
+inline constexpr int ID_EDIT_DELETE_MARKER = 0x8041;
+inline constexpr int ID_EDIT_CLEAR_MARKERS = 0x8042;
 
 namespace vlk::ui::resources {
 
@@ -63,10 +66,14 @@ inline constexpr std::array<MenuItemTemplate, 16> kViewerViewMenu{{
     {ID_VIEW_AUTO_LEVELS, LoadString(IDS_VIEW_AUTO_LEVELS), "A", 0},
 }};
 
-inline constexpr std::array<MenuItemTemplate, 3> kViewerEditMenu{{
+inline constexpr std::array<MenuItemTemplate, 7> kViewerEditMenu{{
     {ID_EDIT_COPY, LoadString(IDS_VIEW_COPY), "Ctrl+C", 0},
     {ID_EDIT_SELECT_VIEW, LoadString(IDS_VIEW_SELECT_VIEW), "Ctrl+A", 0},
     {ID_EDIT_CLEAR_SELECTION, LoadString(IDS_VIEW_CLEAR_SELECTION), "Esc", 0},
+    {0, {}, {}, kMenuSeparator},
+    {ID_EDIT_ADD_MARKER, LoadString(IDS_VIEW_ADD_MARKER), "M", 0},
+    {ID_EDIT_DELETE_MARKER, LoadString(IDS_VIEW_DELETE_MARKER), "Delete", 0},
+    {ID_EDIT_CLEAR_MARKERS, LoadString(IDS_VIEW_CLEAR_MARKERS), "", 0},
 }};
 
 inline constexpr std::array<MenuItemTemplate, 1> kViewerHelpMenu{{
