@@ -230,4 +230,8 @@ std::string GroupedNumber(std::uint64_t n) {
   return text;
 }
 
+std::string SizeRefusalText(std::string_view size, std::uint32_t maxSide) {
+  return "--size " + DisplayPath(size) + ": give WIDTHxHEIGHT, each 1 to " + std::to_string(maxSide) + ", e.g. 1200x800";
+}
+
 }  // namespace vlk

@@ -90,6 +90,9 @@ std::string ValidUtf8(std::string_view text);
 // '?', and each invalid UTF-8 sequence U+FFFD; valid UTF-8 stays as it is.
 std::string DisplayPath(std::string_view path);
 
+// Why a picture's size ("--size" of vlk2png, or the fields WIDTHxHEIGHT) is refused: each side 1 to maxSide.
+std::string SizeRefusalText(std::string_view size, std::uint32_t maxSide);
+
 // The text of an error for a person: the system's wording, or the conversion's own.
 std::string ErrorText(const std::error_code& ec);
 

@@ -59,13 +59,6 @@ bool ParseAll(std::string_view text, T& value) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
-// "1200x800" -> 1200, 800, each side 1 .. kMaxSide.
-bool ParseSize(std::string_view text, std::uint32_t& width, std::uint32_t& height) {
-  const std::size_t x = text.find_first_of("xX");
-  return x != std::string_view::npos && ParseAll(text.substr(0, x), width) && ParseAll(text.substr(x + 1), height) &&
-         width >= 1 && height >= 1 && width <= render::kMaxSide && height <= render::kMaxSide;
-}
-
 // "-110:-40" -> a colour range with LOW below HIGH, and a width that is a finite number.
 bool ParseRange(std::string_view text, render::AmplitudeRange& range) {
   const std::size_t colon = text.find(':');
@@ -134,9 +127,8 @@ std::optional<Settings> ParseCommandLine(int argc, char** argv, int& exitNow) {
     return std::nullopt;
   }
   exitNow = kExitUsage;
-  if (!ParseSize(size, s.render.width, s.render.height)) {
-    PrintLine("--size " + DisplayPath(size) + ": give WIDTHxHEIGHT, each 1 to " +
-              std::to_string(render::kMaxSide) + ", e.g. 1200x800");
+  if (!render::ParseSize(size, s.render.width, s.render.height)) {
+    PrintLine(SizeRefusalText(size, render::kMaxSide));
     return std::nullopt;
   }
   if (!range.empty()) {

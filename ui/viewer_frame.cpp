@@ -16,6 +16,7 @@
 #include "ui/framework/dialog.h"
 #include "ui/framework/file_dialog.h"
 #include "ui/framework/win_app.h"
+#include "ui/image_size_dlg.h"
 #include "ui/output_file_dialog.h"
 #include "ui/progress_dlg.h"
 #include "ui/resources/dialog_template.h"
@@ -162,6 +163,11 @@ void CViewerFrame::OnFileExportPng() {
     MessageBox(CString(LoadString(IDS_VIEW_PNG_NO_MIN)), MB_ICONINFORMATION);
     return;
   }
+  // The plot area's size, the window's to begin with, as vlk2png's --size.
+  CImageSizeDlg sizeDialog(options.width, options.height, this);
+  if (sizeDialog.DoModal() != kIdOk) return;
+  options.width = sizeDialog.Width();
+  options.height = sizeDialog.Height();
   // The view as a window of the recording, as vlk2png's --fmin, --fmax, --from and --to give it.
   const render::ViewRect& rect = m_view.ViewRect();
   TableArguments args;

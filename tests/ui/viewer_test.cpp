@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/messages.h"
 #include "app/selection.h"
 #include "app/text_reporter.h"
 #include "conversion/conversion_run.h"
@@ -110,10 +111,12 @@ struct SaveWatch {
   ~SaveWatch() { *alive = false; }
 };
 
-// Acts on the next export dialog (titled "CSVに書き出し") as a user does, and keeps its summary.
+// Acts on the next dialog titled title (the CSV export's by default) as a user does, and keeps its summary.
 struct ExportWatch {
-  explicit ExportWatch(std::function<void(QDialog*)> act) : action(std::move(act)) {}
+  explicit ExportWatch(std::function<void(QDialog*)> act, QString dialogTitle = QStringLiteral("CSVに書き出し"))
+      : action(std::move(act)), title(std::move(dialogTitle)) {}
   std::function<void(QDialog*)> action;
+  QString title;
   QString summary;
   int count = 0;
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
@@ -121,7 +124,7 @@ struct ExportWatch {
     QTimer::singleShot(0, qApp, [this, a = alive] {
       if (!*a) return;
       auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-      if (dialog != nullptr && dialog->windowTitle() == QStringLiteral("CSVに書き出し")) {
+      if (dialog != nullptr && dialog->windowTitle() == title) {
         ++count;
         for (QLabel* label : dialog->findChildren<QLabel*>()) {
           if (label->text().contains(QStringLiteral("この記録")) || label->text().contains(QStringLiteral("CSV"))) {
@@ -465,34 +468,109 @@ class ViewerTest : public QObject {
     QTest::keyClick(view, Qt::Key_Down);
     const vlk::render::ViewRect rect = Rect();
     QVERIFY(rect.firstSweep > 0 && rect.bins < 300);
-    {
+    const auto window = m_frame->m_view.PictureOptions();
+    // The size asked first (the window's plot area proposed), then the Save dialog: the
+    // same bytes as vlk2png with the same window and --size.
+    struct Case {
+      const char* width;  // typed into the fields; null: the proposed size taken with Return
+      const char* height;
+    };
+    const Case cases[] = {{nullptr, nullptr}, {"640", "480"}, {"1", "1"}, {"1500", "1100"}, {"7", "300"}};
+    for (const Case& c : cases) {
+      const QString width = c.width ? QString(c.width) : QString::number(window.width);
+      const QString height = c.height ? QString(c.height) : QString::number(window.height);
+      qInfo("size %s", qPrintable(width + "x" + height));
+      QFile::remove(Path("pic.png"));
+      {
+        ExportWatch size{[&](QDialog* dialog) {
+                           const QList<QLineEdit*> fields = dialog->findChildren<QLineEdit*>();
+                           QCOMPARE(fields.size(), 2);
+                           QCOMPARE(fields[0]->text(), QString::number(window.width));
+                           QCOMPARE(fields[1]->text(), QString::number(window.height));
+                           QTRY_VERIFY(fields[0]->hasFocus());
+                           if (c.width) {
+                             fields[0]->setText(width);
+                             fields[1]->setText(height);
+                           }
+                           PressReturn(dialog);
+                         },
+                         QStringLiteral("画像の大きさ")};
+        size.Arm();
+        SaveWatch save;
+        save.Arm();
+        BoxWatch box;
+        box.Arm();
+        // Ctrl+S once; then the command (the window need not be active again between the dialogs).
+        if (&c == cases) {
+          QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
+        } else {
+          m_frame->SendCommand(ID_FILE_EXPORT_PNG);
+        }
+        QCOMPARE(size.count, 1);
+        QCOMPARE(save.proposed, Path("pic.png"));
+        QTRY_COMPARE(box.count, 1);
+        QVERIFY2(box.text.startsWith(Path("pic.png")), qPrintable(box.text));
+      }
+      // vlk2png with the same window and size.
+      vlk::TableArguments args;
+      QVERIFY(!vlk::SetWindowArguments(m_frame->m_doc.Index(), {rect.firstSweep, rect.sweeps, rect.firstBin, rect.bins},
+                                       args));
+      QStringList arguments{Path("pic.vlk"), "-q", "-o", Path("cli.png"), "--size", width + "x" + height};
+      for (const auto& [name, value] : {std::pair{"--fmin", args.fmin}, std::pair{"--fmax", args.fmax},
+                                        std::pair{"--from", args.from}, std::pair{"--to", args.to}}) {
+        QVERIFY(value.has_value());
+        arguments << name << Q(*value);
+      }
+      QCOMPARE(QProcess::execute(QStringLiteral(VLK2PNG_PATH), arguments), 0);
+      QFile viewer(Path("pic.png")), cli(Path("cli.png"));
+      QVERIFY(viewer.open(QIODevice::ReadOnly) && cli.open(QIODevice::ReadOnly));
+      const QByteArray a = viewer.readAll(), b = cli.readAll();
+      QVERIFY(a.size() > 100);
+      QVERIFY(a == b);
+    }
+  }
+
+  void refusesAPictureSizeAsVlk2pngDoesAndEscCancels() {
+    WriteFile(Path("size.vlk"), Generated(64, 200));
+    Open(Path("size.vlk"));
+    QWidget* view = View();
+    view->setFocus();
+    const struct {
+      const char* width;
+      const char* height;
+    } cases[] = {{"0", "480"}, {"8193", "10"}, {"640", ""}, {"64x", "48"}, {"-5", "5"}, {"1e3", "5"}};
+    for (const auto& c : cases) {
+      qInfo("size %s x %s", c.width, c.height);
+      QString said;
+      bool stayed = false;
+      ExportWatch size{[&](QDialog* dialog) {
+                         const QList<QLineEdit*> fields = dialog->findChildren<QLineEdit*>();
+                         QCOMPARE(fields.size(), 2);
+                         fields[0]->setText(c.width);
+                         fields[1]->setText(c.height);
+                         PressReturn(dialog);
+                         // Refused: the dialog stays and says why, in vlk2png's words.
+                         stayed = dialog->isVisible();
+                         for (QLabel* label : dialog->findChildren<QLabel*>()) {
+                           if (label->text().startsWith(QStringLiteral("--size"))) said = label->text();
+                         }
+                         QTest::keyClick(dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog, Qt::Key_Escape);
+                       },
+                       QStringLiteral("画像の大きさ")};
+      size.Arm();
       SaveWatch save;
       save.Arm();
-      BoxWatch box;
-      box.Arm();
-      QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
-      QCOMPARE(save.proposed, Path("pic.png"));
-      QTRY_COMPARE(box.count, 1);
-      QVERIFY2(box.text.startsWith(Path("pic.png")), qPrintable(box.text));
+      if (&c == cases) {
+        QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
+      } else {
+        m_frame->SendCommand(ID_FILE_EXPORT_PNG);
+      }
+      QCOMPARE(size.count, 1);
+      QVERIFY(stayed);
+      QCOMPARE(said, Q(vlk::SizeRefusalText(std::string(c.width) + "x" + c.height, 8192)));
+      QCOMPARE(save.count, 0);  // Esc: no Save dialog, nothing written
+      QVERIFY(!QFile::exists(Path("size.png")));
     }
-    // vlk2png with the same window and size.
-    vlk::TableArguments args;
-    QVERIFY(!vlk::SetWindowArguments(m_frame->m_doc.Index(), {rect.firstSweep, rect.sweeps, rect.firstBin, rect.bins},
-                                     args));
-    const auto options = m_frame->m_view.PictureOptions();
-    QStringList arguments{Path("pic.vlk"), "-q", "-o", Path("cli.png"), "--size",
-                          QString("%1x%2").arg(options.width).arg(options.height)};
-    for (const auto& [name, value] : {std::pair{"--fmin", args.fmin}, std::pair{"--fmax", args.fmax},
-                                      std::pair{"--from", args.from}, std::pair{"--to", args.to}}) {
-      QVERIFY(value.has_value());
-      arguments << name << Q(*value);
-    }
-    QCOMPARE(QProcess::execute(QStringLiteral(VLK2PNG_PATH), arguments), 0);
-    QFile viewer(Path("pic.png")), cli(Path("cli.png"));
-    QVERIFY(viewer.open(QIODevice::ReadOnly) && cli.open(QIODevice::ReadOnly));
-    const QByteArray a = viewer.readAll(), b = cli.readAll();
-    QVERIFY(a.size() > 1000);
-    QVERIFY(a == b);
   }
 
   void readsOutTheCellUnderTheCursor() {

@@ -1,5 +1,6 @@
-// The dialog template of vlkview's CSV export (104): the window of the
-// recording and the table's options, what the CSV will be, and the buttons.
+// The dialog templates of vlkview's exports: the CSV export (104), the window
+// of the recording and the table's options, what the CSV will be, and the
+// buttons; the picture's size (105), asked before the Save dialog.
 #pragma once
 
 #include <array>
@@ -25,6 +26,14 @@ inline constexpr int IDC_EXPORT_LAYOUT = 1027;
 inline constexpr int IDC_EXPORT_SPREADSHEET = 1028;
 // What the CSV will be: its lines and columns, whether it fits a spreadsheet, or why nothing can be written.
 inline constexpr int IDC_EXPORT_SUMMARY = 1029;
+
+// Dialog template id of the picture's size.
+inline constexpr int IDD_IMAGE_SIZE = 105;
+// The plot area's width and height in pixels.
+inline constexpr int IDC_IMAGE_WIDTH = 1040;
+inline constexpr int IDC_IMAGE_HEIGHT = 1041;
+// Why the size is refused, when it is.
+inline constexpr int IDC_IMAGE_SIZE_PROBLEM = 1042;
 
 namespace vlk::resources {
 
@@ -70,6 +79,32 @@ inline constexpr DialogTemplate kExportCsvDialog{
     320,
     163,
     kExportCsvControls,
+};
+
+inline constexpr std::array<ControlTemplate, 8> kImageSizeControls{{
+    {IDC_STATIC, ControlKind::LText, 0, "幅", 7, 9, 20, 8},
+    {IDC_IMAGE_WIDTH, ControlKind::EditText, kBorder | kTabStop | kAutoHScroll, "", 30, 7, 40, 13},
+    {IDC_STATIC, ControlKind::LText, 0, "高さ", 78, 9, 20, 8},
+    {IDC_IMAGE_HEIGHT, ControlKind::EditText, kBorder | kTabStop | kAutoHScroll, "", 101, 7, 40, 13},
+    {IDC_STATIC, ControlKind::LText, 0, "ピクセル(グラフの部分、1～8192)", 147, 9, 126, 8},
+    {IDC_IMAGE_SIZE_PROBLEM, ControlKind::LText, 0, "", 7, 26, 266, 18},
+    {IDOK, ControlKind::DefPushButton, kTabStop, "次へ…", 167, 48, 50, 14},
+    {IDCANCEL, ControlKind::PushButton, kTabStop, "キャンセル", 223, 48, 50, 14},
+}};
+
+// Template 105: the size of the picture that 画像を書き出し… writes.
+inline constexpr DialogTemplate kImageSizeDialog{
+    IDD_IMAGE_SIZE,
+    "画像の大きさ",
+    "ＭＳ Ｐゴシック",
+    "IPAPGothic",
+    9,
+    kModalFrame | kPopup | kVisible | kCaption | kSysMenu | kCenter,
+    0,
+    0,
+    280,
+    69,
+    kImageSizeControls,
 };
 
 }  // namespace vlk::resources
