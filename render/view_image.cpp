@@ -234,9 +234,9 @@ void DrawMarkers(IndexedImage& image, const ViewLayout& layout, const ViewRect& 
   for (const auto& line : lines) {
     int x = x0 + kPad;
     for (std::size_t c = 0; c < line.size(); ++c) {
-      // Numbers line up on the right; the heading and the times on the left.
+      // Numbers and their headings line up on the right, the times on the left.
       const int w = TextWidth(line[c], FontStyle::Regular);
-      const bool alignRight = &line != &lines.front() && c != 1;
+      const bool alignRight = c != 1;
       if (x + widths[c] <= right) DrawText(image, alignRight ? x + widths[c] - w : x, baseline, line[c], FontStyle::Regular);
       x += widths[c] + kColumnGap;
     }

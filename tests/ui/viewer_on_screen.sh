@@ -3,7 +3,7 @@
 # openbox (when installed), vlkview opens a generated recording; a capture of
 # the whole screen must show the waterfall painted in many colours, the keys
 # must zoom (the title of the picture changes), the window title names the
-# file; a Shift+drag selects a part that Ctrl+E, Return (the export dialog's
+# file; M draws a marker; a Shift+drag selects a part that Ctrl+E, Return (the export dialog's
 # values) and Return (the Save dialog's proposal) write as run1.csv, which must be what vlk2csv writes of the same
 # window; and Ctrl+Q must end the program. Captures are kept in WORK_DIR.
 # Exits 77 (skipped) when Xvfb, xdotool or ImageMagick is missing.
@@ -95,6 +95,15 @@ import -window root "$work/home.png"
 if compare -metric AE "$work/zoomed.png" "$work/home.png" null: 2>/dev/null; then
   fail "the wheel and Home show the same picture"
 fi
+
+# M puts a marker and its table on the plot: the window still paints, and differently.
+xdotool mousemove 600 400 key m >/dev/null
+sleep 0.5
+wait_until painted marked || fail "the waterfall is not painted after M (colours: $(colours marked))"
+if compare -metric AE "$work/marked.png" "$work/whole.png" null: 2>/dev/null; then
+  fail "M changed nothing on the screen"
+fi
+xdotool key Delete >/dev/null
 
 # Shift+drag selects whole sweeps and bins; Ctrl+E, Return takes the dialog's values, Return the proposed run1.csv.
 xdotool mousemove 420 300 keydown shift mousedown 1 mousemove 500 380 mousemove 560 430 mouseup 1 keyup shift \
