@@ -227,9 +227,11 @@ void DrawMarkers(IndexedImage& image, const ViewLayout& layout, const ViewRect& 
   int tableWidth = 2 * kPad - kColumnGap;
   for (int w : widths) tableWidth += w + kColumnGap;
   const int tableHeight = 2 * kPad + static_cast<int>(lines.size()) * text.lineHeight;
+  // A plot narrower than the table lends it the room on its right (the colour bar) rather than cut columns off.
   const int x0 = left + kPad, y0 = std::max(bottom - kPad - tableHeight, top);
-  fill(x0, y0, x0 + tableWidth, y0 + tableHeight, kPaper);
-  image.Outline(x0, y0, std::min(x0 + tableWidth, right - 1), std::min(y0 + tableHeight, bottom - 1), kBlack);
+  const int tableRight = std::min(x0 + tableWidth, static_cast<int>(image.width) - 1);
+  image.Fill(x0, y0, tableRight, std::min(y0 + tableHeight, bottom), kPaper);
+  image.Outline(x0, y0, tableRight, std::min(y0 + tableHeight, bottom - 1), kBlack);
   int baseline = y0 + kPad + text.ascent;
   for (const auto& line : lines) {
     int x = x0 + kPad;
@@ -237,7 +239,7 @@ void DrawMarkers(IndexedImage& image, const ViewLayout& layout, const ViewRect& 
       // Numbers and their headings line up on the right, the times on the left.
       const int w = TextWidth(line[c], FontStyle::Regular);
       const bool alignRight = c != 1;
-      if (x + widths[c] <= right) DrawText(image, alignRight ? x + widths[c] - w : x, baseline, line[c], FontStyle::Regular);
+      if (x + widths[c] <= tableRight) DrawText(image, alignRight ? x + widths[c] - w : x, baseline, line[c], FontStyle::Regular);
       x += widths[c] + kColumnGap;
     }
     baseline += text.lineHeight;

@@ -78,8 +78,9 @@ IndexedImage DrawView(const ViewLayout& layout, const ViewGrid& grid, const Ampl
 void DrawSidePlots(IndexedImage& image, const ViewLayout& layout, const ViewGrid& grid, const AmplitudeScale& scale,
                    Reduction reduction, const AmplitudeRange& range, std::uint32_t row, std::uint32_t column);
 
-// Draws each marker that the plot shows as a numbered cross on its cell, and, when there are
-// rows, the marker table in the plot's lower left corner, clipped to the plot.
+// Draws each marker that the plot shows as a numbered cross on its cell, clipped to the plot, and,
+// when there are rows, the marker table in the plot's lower left corner (reaching over the colour
+// bar when the plot is narrower than the table).
 void DrawMarkers(IndexedImage& image, const ViewLayout& layout, const ViewRect& rect, const std::vector<Marker>& markers,
                  const std::vector<MarkerRow>& rows);
 
