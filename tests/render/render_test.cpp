@@ -667,14 +667,18 @@ TEST(RenderWaterfall, RefusedOrUnreadableRecordingsMakeNoPng) {
        Reduction::Min},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FailingSource source(c.bytes, std::min(c.failAt, c.bytes.size() + 1));
-    std::vector<unsigned char> png = {'o', 'l', 'd'};
-    RenderOptions options;
-    options.reduction = c.reduction;
-    const RenderResult result = RenderWaterfall(source, options, png);
-    EXPECT_EQ(result.error, c.error);
-    EXPECT_EQ(png, (std::vector<unsigned char>{'o', 'l', 'd'}));
+    // A recording of known size is read ahead on a thread of its own; the outcome is the same.
+    for (const bool knownSize : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (knownSize ? ", size known" : ""));
+      FailingSource source(c.bytes, std::min(c.failAt, c.bytes.size() + 1));
+      std::vector<unsigned char> png = {'o', 'l', 'd'};
+      RenderOptions options;
+      options.reduction = c.reduction;
+      if (knownSize) options.inputSize = c.bytes.size();
+      const RenderResult result = RenderWaterfall(source, options, png);
+      EXPECT_EQ(result.error, c.error);
+      EXPECT_EQ(png, (std::vector<unsigned char>{'o', 'l', 'd'}));
+    }
   }
 }
 
