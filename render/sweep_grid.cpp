@@ -260,7 +260,7 @@ void SweepGrid::FlushRow() {
     if (count == 0) continue;
     const double mean = sum / static_cast<double>(count);
     // Power so far below the scale's top that a double cannot hold it counts as none.
-    const float value = mean > 0 ? static_cast<float>(m_scale.Highest() + 10.0 * std::log10(mean)) : kNoPower;
+    const float value = MeanPowerValue(m_scale, mean);
     m_grid.means[base + x] = MeanOfMeans(m_grid.means[base + x], static_cast<double>(m_rowSweeps[y]), value,
                                          static_cast<double>(m_openSweeps));
   }
