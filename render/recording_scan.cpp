@@ -4,15 +4,8 @@
 #include <vector>
 
 #include "conversion/sweep_reader.h"
-#include "render/read_ahead.h"
 
 namespace vlk::render {
-namespace {
-
-// Bytes the thread reading ahead takes from the source at a time.
-constexpr std::size_t kReadAheadPiece = std::size_t{1} << 18;
-
-}  // namespace
 
 std::uint64_t SweepsInSize(const RecordingHeader& header, std::uint64_t size) noexcept {
   if (size < kHeaderSize) return 0;
@@ -26,12 +19,7 @@ RecordingScan ScanRecording(ByteSource& source, const ScanOptions& options) {
     scan.error = std::make_error_code(std::errc::invalid_argument);
     return scan;
   }
-  // A file of known size is read a piece ahead on a second thread, so that the
-  // system's copy of the next piece overlaps the fold of this one. A pipe is
-  // read on this thread alone: only it is woken by a stop request.
-  std::optional<ReadAheadSource> ahead;
-  if (options.inputSize) ahead.emplace(source, kReadAheadPiece);
-  SweepReader reader(ahead ? static_cast<ByteSource&>(*ahead) : source, options.inputSize);
+  SweepReader reader(source, options.inputSize);
   scan.header = reader.ReadHeader();
   scan.bytesRead = scan.header.bytes;
   if ((scan.error = scan.header.error)) return scan;

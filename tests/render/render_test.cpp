@@ -678,7 +678,7 @@ TEST(RenderWaterfall, RefusedOrUnreadableRecordingsMakeNoPng) {
        Reduction::Min},
   };
   for (const Case& c : cases) {
-    // A recording of known size is read ahead on a thread of its own; the outcome is the same.
+    // Of known size or not (rows fixed in advance or merged as they fill), the outcome is the same.
     for (const bool knownSize : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (knownSize ? ", size known" : ""));
       FailingSource source(c.bytes, std::min(c.failAt, c.bytes.size() + 1));
