@@ -6,6 +6,9 @@
 # folder), `out` (a fresh folder for its files) and `app_log` (the program's
 # output, shown when a check fails), and keeps the program's id in `app_pid`.
 
+# shellcheck source=tests/support/virtual_display.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../tests/support/virtual_display.sh"
+
 # Every wait is bounded this generously, so only a hang fails it; nothing is timed.
 wait_seconds=${VLK_DIALOG_WAIT:-120}
 
@@ -61,20 +64,9 @@ start_display_and_wine() {
   export WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   trap cleanup EXIT
 
-  # A display nobody uses: the first number without a lock file or socket.
-  local display= n
-  for n in $(seq 90 199); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-      display=$n
-      break
-    fi
-  done
-  [ -n "$display" ] || fail "no free X display number in 90..199"
-  Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY=":$display"
-  wait_until xdotool getdisplaygeometry || fail "Xvfb did not start on :$display (see $out/xvfb.log)"
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb on :$display ended at once (see $out/xvfb.log)"
+  start_virtual_display 1024x768x24 "$out/xvfb.log" || fail "Xvfb did not start (see $out/xvfb.log)"
+  wait_until xdotool getdisplaygeometry || fail "Xvfb did not start on $DISPLAY (see $out/xvfb.log)"
+  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb on $DISPLAY ended at once (see $out/xvfb.log)"
 
   local start=$SECONDS
   # The prefix's server may have been started without a display (the test
