@@ -2,8 +2,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -24,6 +22,7 @@
 #include "platform/text.h"
 #include "platform/stop_signal.h"
 #include "platform/terminal.h"
+#include "render/picture_options.h"
 #include "render/png_encoder.h"
 #include "render/recording_scan.h"
 #include "render/waterfall.h"
@@ -51,28 +50,6 @@ struct Settings {
   render::RenderOptions render;
   bool quiet = false;
 };
-
-// A whole number or a decimal number that is all of text.
-template <typename T>
-bool ParseAll(std::string_view text, T& value) {
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size();
-}
-
-// "1200x800" -> 1200, 800, each side 1 .. kMaxSide.
-bool ParseSize(std::string_view text, std::uint32_t& width, std::uint32_t& height) {
-  const std::size_t x = text.find_first_of("xX");
-  return x != std::string_view::npos && ParseAll(text.substr(0, x), width) && ParseAll(text.substr(x + 1), height) &&
-         width >= 1 && height >= 1 && width <= render::kMaxSide && height <= render::kMaxSide;
-}
-
-// "-110:-40" -> a colour range with LOW below HIGH, and a width that is a finite number.
-bool ParseRange(std::string_view text, render::AmplitudeRange& range) {
-  const std::size_t colon = text.find(':');
-  return colon != std::string_view::npos && ParseAll(text.substr(0, colon), range.low) &&
-         ParseAll(text.substr(colon + 1), range.high) && std::isfinite(range.low) && std::isfinite(range.high) &&
-         range.low < range.high && std::isfinite(range.high - range.low);
-}
 
 // Parses the command line; a usage error has been printed when it returns nothing.
 std::optional<Settings> ParseCommandLine(int argc, char** argv, int& exitNow) {
@@ -134,14 +111,14 @@ std::optional<Settings> ParseCommandLine(int argc, char** argv, int& exitNow) {
     return std::nullopt;
   }
   exitNow = kExitUsage;
-  if (!ParseSize(size, s.render.width, s.render.height)) {
+  if (!render::ParseSize(size, s.render.width, s.render.height)) {
     PrintLine("--size " + DisplayPath(size) + ": give WIDTHxHEIGHT, each 1 to " +
               std::to_string(render::kMaxSide) + ", e.g. 1200x800");
     return std::nullopt;
   }
   if (!range.empty()) {
     render::AmplitudeRange fixed;
-    if (!ParseRange(range, fixed)) {
+    if (!render::ParseRange(range, fixed)) {
       PrintLine("--range " + DisplayPath(range) + ": give LOW:HIGH in the amplitude unit, LOW below HIGH, e.g. -110:-40");
       return std::nullopt;
     }

@@ -13,6 +13,7 @@
 
 #include "ui/resources/dialog_template.h"
 #include "ui/resources/export_dialog.h"
+#include "ui/resources/levels_dialog.h"
 #include "resources/string_table.h"
 #include "resources/version.h"
 
@@ -262,15 +263,17 @@ int main(int argc, char* argv[]) {
       if (names.internalName == argv[3]) rc = ProgramScript(names, argv[2], false);
     }
     if (kViewerNames.internalName == argv[3]) {
-      // The viewer's dialogs: the progress window of its exports and the CSV export.
+      // The viewer's dialogs: the progress window of its exports, the CSV export and the levels.
       rc = ProgramScript(kViewerNames, argv[2], true);
       for (const auto& [name, value] : kIds) {
         if (value != IDI_CONVERTER) rc += "#define " + std::string(name) + " " + std::to_string(value) + "\n";
       }
       rc += "#define IDD_EXPORT_CSV " + std::to_string(IDD_EXPORT_CSV) + "\n";
+      rc += "#define IDD_LEVELS " + std::to_string(IDD_LEVELS) + "\n";
       rc += "#ifndef IDC_STATIC\n#define IDC_STATIC (-1)\n#endif\n\n";
       rc += DialogScript("IDD_PROGRESS", kProgressDialog);
       rc += DialogScript("IDD_EXPORT_CSV", kExportCsvDialog);
+      rc += DialogScript("IDD_LEVELS", kLevelsDialog);
     }
     if (rc.empty()) {
       std::cerr << "vlkconv-rcgen: no resources known for " << argv[3] << "\n";
