@@ -16,6 +16,8 @@ out=$build/dialog-smoke
 files=$out/files
 # Every wait is bounded this generously, so only a hang fails it; nothing is timed.
 wait_seconds=${VLK_DIALOG_WAIT:-120}
+# shellcheck source=tools/wine-display.sh
+. "$(dirname "$0")/wine-display.sh"
 
 say() { echo "test-windows-dialog: $*"; }
 fail() {
@@ -48,34 +50,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# until COMMAND succeeds, at most wait_seconds; false when it never does.
-wait_until() {
-  local deadline=$((SECONDS + wait_seconds))
-  until "$@" >/dev/null 2>&1; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.2
-  done
-}
-
-# The shown top-level windows titled exactly $1, one id a line.
-windows_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true; }
-window_count_is() { [ "$(windows_named "$1" | grep -c .)" -eq "$2" ]; }
-window_count_above() { [ "$(windows_named "$1" | grep -c .)" -gt "$2" ]; }
-
-# A display nobody uses: the first number without a lock file or socket.
-display=
-for n in $(seq 90 199); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-    display=$n
-    break
-  fi
-done
-[ -n "$display" ] || fail "no free X display number in 90..199"
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display"
-wait_until xdotool getdisplaygeometry || fail "Xvfb did not start on :$display (see $out/xvfb.log)"
-kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb on :$display ended at once (see $out/xvfb.log)"
+start_display "$out/xvfb.log"
 
 start=$SECONDS
 # The prefix's server may have been started without a display (the test
@@ -87,21 +62,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot -i >"$out/wineboot.log" 2>&1
   wineserver -w
 fi
-# The dialog font and its relatives as the IPA fonts, which are installed;
-# Wine draws the title bars itself, as there is no window manager. regedit
-# keeps the full-width names, which "wine reg add" mangles.
-if ! grep -q '^"MS UI Gothic"="IPAPGothic"' "$WINEPREFIX/user.reg" 2>/dev/null; then
-  {
-    printf '\xff\xfe'
-    printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
-      '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' \
-      '"ＭＳ Ｐゴシック"="IPAPGothic"' '"ＭＳ ゴシック"="IPAGothic"' '"MS UI Gothic"="IPAPGothic"' '' \
-      '[HKEY_CURRENT_USER\Software\Wine\X11 Driver]' '"Decorated"="N"' '' | iconv -f UTF-8 -t UTF-16LE
-  } >"$out/wine-fonts.reg"
-  wine regedit /S "Z:${out//\//\\}\\wine-fonts.reg" >>"$out/wineboot.log" 2>&1
-  wineserver -w
-  grep -q '^"MS UI Gothic"="IPAPGothic"' "$WINEPREFIX/user.reg" || fail "the font replacements did not reach $WINEPREFIX/user.reg"
-fi
+set_up_wine_screen "$out"
 say "Wine and the display ready in $((SECONDS - start)) s"
 
 # A recording, what the Linux vlk2csv makes of it, and a copy of an unknown version.
@@ -113,14 +74,6 @@ printf '\x04' | dd of="$files/bad.vlk" bs=1 seek=3 conv=notrunc status=none
 # conversion outlasts the progress window's delay on any machine.
 head -c 34 "$files/good.vlk" >"$files/long.vlk"
 truncate -s 16G "$files/long.vlk"
-windows_path() { printf 'Z:%s' "${1//\//\\}"; }
-
-# Focuses window $1 and presses the keys that follow.
-keys_to() {
-  local window=$1
-  shift
-  xdotool windowfocus --sync "$window" key --delay 50 "$@"
-}
 
 # Browse (focused in the main window $1) → the Open dialog → the path $2 typed and Return.
 choose_in_open_dialog() {
