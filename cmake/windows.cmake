@@ -35,7 +35,7 @@ endif()
 # a build folder of their own, or taken from another cross build's
 # (VLK_HOST_TOOLS, e.g. build-win/host/bin for the 32-bit build).
 set(VLK_HOST_TOOLS "" CACHE PATH "A folder with the host-built tools of another build, used instead of building them")
-set(vlk_host_programs vlkconv-rcgen vlk2csv vlkgen)
+set(vlk_host_programs vlkconv-rcgen vlk2csv vlk2png vlkgen)
 if(VLK_HOST_TOOLS)
   set(VLK_HOST_BIN ${VLK_HOST_TOOLS})
   add_custom_target(vlk-host-tools)

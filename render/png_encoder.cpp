@@ -1,8 +1,10 @@
 #include "render/png_encoder.h"
 
-#include <spng.h>
+#include <zlib.h>
 
-#include <memory>
+#include <array>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 namespace vlk::render {
@@ -11,20 +13,43 @@ namespace {
 class PngErrorCategory final : public std::error_category {
  public:
   const char* name() const noexcept override { return "vlk.png"; }
-  std::string message(int value) const override { return spng_strerror(value); }
+  std::string message(int value) const override {
+    if (value == kNoPngImage) return "no image a PNG file can hold (size or palette)";
+    return zError(value);
+  }
+  static constexpr int kNoPngImage = 1000;
 };
 
-struct ContextFree {
-  void operator()(spng_ctx* ctx) const noexcept { spng_ctx_free(ctx); }
-};
+std::error_code PngError(int value) { return {value, PngCategory()}; }
 
-// libspng hands over the file piece by piece.
-int Append(spng_ctx*, void* user, void* data, std::size_t length) {
-  auto* out = static_cast<std::vector<unsigned char>*>(user);
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  out->insert(out->end(), bytes, bytes + length);
-  return 0;
+void PutU32(std::vector<unsigned char>& out, std::uint32_t value) {
+  out.push_back(static_cast<unsigned char>(value >> 24));
+  out.push_back(static_cast<unsigned char>(value >> 16));
+  out.push_back(static_cast<unsigned char>(value >> 8));
+  out.push_back(static_cast<unsigned char>(value));
 }
+
+// Opens a chunk of type; the length is filled in by EndChunk.
+std::size_t BeginChunk(std::vector<unsigned char>& out, const char (&type)[5]) {
+  const std::size_t start = out.size();
+  PutU32(out, 0);
+  out.insert(out.end(), type, type + 4);
+  return start;
+}
+
+// Closes the chunk opened at start: its length before the type, its CRC (type and data) after.
+void EndChunk(std::vector<unsigned char>& out, std::size_t start) {
+  const std::size_t length = out.size() - start - 8;
+  for (int i = 0; i < 4; ++i) out[start + static_cast<std::size_t>(i)] = static_cast<unsigned char>(length >> (24 - 8 * i));
+  uLong crc = crc32(0L, Z_NULL, 0);
+  crc = crc32_z(crc, out.data() + start + 4, length + 4);
+  PutU32(out, static_cast<std::uint32_t>(crc));
+}
+
+struct DeflateEnd {
+  z_stream* stream;
+  ~DeflateEnd() { deflateEnd(stream); }
+};
 
 }  // namespace
 
@@ -34,31 +59,63 @@ const std::error_category& PngCategory() noexcept {
 }
 
 std::error_code EncodePng(const IndexedImage& image, std::vector<unsigned char>& out) {
-  const std::unique_ptr<spng_ctx, ContextFree> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
-  if (!ctx) return std::make_error_code(std::errc::not_enough_memory);
-  spng_ihdr ihdr{};
-  ihdr.width = image.width;
-  ihdr.height = image.height;
-  ihdr.bit_depth = 8;
-  ihdr.color_type = SPNG_COLOR_TYPE_INDEXED;
-  spng_plte plte{};
-  plte.n_entries = static_cast<std::uint32_t>(image.palette.size());
-  for (std::size_t i = 0; i < image.palette.size(); ++i) {
-    plte.entries[i] = {image.palette[i].r, image.palette[i].g, image.palette[i].b, 255};
+  constexpr std::uint32_t kMaxDimension = std::numeric_limits<std::int32_t>::max();
+  if (image.width == 0 || image.height == 0 || image.width > kMaxDimension || image.height > kMaxDimension ||
+      image.palette.empty() || image.palette.size() > 256 ||
+      image.pixels.size() != std::size_t{image.width} * image.height) {
+    return PngError(PngErrorCategory::kNoPngImage);
   }
-  int error = spng_set_png_stream(ctx.get(), Append, &out);
-  if (!error) error = spng_set_ihdr(ctx.get(), &ihdr);
-  if (!error) error = spng_set_plte(ctx.get(), &plte);
-  // Filters do not help palette images; without them deflate alone does the work.
-  if (!error) error = spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING);
+  static constexpr std::array<unsigned char, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  out.insert(out.end(), kSignature.begin(), kSignature.end());
+
+  std::size_t chunk = BeginChunk(out, "IHDR");
+  PutU32(out, image.width);
+  PutU32(out, image.height);
+  // 8 bits per index, colour type 3 (palette), deflate, adaptive filtering, no interlace.
+  out.insert(out.end(), {8, 3, 0, 0, 0});
+  EndChunk(out, chunk);
+
+  chunk = BeginChunk(out, "PLTE");
+  for (const Rgb& colour : image.palette) out.insert(out.end(), {colour.r, colour.g, colour.b});
+  EndChunk(out, chunk);
+
   // The fastest deflate level: a third of the time of the default level for a
   // file a sixth larger, on noisy waterfalls.
-  if (!error) error = spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, 1);
-  if (!error) {
-    error = spng_encode_image(ctx.get(), image.pixels.data(), image.pixels.size(), SPNG_FMT_PNG,
-                              SPNG_ENCODE_FINALIZE);
+  z_stream stream{};
+  if (const int error = deflateInit(&stream, 1); error != Z_OK) return PngError(error);
+  const DeflateEnd end{&stream};
+  // Deflates data and writes what comes out as IDAT chunks of at most a buffer each.
+  std::array<unsigned char, 64 * 1024> buffer;
+  const auto deflateInto = [&](const unsigned char* data, std::size_t size, int flush) {
+    stream.next_in = const_cast<Bytef*>(data);
+    stream.avail_in = static_cast<uInt>(size);
+    int status = Z_OK;
+    do {
+      stream.next_out = buffer.data();
+      stream.avail_out = static_cast<uInt>(buffer.size());
+      status = deflate(&stream, flush);
+      if (status == Z_STREAM_ERROR) return status;
+      const std::size_t produced = buffer.size() - stream.avail_out;
+      if (produced != 0) {
+        const std::size_t idat = BeginChunk(out, "IDAT");
+        out.insert(out.end(), buffer.data(), buffer.data() + produced);
+        EndChunk(out, idat);
+      }
+    } while (flush == Z_FINISH ? status != Z_STREAM_END : stream.avail_in != 0 || stream.avail_out == 0);
+    return Z_OK;
+  };
+  // Each row is led by its filter type; filters do not help palette images, so no row has one.
+  static constexpr unsigned char kNoFilter = 0;
+  for (std::uint32_t y = 0; y < image.height; ++y) {
+    const unsigned char* row = image.pixels.data() + std::size_t{y} * image.width;
+    int status = deflateInto(&kNoFilter, 1, Z_NO_FLUSH);
+    if (status == Z_OK) status = deflateInto(row, image.width, Z_NO_FLUSH);
+    if (status != Z_OK) return PngError(status);
   }
-  return error ? std::error_code(error, PngCategory()) : std::error_code{};
+  if (const int status = deflateInto(nullptr, 0, Z_FINISH); status != Z_OK) return PngError(status);
+
+  EndChunk(out, BeginChunk(out, "IEND"));
+  return {};
 }
 
 }  // namespace vlk::render

@@ -1,4 +1,4 @@
-// PNG files of indexed images, through libspng.
+// PNG files of indexed images: the chunks written here, the image data deflated by zlib.
 #pragma once
 
 #include <system_error>

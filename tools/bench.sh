@@ -79,9 +79,9 @@ add "vlk2csv one recording of $files × 100 sweeps" "=vlk2csv into a file" "" ""
 add "vlk2csv -q over $files recordings" "rm -f ${many_outputs[*]}; '$bin/vlk2csv' -q ${many_inputs[*]}" \
   "vlk2csv one recording of $files × 100 sweeps" "1ms/file" "-"
 add "vlk2csv -o /dev/null" "'$bin/vlk2csv' -q '$big' -o /dev/null" "" "" "$bin/vlk2csv -q $big -o /dev/null"
-add "vlk2png --reduce max" "'$bin/vlk2png' -q --reduce max '$big' -o '$work/big.png'" "vlk2csv -o /dev/null" "1.00" \
+add "vlk2png --reduce max" "'$bin/vlk2png' -q --reduce max '$big' -o '$work/big.png'" "vlk2csv -o /dev/null" "0.50" \
   "$bin/vlk2png -q --reduce max $big -o $work/big.png"
-add "vlk2png --reduce mean" "'$bin/vlk2png' -q --reduce mean '$big' -o '$work/big.png'" "vlk2csv -o /dev/null" "" \
+add "vlk2png --reduce mean" "'$bin/vlk2png' -q --reduce mean '$big' -o '$work/big.png'" "vlk2csv -o /dev/null" "0.50" \
   "$bin/vlk2png -q --reduce mean $big -o $work/big.png"
 
 count=${#names[@]}

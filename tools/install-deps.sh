@@ -4,7 +4,7 @@
 set -euo pipefail
 
 # go-md2man makes the man pages from docs/ at build time.
-build=(g++ make cmake ninja-build pkg-config libcli11-dev libspng-dev go-md2man)
+build=(g++ make cmake ninja-build pkg-config libcli11-dev zlib1g-dev go-md2man)
 ui=(qt6-base-dev qt6-qpa-plugins fonts-ipafont-gothic qt6-translations-l10n)
 test=(libgtest-dev libgmock-dev clang libclang-rt-14-dev desktop-file-utils libstb-dev fonts-dejavu-core shared-mime-info libxml2-utils
       man-db groff-base xvfb xdotool imagemagick openbox x11-utils)
@@ -13,8 +13,8 @@ bench=(libbenchmark-dev time)
 # and GoogleTest from its Debian sources), makensis for the setups, Wine to test them, and a
 # virtual display, keyboard driver, screenshots and the dialog's Japanese font for the
 # dialog's test.
-windows=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix nsis g++ cmake ninja-build libcli11-dev
-         googletest wine wine64 xvfb xdotool imagemagick fonts-ipafont-gothic)
+windows=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix nsis libz-mingw-w64-dev libstb-dev g++ cmake
+         ninja-build libcli11-dev googletest wine wine64 xvfb xdotool imagemagick fonts-ipafont-gothic)
 
 want=()
 for group in "${@:-all}"; do

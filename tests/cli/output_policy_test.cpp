@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "tests/render/decoded_png.h"
+#include "tests/support/decoded_png.h"
 #include "tests/support/process.h"
 #include "tools/vlkgen/generator.h"
 

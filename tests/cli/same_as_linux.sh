@@ -2,8 +2,8 @@
 # The Windows programs under Wine against the Linux ones built from the same
 # sources: the same recordings from vlkgen, the same CSV, log and --info from
 # vlk2csv, byte for byte (files, standard output and a pipe into standard
-# input), and the same alert and exit status for each input that cannot be
-# converted.
+# input), the same pixels from vlk2png, and the same alert and exit status for
+# each input that cannot be converted.
 # Usage: same_as_linux.sh LINUX_BIN WINDOWS_BIN WINE_RUN WORK_DIR
 set -uo pipefail
 linux=$1 windows=$2 wine_run=$3 work=$4
@@ -55,6 +55,26 @@ for entry in "${recordings[@]}"; do
   both "$name-info" vlk2csv --info "$name.vlk"
 done
 
+# Pictures: the pixels decoded from each platform's PNG are the same (the
+# compressed bytes may differ where the two builds' zlib do).
+same_pixels() {
+  local differ
+  differ=$(compare -metric AE "linux/$1" "windows/$1" null: 2>&1) || true
+  [ "$differ" = "0" ] || fail "$1: $differ pixels differ between Linux and Windows"
+}
+pictures=(
+  "labels:plain.vlk"
+  "mean:--reduce mean --colormap inferno odd-step.vlk"
+  "blocks:--no-labels --size 300x200 --colormap gray cut-in-amplitudes.vlk"
+  "fixed:--range -100:-20 --size 640x480 wrapping.vlk"
+)
+for entry in "${pictures[@]}"; do
+  name=${entry%%:*}
+  read -r -a options <<<"${entry#*:}"
+  both "$name-png" vlk2png -q "${options[@]}" -o "$name.png"
+  same_pixels "$name.png"
+done
+
 # Inputs that cannot be converted: the same alert, the same status, and the
 # old output is kept.
 for dir in linux windows; do
@@ -74,6 +94,9 @@ both empty vlk2csv empty.vlk
 both same-file vlk2csv x.csv
 both same-file-output vlk2csv plain.vlk -o ./plain.vlk
 both batch vlk2csv -q plain.vlk missing.vlk no-bins.vlk
+both png-wrong-version vlk2png wrong.vlk
+both png-short-header vlk2png short.vlk
+both png-folder-output vlk2png plain.vlk -o folder.csv
 for old in wrong short empty x plain no-bins; do same_file "$old.csv"; done
 same_file plain.vlk
 
@@ -81,4 +104,5 @@ if [ "$failures" -ne 0 ]; then
   echo "$failures difference(s) between the Linux and the Windows programs"
   exit 1
 fi
-echo "Linux and Windows programs agree byte for byte (${#recordings[@]} recordings, 9 refusals)"
+echo "Linux and Windows programs agree byte for byte (${#recordings[@]} recordings, 12 refusals)" \
+  "and pixel for pixel (${#pictures[@]} pictures)"

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "tests/support/process.h"
-#include "tests/render/decoded_png.h"
+#include "tests/support/decoded_png.h"
 #include "tools/vlkgen/generator.h"
 
 namespace {

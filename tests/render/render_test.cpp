@@ -12,7 +12,7 @@
 #include "conversion/memory_stream.h"
 #include "render/recording_scan.h"
 #include "render/waterfall.h"
-#include "tests/render/decoded_png.h"
+#include "tests/support/decoded_png.h"
 #include "tests/support/test_support.h"
 
 namespace vlk::render {
@@ -275,7 +275,7 @@ TEST(RenderWaterfall, EdgeCasesOfTheRecording) {
       EXPECT_EQ(r.result.rows, labels ? c.blockRows : c.rows);
       ASSERT_EQ(r.png.width, r.result.imageWidth);
       ASSERT_EQ(r.png.height, r.result.imageHeight);
-      EXPECT_EQ(r.png.colorType, SPNG_COLOR_TYPE_INDEXED);
+      EXPECT_EQ(r.png.colorType, test::kPngPalette);
       if (labels) {
         // The plot area and its labels.
         EXPECT_GT(r.png.width, c.blockColumns + 100);

@@ -1,5 +1,7 @@
 #include "tests/support/test_support.h"
 
+#include <gtest/gtest.h>
+
 #include "platform/text.h"
 
 #include <cstdlib>
@@ -32,7 +34,9 @@ std::optional<std::string> FullDiskFile() {
 #if defined(_WIN32)
   const char* drive = std::getenv("VLK_FULL_DRIVE");
   if (!drive || !*drive) return std::nullopt;
-  return std::string(drive) + ":\\full.csv";
+  // A name of each test's own: tests run side by side on the one full drive.
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  return std::string(drive) + ":\\full-" + (test ? test->name() : "test") + ".csv";
 #else
   return "/dev/full";
 #endif

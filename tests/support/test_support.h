@@ -53,7 +53,7 @@ inline constexpr char kNullDevice[] = "/dev/null";
 
 // A file on which every write fails because the disk is full: /dev/full; on
 // Windows one on the full drive that tools/test-windows.sh lends Wine (named
-// by VLK_FULL_DRIVE); none where there is no such thing.
+// by VLK_FULL_DRIVE), named after the running test; none where there is no such thing.
 std::optional<std::string> FullDiskFile();
 
 // A path given in UTF-8 (on Windows a plain string would be read in the code page).

@@ -2,7 +2,7 @@
 // string table, icon 128, version record) from the C++ resource data, so that
 // the layouts and the texts have one source; for a command-line program of the
 // product, the script of its icon and version record alone.
-// Usage: vlkconv-rcgen <output .rc> <icon .ico> [vlk2csv|vlkgen]
+// Usage: vlkconv-rcgen <output .rc> <icon .ico> [vlk2csv|vlk2png|vlkgen]
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -153,6 +153,7 @@ constexpr ProgramNames kDialogNames{kInternalName, kOriginalFilename, kFileDescr
 constexpr ProgramNames kCommandLineNames[] = {
     {"vlk2csv", "vlk2csv.exe", "vlk2csv: VLK recordings to CSV from the command line"},
     {"vlkgen", "vlkgen.exe", "vlkgen: synthetic VLK recordings"},
+    {"vlk2png", "vlk2png.exe", "vlk2png: waterfall pictures of VLK recordings"},
 };
 
 std::string IconScript(std::string icon) {
@@ -248,7 +249,7 @@ std::string ApplicationScript(const std::string& icon) {
 
 int main(int argc, char* argv[]) {
   if (argc != 3 && argc != 4) {
-    std::cerr << "usage: vlkconv-rcgen <output .rc> <icon .ico> [vlk2csv|vlkgen]\n";
+    std::cerr << "usage: vlkconv-rcgen <output .rc> <icon .ico> [vlk2csv|vlk2png|vlkgen]\n";
     return 2;
   }
   std::string rc;
