@@ -3,14 +3,16 @@
 # windows-dist) under Wine in a fresh prefix of its own, with a screen of 144
 # dpi: a silent install for the current user into a folder that already holds
 # a file of the user's; the files, the Start menu entries and the registry keys
-# are there; the .vlk type's open command, started by the shell on a recording,
-# shows its program's window; the "CSVに変換" verb's command converts a recording
-# into the CSV of the Linux vlk2csv, byte for byte, and shows the progress
-# window of a long run; a silent setup over a running vlkconv ends with status
-# 2 and changes nothing; the setup run again replaces the installation; the
-# silent uninstall leaves none of our files or keys and the user's files, and
-# running it again breaks nothing. Then the same for all users (Wine runs
-# programs elevated). Screenshots at 144 dpi are left in BUILD_DIR/setup-smoke/.
+# are there; the .vlk type's open command on a recording shows its program's
+# window; the "CSVに変換" verb's command converts a recording into the CSV of
+# the Linux vlk2csv, byte for byte; over that running vlkconv a silent setup
+# ends with status 2 and changes nothing, and the setup with its windows says
+# so and installs after vlkconv is closed and Retry pressed; a long run shows
+# the progress window; the setup run again replaces the installation; the
+# silent uninstall leaves none of our files or keys but the user's files, and
+# running it again breaks nothing. Then for all users (Wine runs programs
+# elevated), with a recording opened by the shell itself. Screenshots at 144
+# dpi are left in BUILD_DIR/setup-smoke/.
 # Usage: tools/test-windows-setup.sh BUILD_DIR   (after tools/test-windows.sh has built it)
 set -euo pipefail
 build=$(cd "${1:?usage: tools/test-windows-setup.sh BUILD_DIR}" && pwd)
@@ -199,6 +201,12 @@ wait_until window_count_is vlkconv 1 || fail "the verb's command showed no windo
 main=$(windows_named vlkconv)
 import -window "$main" "$out/vlkconv-144dpi.png"
 
+# From 終了: the input field, its Browse, the output field, its Browse, VLK⇒CSV.
+keys_to "$main" Tab Tab Tab Tab Tab space
+wait_until cmp "$files/expected.csv" "$files/good.csv" ||
+  fail "the verb's command did not convert the recording into the Linux vlk2csv's CSV"
+say "the verb CSVに変換 converted the recording byte for byte"
+
 # A silent setup while vlkconv runs: status 2, and the installation as it was.
 # (Wine's server lives on with vlkconv: the registry is not waited for.)
 status=0
@@ -208,13 +216,33 @@ cmp -s "$folder/vlkconv.exe" "$stage/vlkconv.exe" && [ -f "$folder/uninstall.exe
   fail "the setup over a running vlkconv changed the installation"
 say "a silent setup over a running vlkconv ended with status 2 and changed nothing"
 
-# From 終了: the input field, its Browse, the output field, its Browse, VLK⇒CSV.
-keys_to "$main" Tab Tab Tab Tab Tab space
-wait_until cmp "$files/expected.csv" "$files/good.csv" ||
-  fail "the verb's command did not convert the recording into the Linux vlk2csv's CSV"
-keys_to "$main" Escape
-program_ended "vlkconv of the verb"
-say "the verb CSVに変換 converted the recording byte for byte"
+# The setup with its windows: Install on the folder page, then it says that
+# vlkconv runs; vlkconv ended, Retry installs.
+# (The pages' titles end in a subcaption, which the Japanese texts leave blank.)
+version=$(reg_value user.reg "$uninstall_key" DisplayVersion)
+caption="vlkconv ${version//./[.]} セットアップ.*"
+(cd "$files" && exec wine "$setup" /CurrentUser) >>"$out/setup.log" 2>&1 &
+setup_pid=$!
+wait_until window_count_is "$caption" 1 || fail "the setup showed no window titled '$caption'"
+page=$(windows_named "$caption")
+keys_to "$page" Return
+wait_until window_count_above "$caption" 1 || fail "the setup did not say that vlkconv runs"
+ask=$(windows_named "$caption" | grep -vx "$page" | head -1)
+sleep 0.5  # (painted, for the picture only)
+import -window "$ask" "$out/setup-in-use-144dpi.png"
+# vlkconv ended, by its process (under Wine the keys sent to it while the question is up do not reach it).
+kill "$app_pid"
+wait "$app_pid" 2>/dev/null || true
+app_pid=
+keys_to "$ask" Return
+wait_until window_count_is "$caption" 1 || fail "Retry did not close the setup's question"
+# The last page: 閉じる (Return, pressed until the setup has ended) ends it.
+setup_closed() { keys_to "$page" Return || true; ! kill -0 "$setup_pid"; }
+wait_until setup_closed || fail "the setup did not end"
+wait "$setup_pid" || fail "the setup after Retry ended with status $?"
+wineserver -w
+cmp -s "$folder/vlkconv.exe" "$stage/vlkconv.exe" || fail "the setup after Retry did not install vlkconv.exe"
+say "the setup said that vlkconv runs, and installed once it was closed"
 
 # The progress window at 144 dpi: a long run into NUL (typed over the proposal), stopped by Esc.
 run_command_line "$convert" "$files/long.vlk"
