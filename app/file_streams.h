@@ -48,8 +48,6 @@ class FileSink final : public ByteSink {
   std::error_code Start() override { return m_file.Truncate(); }
   std::error_code Write(const char* data, std::size_t size) override { return m_file.Write(data, size); }
   std::error_code Finish() override { return m_file.Close(); }
-  // A file on disk never waits for a reader, so no stop request needs to wake its writes.
-  bool WritesMayRunBehind() const noexcept override { return m_file.IsRegular(); }
 
  private:
   platform::FileWriter& m_file;

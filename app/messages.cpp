@@ -217,3 +217,17 @@ std::string DisplayPath(std::string_view path) {
 std::string ErrorText(const std::error_code& ec) { return platform::ErrorText(ec); }
 
 }  // namespace vlk
+
+namespace vlk {
+
+std::string GroupedNumber(std::uint64_t n) {
+  const std::string digits = std::to_string(n);
+  std::string text;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+    text += digits[i];
+  }
+  return text;
+}
+
+}  // namespace vlk

@@ -93,4 +93,7 @@ std::string DisplayPath(std::string_view path);
 // The text of an error for a person: the system's wording, or the conversion's own.
 std::string ErrorText(const std::error_code& ec);
 
+// A count with its thousands grouped: "12345678" as "12,345,678".
+std::string GroupedNumber(std::uint64_t n);
+
 }  // namespace vlk

@@ -4,16 +4,20 @@
 
 namespace vlk::cli {
 
-void AddTableOptions(CLI::App& app, TableArguments& args) {
-  const char* group = "Table options (the default is the plain table)";
-  app.add_option("--time", args.time, "Time columns: raw (seconds, microseconds), iso (2010-01-01T00:00:00.000000Z) or sheet (2010-01-01 00:00:00.000000)")
-      ->type_name("raw|iso|sheet")->group(group);
+void AddWindowOptions(CLI::App& app, TableArguments& args, const char* group) {
   app.add_option("--fmin", args.fmin, "Keep the bins at or above this frequency (Hz; k, M, G allowed: 2.4G)")
       ->type_name("F")->group(group);
   app.add_option("--fmax", args.fmax, "Keep the bins at or below this frequency")->type_name("F")->group(group);
   app.add_option("--from", args.from, "Keep the sweeps at or after this UTC time (2010-01-01T00:00:10Z, or seconds since the epoch)")
       ->type_name("T")->group(group);
   app.add_option("--to", args.to, "Keep the sweeps before this UTC time")->type_name("T")->group(group);
+}
+
+void AddTableOptions(CLI::App& app, TableArguments& args) {
+  const char* group = "Table options (the default is the plain table)";
+  app.add_option("--time", args.time, "Time columns: raw (seconds, microseconds), iso (2010-01-01T00:00:00.000000Z) or sheet (2010-01-01 00:00:00.000000)")
+      ->type_name("raw|iso|sheet")->group(group);
+  AddWindowOptions(app, args, group);
   app.add_option("--every", args.every, "One line per N kept sweeps, at the time of the first")->type_name("N")->group(group);
   app.add_option("--reduce", args.reduce, "How --every combines amplitudes: max (default), min, or mean of the linear power")
       ->type_name("max|min|mean")->group(group);

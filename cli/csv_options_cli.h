@@ -10,6 +10,9 @@ class App;
 
 namespace vlk::cli {
 
+// Declares the window options (--fmin, --fmax, --from, --to) on app in group, to be parsed into args.
+void AddWindowOptions(CLI::App& app, TableArguments& args, const char* group);
+
 // Declares the table options and --json on app, to be parsed into args.
 void AddTableOptions(CLI::App& app, TableArguments& args);
 

@@ -18,12 +18,14 @@
 #include "app/messages.h"
 #include "app/output_policy.h"
 #include "app/table_options.h"
+#include "cli/csv_options_cli.h"
 #include "conversion/conversion_error.h"
 #include "platform/file.h"
 #include "platform/text.h"
 #include "platform/stop_signal.h"
 #include "platform/terminal.h"
 #include "render/png_encoder.h"
+#include "render/recording_scan.h"
 #include "render/waterfall.h"
 #include "resources/version.h"
 
@@ -91,6 +93,7 @@ std::optional<Settings> ParseCommandLine(int argc, char** argv, int& exitNow) {
       {"gray", render::Colormap::Gray}};
   std::string reduction = "max", colormap = "viridis";
   bool noLabels = false;
+  TableArguments window;
   app.add_option("INPUT", s.inputs, "VLK recordings to draw; - reads standard input")->required()->type_name("PATH");
   app.add_option("-o,--output", s.output, "PNG file to write (single INPUT only); - writes standard output")
       ->type_name("PATH");
@@ -115,6 +118,7 @@ std::optional<Settings> ParseCommandLine(int argc, char** argv, int& exitNow) {
   app.add_flag("--no-labels", noLabels,
                "Only the plot area: pixel (x, y) covers bins x*N/W.. and sweeps y*S/H..; fewer bins or sweeps "
                "give one pixel each unless --size is given");
+  AddWindowOptions(app, window, "Window (as vlk2csv cuts its table; the default is the whole recording)");
   app.add_flag("-q,--quiet", s.quiet, "Do not report each image (errors are still printed)");
   app.set_version_flag("--version", std::string("vlk2png ") + resources::kFileVersion);
   try {
@@ -143,6 +147,12 @@ std::optional<Settings> ParseCommandLine(int argc, char** argv, int& exitNow) {
     }
     s.render.range = fixed;
   }
+  const auto choice = ParseTableArguments(window, false, false);
+  if (const auto* refusal = std::get_if<std::string>(&choice)) {
+    PrintLine(*refusal);
+    return std::nullopt;
+  }
+  s.render.window = std::get<TableChoice>(choice).table;
   s.render.reduction = reductions.at(reduction);
   s.render.colormap = colormaps.at(colormap);
   s.render.labels = !noLabels;
@@ -178,7 +188,19 @@ int Render(const OutputJob& job, const Settings& settings) {
 
   render::RenderOptions options = settings.render;
   options.name = TitleName(job.input);
-  if (file.IsRegular()) options.inputSize = file.Size();
+  if (file.IsRegular()) {
+    options.inputSize = file.Size();
+    // Rows of whole, equal numbers of sweeps need the number of sweeps in the span before the pass.
+    if (options.window.HasTimeWindow()) {
+      PositionalFileSource positions(file, *options.inputSize);
+      RecordingIndex index(positions);
+      std::uint64_t sweeps = 0;
+      if (!index.Header().error && !(ec = render::CountSweepsInSpan(index, options.window, sweeps))) {
+        options.windowSweeps = sweeps;
+      }
+      if (ec) return Fail(job.input, ErrorText(ec));
+    }
+  }
   FileSource source(file);
   std::vector<unsigned char> png;
   const render::RenderResult result = render::RenderWaterfall(source, options, png);
@@ -203,7 +225,7 @@ int Render(const OutputJob& job, const Settings& settings) {
   }
   if (!settings.quiet) {
     const std::string line = DisplayPath(job.input) + " -> " + DisplayPath(job.output) + ": " +
-                             std::to_string(result.header.header.binCount) + " bins x " +
+                             std::to_string(result.bins) + " bins x " +
                              std::to_string(result.sweeps) + " sweeps, plot " + std::to_string(result.columns) +
                              "x" + std::to_string(result.rows) + ", image " + std::to_string(result.imageWidth) +
                              "x" + std::to_string(result.imageHeight) + ", colours " + Number(result.range.low) +

@@ -43,8 +43,7 @@ class ByteSink {
   // True when Write may be called on a thread of the run's own, so that one
   // chunk is written while the next is formatted: never two calls at once,
   // all of them after Start() and before Finish(), which stay on the caller's
-  // thread. False for an output whose writes may wait for a stop request to
-  // end them (a pipe, a terminal), as only the caller's thread is woken.
+  // thread. False for an output whose writes must stay on the caller's thread.
   virtual bool WritesMayRunBehind() const noexcept { return true; }
 };
 

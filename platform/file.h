@@ -11,8 +11,8 @@
 // no locks (some network file systems) a file is opened without one and says
 // so. Standard streams are neither locked nor closed.
 //
-// Once a stop is requested (stop_signal.h), a read or write that would wait
-// fails with std::errc::operation_canceled instead; a write that can go on
+// Once a stop is requested (stop_signal.h), a read or write that would wait,
+// on whichever thread, fails with std::errc::operation_canceled instead; a write that can go on
 // without waiting still does, so what was converted reaches a file on disk.
 #pragma once
 

@@ -1,8 +1,8 @@
 // Stop requests from outside the process: SIGINT, SIGTERM and SIGHUP on POSIX;
 // Ctrl-C, Ctrl-Break and closing the console (or logging off) on Windows.
 //
-// Once a stop is requested, every wait of the file layer (a read from a pipe
-// or terminal, a write to a full pipe, opening a FIFO) gives up within a
+// Once a stop is requested, every wait of the file layer, on any thread (a
+// read from a pipe or terminal, a write to a full pipe, opening a FIFO), gives up within a
 // fraction of a second with std::errc::operation_canceled, so the run can
 // close its files and end.
 #pragma once

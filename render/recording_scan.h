@@ -7,7 +7,9 @@
 #include <system_error>
 
 #include "conversion/byte_stream.h"
+#include "conversion/csv_options.h"
 #include "conversion/recording_format.h"
+#include "conversion/sweep_reader.h"
 #include "conversion/amplitude_scale.h"
 #include "render/sweep_grid.h"
 
@@ -19,6 +21,8 @@ struct ScanOptions {
   std::uint32_t width = 1200;            // columns at most
   std::uint32_t height = 800;            // rows at most
   std::optional<std::uint64_t> inputSize;  // bytes of the whole recording, when known in advance
+  CsvOptions window;                     // only its band (minHz, maxHz) and span (fromUs, toUs): the part drawn
+  std::optional<std::uint64_t> windowSweeps;  // sweeps in the span, when counted in advance (CountSweepsInSpan)
 };
 
 // What the pass found.
@@ -30,12 +34,26 @@ struct RecordingScan {
   AmplitudeScale scale{0, 0};            // the recording's amplitude scale (once the header is read)
   Waterfall waterfall;                   // the grid
   std::uint64_t cutBytes = 0;            // bytes of a last record cut short (0: none)
+  std::uint32_t firstBin = 0;            // the first bin of the band (the grid's bins follow it)
+  bool lastSweepCut = false;             // the last sweep drawn lacks bins of the band
 };
+
+// The bins [first, first + count) whose heading frequency f has minHz <= f <= maxHz, as a table keeps them.
+struct BandBins {
+  std::uint32_t first = 0;
+  std::uint32_t count = 0;
+};
+BandBins BinsInBand(const RecordingHeader& header, const CsvOptions& window) noexcept;
+
+// Counts the sweeps whose time t has fromUs <= t < toUs, a cut last sweep with at least one bin
+// of the band included, reading their time stamps by position.
+std::error_code CountSweepsInSpan(RecordingIndex& index, const CsvOptions& window, std::uint64_t& count);
 
 // Whole sweeps plus a cut last sweep that holds at least one bin, from the size of the recording.
 std::uint64_t SweepsInSize(const RecordingHeader& header, std::uint64_t size) noexcept;
 
-// Reads the recording front to back once (SweepReader), in memory independent of its length.
+// Reads the recording front to back once (SweepReader), in memory independent of its length,
+// folding the window's bins of the sweeps in its span: the grid of the recording cut to the window.
 RecordingScan ScanRecording(ByteSource& source, const ScanOptions& options);
 
 }  // namespace vlk::render

@@ -96,6 +96,47 @@ ItemSpan ItemsOfPixel(std::uint64_t first, std::uint64_t n, std::uint32_t p, std
   return {first + a, first + std::min(b, n)};
 }
 
+ViewRect ItemsOfPixels(const ViewRect& rect, std::uint32_t width, std::uint32_t height, int x0, int y0, int x1,
+                       int y1) noexcept {
+  if (width == 0 || height == 0) return {rect.firstSweep, 0, rect.firstBin, 0};
+  const auto clamp = [](int p, std::uint32_t pixels) {
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(p, 0, std::int64_t{pixels} - 1));
+  };
+  const ItemSpan top = ItemsOfPixel(rect.firstSweep, rect.sweeps, clamp(std::min(y0, y1), height), height);
+  const ItemSpan bottom = ItemsOfPixel(rect.firstSweep, rect.sweeps, clamp(std::max(y0, y1), height), height);
+  const ItemSpan left = ItemsOfPixel(rect.firstBin, rect.bins, clamp(std::min(x0, x1), width), width);
+  const ItemSpan right = ItemsOfPixel(rect.firstBin, rect.bins, clamp(std::max(x0, x1), width), width);
+  return {top.first, bottom.end - top.first, static_cast<std::uint32_t>(left.first),
+          static_cast<std::uint32_t>(right.end - left.first)};
+}
+
+namespace {
+
+// Pixels [a, b) of `pixels` showing n items from first that show some of the items [from, to).
+std::pair<int, int> PixelsOfSpan(std::uint64_t first, std::uint64_t n, std::uint32_t pixels, std::uint64_t from,
+                                 std::uint64_t to) noexcept {
+  from = std::max(from, first);
+  to = std::min(to, first + n);
+  if (n == 0 || from >= to) return {0, 0};
+  // Pixel p shows items from CellStart(n, pixels, p) on (one item, as a block of pixels, when
+  // items are fewer): item i first shows on pixel ceil(i * pixels / n) of a block, or on the pixel
+  // whose items run past it, ceil((i + 1) * pixels / n) - 1; its last pixel ends at ceil((i + 1) * pixels / n).
+  const auto up = [&](std::uint64_t items) { return static_cast<int>((items * pixels + n - 1) / n); };
+  const std::uint64_t i = from - first, j = to - first;
+  const int a = n <= pixels ? up(i) : up(i + 1) - 1;
+  const int b = up(j);
+  return {a, std::max(b, a + 1)};
+}
+
+}  // namespace
+
+PixelBox PixelsOfItems(const ViewRect& rect, std::uint32_t width, std::uint32_t height, const ViewRect& part) noexcept {
+  const auto [left, right] = PixelsOfSpan(rect.firstBin, rect.bins, width, part.firstBin, std::uint64_t{part.firstBin} + part.bins);
+  const auto [top, bottom] = PixelsOfSpan(rect.firstSweep, rect.sweeps, height, part.firstSweep, part.firstSweep + part.sweeps);
+  if (right <= left || bottom <= top) return {};
+  return {left, top, right, bottom};
+}
+
 ViewSpan ZoomSpan(ViewSpan span, double factor, double anchor, std::uint64_t total) noexcept {
   if (total == 0) return {};
   const double count = std::clamp(static_cast<double>(span.count) * factor,

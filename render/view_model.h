@@ -55,6 +55,21 @@ struct ItemSpan {
 // The items pixel p of `pixels` shows of n items starting at first.
 ItemSpan ItemsOfPixel(std::uint64_t first, std::uint64_t n, std::uint32_t p, std::uint32_t pixels) noexcept;
 
+// The whole sweeps and bins that the pixels of a plot of width x height showing rect
+// show from corner (x0, y0) to corner (x1, y1), both included, in any order; corners
+// off the plot count as its nearest pixel.
+ViewRect ItemsOfPixels(const ViewRect& rect, std::uint32_t width, std::uint32_t height, int x0, int y0, int x1,
+                       int y1) noexcept;
+
+// Pixels [left, right) x [top, bottom) of a plot.
+struct PixelBox {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  // True when it holds no pixel.
+  bool IsEmpty() const noexcept { return right <= left || bottom <= top; }
+};
+// The pixels of a plot of width x height showing rect that show some item of part; empty when none.
+PixelBox PixelsOfItems(const ViewRect& rect, std::uint32_t width, std::uint32_t height, const ViewRect& part) noexcept;
+
 // The fewest sweeps and bins a view zooms in to.
 inline constexpr std::uint64_t kMinViewItems = 3;
 

@@ -26,6 +26,8 @@ RenderResult RenderWaterfall(ByteSource& source, const RenderOptions& options, s
   scanOptions.width = std::clamp<std::uint32_t>(options.width, 1, kMaxSide);
   scanOptions.height = std::clamp<std::uint32_t>(options.height, 1, kMaxSide);
   scanOptions.inputSize = options.inputSize;
+  scanOptions.window = options.window;
+  scanOptions.windowSweeps = options.windowSweeps;
   const RecordingScan scan = ScanRecording(source, scanOptions);
 
   RenderResult result;
@@ -33,6 +35,7 @@ RenderResult RenderWaterfall(ByteSource& source, const RenderOptions& options, s
   result.bytesRead = scan.bytesRead;
   if ((result.error = scan.error)) return result;
   const Waterfall& grid = scan.waterfall;
+  result.bins = grid.bins;
   result.sweeps = grid.sweeps;
   result.cutBytes = scan.cutBytes;
   const CellBlock block = options.blocks ? BlockToFill(grid, scanOptions.width, scanOptions.height) : CellBlock{};
@@ -46,10 +49,10 @@ RenderResult RenderWaterfall(ByteSource& source, const RenderOptions& options, s
     const RecordingHeader& h = scan.header.header;
     ImageLabels labels;
     labels.name = options.name;
-    labels.startHz = static_cast<double>(h.frequencyOffsetKHz) * 1000.0;
+    labels.startHz = static_cast<double>(h.ColumnFrequency(scan.firstBin));
     labels.stepHz = h.frequencyResHz;
     labels.reduction = options.reduction;
-    labels.lastSweepCut = scan.cutBytes > 0;
+    labels.lastSweepCut = scan.lastSweepCut;
     image = LabelledImage(grid, result.range, options.colormap, labels, block);
   } else {
     image = PlotImage(grid, result.range, options.colormap, block);

@@ -33,6 +33,8 @@ struct RenderOptions {
   bool labels = true;                   // title, axes and colour bar around the plot area
   std::string name;                     // the recording's name in the title
   std::optional<std::uint64_t> inputSize;  // bytes of the recording, when known before reading
+  CsvOptions window;                    // only its band and span: the part of the recording drawn, as a table cuts it
+  std::optional<std::uint64_t> windowSweeps;  // sweeps in the span, when counted in advance (CountSweepsInSpan)
 };
 
 // What a rendering did.
@@ -40,6 +42,7 @@ struct RenderResult {
   std::error_code error;         // the header's refusal, a read error, or a PNG error (PngCategory())
   HeaderRead header;             // the header as read
   std::uint64_t bytesRead = 0;   // bytes taken from the source
+  std::uint32_t bins = 0;        // bins drawn (those of the band)
   std::uint64_t sweeps = 0;      // sweeps drawn (a cut last one with bins included)
   std::uint64_t cutBytes = 0;    // bytes of a last record cut short (0: none)
   std::uint32_t columns = 0;     // plot area in pixels (0 without bins or sweeps)
@@ -59,7 +62,8 @@ struct RenderResult {
 // value at all 0 to 1.
 AmplitudeRange AutomaticRange(const Waterfall& grid, double lowPercentile, double highPercentile);
 
-// Reads the recording once and appends its waterfall PNG to png. On any error
+// Reads the recording once and appends its waterfall PNG to png: the picture of the
+// recording cut to the window's band and span, as if only those bins and sweeps were in it. On any error
 // png is left as it was: nothing is made of a refused or unreadable recording.
 RenderResult RenderWaterfall(ByteSource& source, const RenderOptions& options, std::vector<unsigned char>& png);
 

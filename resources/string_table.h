@@ -36,6 +36,12 @@ inline constexpr int IDS_VIEW_MIN = 317;            // 最小
 inline constexpr int IDS_VIEW_MENU_HELP = 318;      // ヘルプ
 inline constexpr int IDS_VIEW_HELP = 319;           // 使い方
 inline constexpr int IDS_VIEW_SIDE_PLOTS = 320;     // スペクトルと時間変化
+inline constexpr int IDS_VIEW_MENU_EDIT = 321;      // 編集
+inline constexpr int IDS_VIEW_COPY = 322;           // コピー
+inline constexpr int IDS_VIEW_SELECT_VIEW = 323;    // 表示範囲を選択
+inline constexpr int IDS_VIEW_CLEAR_SELECTION = 324;  // 選択を解除
+inline constexpr int IDS_VIEW_EXPORT_CSV = 325;     // CSVに書き出し…
+inline constexpr int IDS_VIEW_EXPORT_PNG = 326;     // 画像を書き出し…
 // The viewer's status bar and help.
 inline constexpr int IDS_VIEW_PREVIEW = 330;        // the picture is from sampled sweeps
 inline constexpr int IDS_VIEW_READING = 331;        // the pass over the file, %1 percent
@@ -47,6 +53,12 @@ inline constexpr int IDS_VIEW_MANY_FILES = 336;     // more than one file given 
 inline constexpr int IDS_VIEW_USAGE = 337;          // unknown options (%1: them)
 inline constexpr int IDS_VIEW_FOLLOWING = 338;      // the view follows the end of a growing file
 inline constexpr int IDS_VIEW_READ_FAILED = 339;    // the pass stopped at a read error (%1: the reason)
+inline constexpr int IDS_VIEW_SELECTION = 340;      // the selection: %1 - %2 Hz, %3 - %4 UTC, %5 bins x %6 sweeps
+inline constexpr int IDS_VIEW_COPY_TOO_MANY = 341;  // a selection too large to copy, the export offered (%1 cells, %2 at most, %3 the command)
+inline constexpr int IDS_VIEW_COPY_NOTHING = 342;   // nothing selected and no sweep under the cursor
+inline constexpr int IDS_VIEW_COPY_FAILED = 343;    // the clipboard did not take the text
+inline constexpr int IDS_VIEW_PNG_NO_MIN = 344;     // a picture has no 最小
+inline constexpr int IDS_VIEW_PNG_WRITTEN = 345;    // the picture written (%1 the file, %2 x %3 its pixels)
 
 namespace vlk::resources {
 
@@ -57,13 +69,16 @@ inline constexpr std::array<int, 8> kStringIds{
 };
 
 // Every string resource id of the viewer, in the order of the table.
-inline constexpr std::array<int, 30> kViewerStringIds{
+inline constexpr std::array<int, 42> kViewerStringIds{
     IDS_VIEW_MENU_FILE, IDS_VIEW_OPEN,      IDS_VIEW_CLOSE,      IDS_VIEW_EXIT,       IDS_VIEW_MENU_VIEW,
     IDS_VIEW_WHOLE,     IDS_VIEW_ZOOM_IN,   IDS_VIEW_ZOOM_OUT,   IDS_VIEW_BACK,       IDS_VIEW_FOLLOW_END,
     IDS_VIEW_AUTO_LEVELS, IDS_VIEW_VIRIDIS, IDS_VIEW_INFERNO,    IDS_VIEW_GRAY,       IDS_VIEW_MAX,
     IDS_VIEW_MEAN,      IDS_VIEW_MIN,       IDS_VIEW_MENU_HELP,  IDS_VIEW_HELP,       IDS_VIEW_PREVIEW,
     IDS_VIEW_READING,   IDS_VIEW_REFINING,  IDS_VIEW_EXTENT,     IDS_VIEW_NO_FILE,    IDS_VIEW_HELP_TEXT,
     IDS_VIEW_MANY_FILES, IDS_VIEW_USAGE,    IDS_VIEW_FOLLOWING,  IDS_VIEW_READ_FAILED, IDS_VIEW_SIDE_PLOTS,
+    IDS_VIEW_MENU_EDIT, IDS_VIEW_COPY,      IDS_VIEW_SELECT_VIEW, IDS_VIEW_CLEAR_SELECTION, IDS_VIEW_SELECTION,
+    IDS_VIEW_COPY_TOO_MANY, IDS_VIEW_COPY_NOTHING, IDS_VIEW_COPY_FAILED, IDS_VIEW_EXPORT_CSV,
+    IDS_VIEW_EXPORT_PNG, IDS_VIEW_PNG_NO_MIN,  IDS_VIEW_PNG_WRITTEN,
 };
 
 // The text of a string resource; empty for an unknown id.
@@ -125,6 +140,18 @@ constexpr std::string_view LoadString(int id) noexcept {
       return "使い方";
     case IDS_VIEW_SIDE_PLOTS:
       return "スペクトルと時間変化";
+    case IDS_VIEW_MENU_EDIT:
+      return "編集";
+    case IDS_VIEW_COPY:
+      return "コピー";
+    case IDS_VIEW_SELECT_VIEW:
+      return "表示範囲を選択";
+    case IDS_VIEW_CLEAR_SELECTION:
+      return "選択を解除";
+    case IDS_VIEW_EXPORT_CSV:
+      return "CSVに書き出し…";
+    case IDS_VIEW_EXPORT_PNG:
+      return "画像を書き出し…";
     case IDS_VIEW_PREVIEW:
       return "プレビュー(間引き)";
     case IDS_VIEW_READING:
@@ -141,6 +168,8 @@ constexpr std::string_view LoadString(int id) noexcept {
              "ホイール: 時間方向の拡大・縮小(カーソルの位置を中心に)\n"
              "Ctrl+ホイール: 周波数方向の拡大・縮小\n"
              "左ドラッグ: 囲んだ範囲を拡大　右ドラッグ・矢印キー: 移動\n"
+             "Shift+ドラッグ: 範囲を選択(Ctrl+A: 表示範囲、Esc: 解除)　Ctrl+C: 選択範囲(またはカーソルのスイープ)をコピー\n"
+             "Ctrl+E: 選択範囲(なければ表示範囲)をCSVに書き出し　Ctrl+S: 表示範囲を画像(PNG)に書き出し\n"
              "Home: 全体　Backspace: 戻る　End: 末尾を追う\n"
              "S: カーソルの行のスペクトル(下)と列の時間変化(右)\n"
              "カラーバーの上端・下端をドラッグ: 表示レベルの変更(A: 自動に戻す)\n\n"
@@ -154,6 +183,20 @@ constexpr std::string_view LoadString(int id) noexcept {
       return "末尾を追跡中";
     case IDS_VIEW_READ_FAILED:
       return "読み込みエラー: %1";
+    case IDS_VIEW_SELECTION:
+      return "選択 %1 – %2 Hz  %3 – %4  %5 ビン × %6 スイープ";
+    case IDS_VIEW_COPY_TOO_MANY:
+      return "選択範囲は %1 セルあります。クリップボードにコピーできるのは %2 セルまでです。\n"
+             "CSVに書き出しますか(Ctrl+E と同じ)?\n\n"
+             "コマンドで書き出すときは:\n%3";
+    case IDS_VIEW_COPY_NOTHING:
+      return "コピーする範囲がありません。Shift+ドラッグで範囲を選択するか、カーソルをスイープの上に置いてください。";
+    case IDS_VIEW_COPY_FAILED:
+      return "クリップボードにコピー出来ませんでした。";
+    case IDS_VIEW_PNG_NO_MIN:
+      return "画像に書き出せるのは最大と平均の表示です(vlk2png と同じ)。表示 → 最大 または 平均 を選んでください。";
+    case IDS_VIEW_PNG_WRITTEN:
+      return "%1 に書き出しました(%2 × %3 ピクセル)。";
     default:
       return {};
   }

@@ -14,56 +14,19 @@ build=$(cd "${1:?usage: tools/test-windows-dialog.sh BUILD_DIR}" && pwd)
 exe=$build/bin/vlkconv.exe
 out=$build/dialog-smoke
 files=$out/files
-# Every wait is bounded this generously, so only a hang fails it; nothing is timed.
-wait_seconds=${VLK_DIALOG_WAIT:-120}
-# shellcheck source=tools/wine-display.sh
-. "$(dirname "$0")/wine-display.sh"
+tag=test-windows-dialog
+app_log=$out/vlkconv.log
+# shellcheck source=tools/windows-display.sh
+. "$(dirname "$0")/windows-display.sh"
 
-say() { echo "test-windows-dialog: $*"; }
-fail() {
-  echo "test-windows-dialog: FAILED: $*" >&2
-  [ -s "$out/vlkconv.log" ] && sed 's/^/  vlkconv: /' "$out/vlkconv.log" >&2
-  exit 1
-}
-
-for tool in Xvfb xdotool import wine wineserver iconv; do
-  command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing (tools/install-deps.sh windows installs it)"
-done
 [ -f "$exe" ] || fail "$exe is missing: build the target vlkconv first"
 for program in vlkgen vlk2csv; do
   [ -x "$build/host/bin/$program" ] || fail "$build/host/bin/$program is missing: build the target vlk-host-tools first"
 done
 
-export WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 rm -rf "$out"
 mkdir -p "$files"
-
-app_pid=
-xvfb_pid=
-cleanup() {
-  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then kill "$app_pid" 2>/dev/null || true; fi
-  wineserver -k 2>/dev/null || true
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
-}
-trap cleanup EXIT
-
-start_display "$out/xvfb.log"
-
-start=$SECONDS
-# The prefix's server may have been started without a display (the test
-# suites); the dialog needs one that knows this display.
-wineserver -k 2>/dev/null || true
-wineserver -w 2>/dev/null || true
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  say "initialising the Wine prefix $WINEPREFIX"
-  wineboot -i >"$out/wineboot.log" 2>&1
-  wineserver -w
-fi
-set_up_wine_screen "$out"
-say "Wine and the display ready in $((SECONDS - start)) s"
+start_display_and_wine
 
 # A recording, what the Linux vlk2csv makes of it, and a copy of an unknown version.
 "$build/host/bin/vlkgen" --sweeps 200 --bins 256 "$files/good.vlk"

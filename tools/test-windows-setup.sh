@@ -18,49 +18,25 @@ set -euo pipefail
 build=$(cd "${1:?usage: tools/test-windows-setup.sh BUILD_DIR}" && pwd)
 out=$build/setup-smoke
 files=$out/files
-# Every wait is bounded this generously, so only a hang fails it; nothing is timed.
-wait_seconds=${VLK_DIALOG_WAIT:-120}
-# shellcheck source=tools/wine-display.sh
-. "$(dirname "$0")/wine-display.sh"
-
-say() { echo "test-windows-setup: $*"; }
-fail() {
-  echo "test-windows-setup: FAILED: $*" >&2
-  exit 1
-}
+tag=test-windows-setup
+app_log=$out/programs.log
+# A prefix of its own, made afresh, with a screen of 144 dpi.
+wine_prefix=$build/wine-setup
+screen_dpi=144
+# shellcheck source=tools/windows-display.sh
+. "$(dirname "$0")/windows-display.sh"
 
 dist=$(sed -n 's/^VLK_DIST_DIR:PATH=//p' "$build/CMakeCache.txt")
 setup=$dist/vlkconv-setup-x64.exe
 stage=$build/package/vlkconv-windows-x64
-for tool in Xvfb xdotool import wine wineserver iconv; do
-  command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing (tools/install-deps.sh windows installs it)"
-done
 [ -f "$setup" ] && [ -d "$stage" ] || fail "$setup is missing: build the target windows-dist first"
+for program in vlkgen vlk2csv; do
+  [ -x "$build/host/bin/$program" ] || fail "$build/host/bin/$program is missing: build the target vlk-host-tools first"
+done
 
-# A prefix of its own, made afresh; no menus or file types of the desktop
-# around Wine (winemenubuilder), no Mono or Gecko.
-export WINEPREFIX=$build/wine-setup WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-rm -rf "$out" "$WINEPREFIX"
+rm -rf "$out" "$wine_prefix"
 mkdir -p "$files"
-
-app_pid=
-xvfb_pid=
-cleanup() {
-  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then kill "$app_pid" 2>/dev/null || true; fi
-  wineserver -k 2>/dev/null || true
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
-}
-trap cleanup EXIT
-
-start=$SECONDS
-start_display "$out/xvfb.log"
-wineboot -i >"$out/wineboot.log" 2>&1
-wineserver -w
-set_up_wine_screen "$out" 144
-say "a fresh Wine prefix at 144 dpi ready in $((SECONDS - start)) s"
+start_display_and_wine
 setup_start=$SECONDS
 
 # A recording and what the Linux vlk2csv makes of it; a long one (16 GiB of

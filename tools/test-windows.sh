@@ -3,10 +3,11 @@
 # runs them under Wine in a fresh prefix of the build's own: the suites of the
 # conversion, the file layer, the application layer, vlk2csv, vlkgen and the
 # reliability checks, and the comparison of the Linux and the Windows programs
-# byte for byte, the dialog vlkconv.exe on a virtual display
-# (tools/test-windows-dialog.sh), and the setup, its file type and its
-# uninstaller in a prefix of their own (tools/test-windows-setup.sh). As root
-# (as in CI) a small full tmpfs is lent to Wine as drive X:, so that a full disk is met for real.
+# byte for byte, the dialog vlkconv.exe and the viewer vlkview.exe on a
+# virtual display (tools/test-windows-dialog.sh, tools/test-windows-viewer.sh),
+# and the setup, its file type and its uninstaller in a prefix of their own
+# (tools/test-windows-setup.sh). As root (as in CI) a small full tmpfs is lent
+# to Wine as drive X:, so that a full disk is met for real.
 # Usage: tools/test-windows.sh [BUILD_DIR]     (default build-win)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -63,8 +64,9 @@ start=$(date +%s)
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 echo "test-windows: the Windows tests took $(( $(date +%s) - start )) s under Wine"
 
-# The dialog, driven by keyboard on a virtual display of its own.
+# The dialog and the viewer, driven by keyboard on a virtual display of their own.
 tools/test-windows-dialog.sh "$build"
+tools/test-windows-viewer.sh "$build"
 
 # The setup: installed, used through its file type, uninstalled.
 start=$(date +%s)

@@ -7,6 +7,10 @@
 
 namespace vlk::ui {
 
+CConverterApp::CConverterApp() {
+  m_noDisplayText = "no display to show the dialog on (DISPLAY is not set); vlk2csv converts without one";
+}
+
 bool CConverterApp::InitInstance() {
   SetAppVersion(resources::kFileVersion);
   CFilesCommandLineInfo commandLine;

@@ -8,6 +8,7 @@ namespace vlk::ui {
 // Starts the dialog; the program ends when it closes.
 class CConverterApp : public CWinApp {
  public:
+  CConverterApp();
   // Runs the main dialog modally, with the recording named on the command line
   // (vlkconv [FILE]) filled in, then reports false so that the program ends.
   bool InitInstance() override;

@@ -8,6 +8,7 @@
 #include "conversion/output_path.h"
 #include "platform/text.h"
 #include "ui/framework/file_dialog.h"
+#include "ui/output_file_dialog.h"
 #include "ui/progress_dlg.h"
 #include "ui/resources/dialog_template.h"
 #include "resources/version.h"
@@ -25,23 +26,6 @@ class DialogHost final : public ConversionHost {
 
  private:
   CConverterDlg& m_dialog;
-};
-
-// The Save dialog of the output: asks before replacing a file, and refuses a
-// recording, which a CSV never replaces.
-class COutputFileDialog final : public CFileDialog {
- public:
-  COutputFileDialog(const CString& fileName, CWnd* pParentWnd)
-      : CFileDialog(false, "csv", fileName, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                    "csvファイル(*.csv)|*.csv|すべてのファイル(*.*)|*.*||", pParentWnd) {}
-
- protected:
-  bool OnFileNameOK() override {
-    const std::string path = GetPathName();
-    if (!HoldsRecording(path)) return false;
-    AfxMessageBox(RecordingOutputAlertText(path), MB_ICONWARNING, GetSafeHwnd());
-    return true;
-  }
 };
 
 }  // namespace

@@ -1,11 +1,23 @@
 #include "ui/viewer_frame.h"
 
+#include "app/file_streams.h"
+#include "app/messages.h"
+#include "app/output_policy.h"
+#include "app/selection.h"
+#include "conversion/output_path.h"
+#include "platform/file.h"
+#include "render/recording_scan.h"
+#include "render/waterfall.h"
 #include "resources/string_table.h"
 #include "ui/app_start.h"
 #include "resources/version.h"
+#include "ui/export_csv_dlg.h"
+#include "ui/framework/clipboard.h"
 #include "ui/framework/dialog.h"
 #include "ui/framework/file_dialog.h"
 #include "ui/framework/win_app.h"
+#include "ui/output_file_dialog.h"
+#include "ui/progress_dlg.h"
 #include "ui/resources/dialog_template.h"
 #include "ui/resources/viewer_menu.h"
 
@@ -17,11 +29,26 @@ constexpr int kPanes = 3;
 // How often the file's size is looked at.
 constexpr int kGrowthMs = 500;
 
+// The viewer as the host of an export: the log kept for the message at the end, alerts shown.
+class ExportHost final : public ConversionHost {
+ public:
+  explicit ExportHost(CFrameWnd& frame) : m_frame(frame) {}
+  void AppendLog(const std::string& text) override { log += text; }
+  void Alert(const std::string& text) override { m_frame.MessageBox(text, MB_ICONWARNING); }
+
+  std::string log;  // the run's log texts, in order
+
+ private:
+  CFrameWnd& m_frame;
+};
+
 }  // namespace
 
 const FrameMapEntry CViewerFrame::messageMap[] = {
     {FrameEvent::Command, ID_FILE_OPEN, AfxFrameHandler(&CViewerFrame::OnFileOpen)},
     {FrameEvent::Command, ID_FILE_CLOSE, AfxFrameHandler(&CViewerFrame::OnFileClose)},
+    {FrameEvent::Command, ID_FILE_EXPORT_CSV, AfxFrameHandler(&CViewerFrame::OnFileExportCsv)},
+    {FrameEvent::Command, ID_FILE_EXPORT_PNG, AfxFrameHandler(&CViewerFrame::OnFileExportPng)},
     {FrameEvent::Command, ID_APP_EXIT, AfxFrameHandler(&CViewerFrame::OnAppExit)},
     {FrameEvent::Command, ID_VIEW_WHOLE, AfxFrameHandler(&CViewerFrame::OnViewWhole)},
     {FrameEvent::Command, ID_VIEW_ZOOM_IN, AfxFrameHandler(&CViewerFrame::OnViewZoomIn)},
@@ -36,6 +63,9 @@ const FrameMapEntry CViewerFrame::messageMap[] = {
     {FrameEvent::Command, ID_VIEW_MAX, AfxFrameHandler(&CViewerFrame::OnViewMax)},
     {FrameEvent::Command, ID_VIEW_MEAN, AfxFrameHandler(&CViewerFrame::OnViewMean)},
     {FrameEvent::Command, ID_VIEW_MIN, AfxFrameHandler(&CViewerFrame::OnViewMin)},
+    {FrameEvent::Command, ID_EDIT_COPY, AfxFrameHandler(&CViewerFrame::OnEditCopy)},
+    {FrameEvent::Command, ID_EDIT_SELECT_VIEW, AfxFrameHandler(&CViewerFrame::OnEditSelectView)},
+    {FrameEvent::Command, ID_EDIT_CLEAR_SELECTION, AfxFrameHandler(&CViewerFrame::OnEditClearSelection)},
     {FrameEvent::Command, ID_HELP_USAGE, AfxFrameHandler(&CViewerFrame::OnHelpUsage)},
     {FrameEvent::Message, WM_VIEWER_WORKER, AfxFrameHandler(&CViewerFrame::OnWorker)},
     {FrameEvent::Timer, IDT_VIEWER_GROWTH, AfxFrameHandler(&CViewerFrame::OnGrowthTimer)},
@@ -88,6 +118,102 @@ void CViewerFrame::OnFileOpen() {
 }
 
 void CViewerFrame::OnFileClose() { CloseRecording(); }
+
+void CViewerFrame::OnFileExportCsv() {
+  if (!m_doc.IsOpen()) return;
+  // The selection, else the view: the whole recording unzoomed, which is the plain table.
+  const render::ViewRect rect = m_view.Selection().value_or(m_view.ViewRect());
+  TableArguments args;
+  // An empty recording has no window: the dialog says what it holds.
+  if (const std::error_code ec = rect.sweeps == 0 || rect.bins == 0
+                                     ? std::error_code()
+                                     : SetWindowArguments(m_doc.Index(),
+                                                          {rect.firstSweep, rect.sweeps, rect.firstBin, rect.bins}, args)) {
+    MessageBox(AfxFormatString(vlk::resources::LoadString(IDS_VIEW_READ_FAILED), {ec.message()}));
+    return;
+  }
+  CExportCsvDlg tableDialog(m_doc.Index(), args, this);
+  if (tableDialog.DoModal() != kIdOk) return;
+  const TableChoice& choice = tableDialog.Choice();
+  const std::string input = m_doc.GetPathName();
+  COutputFileDialog dialog(ProposeOutputPath(input), this);
+  if (dialog.DoModal() != kIdOk) return;
+  const std::string output = dialog.GetPathName();
+  const RunOptions options{.table = choice.table, .rowsPerFile = choice.rowsPerFile};
+  ExportHost host(*this);
+  ConversionResult result;
+  {
+    CProgressDlg run([&](ConversionHost& runHost) { return RunConversion(input, output, runHost, options, &m_session); },
+                     host, this);
+    result = run.Run();
+  }
+  if (result.status == ConversionStatus::Stopped) host.log += CancelledLogText(output);
+  if (!host.log.empty()) MessageBox(host.log, result.error ? MB_ICONWARNING : MB_ICONINFORMATION);
+}
+
+void CViewerFrame::OnFileExportPng() {
+  using vlk::resources::LoadString;
+  if (!m_doc.IsOpen()) return;
+  render::RenderOptions options = m_view.PictureOptions();
+  if (options.reduction == Reduction::Min) {
+    MessageBox(CString(LoadString(IDS_VIEW_PNG_NO_MIN)), MB_ICONINFORMATION);
+    return;
+  }
+  // The view as a window of the recording, as vlk2png's --fmin, --fmax, --from and --to give it.
+  const render::ViewRect& rect = m_view.ViewRect();
+  TableArguments args;
+  std::error_code ec;
+  if (rect.sweeps > 0 && rect.bins > 0) {
+    ec = SetWindowArguments(m_doc.Index(), {rect.firstSweep, rect.sweeps, rect.firstBin, rect.bins}, args);
+  }
+  if (!ec) {
+    const auto parsed = ParseTableArguments(args, false, false);
+    if (const auto* choice = std::get_if<TableChoice>(&parsed)) options.window = choice->table;
+    if (options.window.HasTimeWindow()) {
+      std::uint64_t sweeps = 0;
+      ec = render::CountSweepsInSpan(m_doc.Index(), options.window, sweeps);
+      options.windowSweeps = sweeps;
+    }
+  }
+  if (ec) {
+    MessageBox(AfxFormatString(LoadString(IDS_VIEW_READ_FAILED), {ec.message()}));
+    return;
+  }
+  const std::string input = m_doc.GetPathName();
+  COutputFileDialog dialog("png", "PNG画像(*.png)|*.png|すべてのファイル(*.*)|*.*||", ProposeOutputPath(input, "png"),
+                           this);
+  if (dialog.DoModal() != kIdOk) return;
+  const std::string output = dialog.GetPathName();
+
+  platform::FileReader file = platform::FileReader::Open(input, ec, 64 * 1024);
+  if (ec) {
+    MessageBox(DisplayPath(input) + ": " + ErrorText(ec));
+    return;
+  }
+  std::variant<Output, OutputRefusal> opened = OpenOutput(output, file, {.kind = OutputKind::Image});
+  if (const auto* refusal = std::get_if<OutputRefusal>(&opened)) {
+    MessageBox(DisplayPath(refusal->path) + ": " + ErrorText(refusal->error));
+    return;
+  }
+  Output& out = std::get<Output>(opened);
+  options.name = m_doc.GetTitle();
+  options.inputSize = file.Size();
+  FileSource source(file);
+  std::vector<unsigned char> png;
+  const render::RenderResult result = render::RenderWaterfall(source, options, png);
+  file.Close();
+  ec = result.error;
+  if (!ec) ec = out.Writer().Write(png.data(), png.size());
+  if (!ec) ec = out.Commit();
+  if (ec) {
+    (void)out.Discard();
+    MessageBox(DisplayPath(output) + ": " + ErrorText(ec));
+    return;
+  }
+  MessageBox(AfxFormatString(LoadString(IDS_VIEW_PNG_WRITTEN),
+                             {DisplayPath(output), std::to_string(result.imageWidth), std::to_string(result.imageHeight)}),
+             MB_ICONINFORMATION);
+}
 
 void CViewerFrame::OnAppExit() { SendClose(); }
 
@@ -151,6 +277,44 @@ void CViewerFrame::OnViewMin() {
   CheckMenuRadioItem(ID_VIEW_MAX, ID_VIEW_MIN, ID_VIEW_MIN);
   m_view.SetReduction(Reduction::Min);
 }
+
+void CViewerFrame::OnEditCopy() {
+  using vlk::resources::LoadString;
+  const std::optional<render::ViewRect> rect = m_view.CopyRect();
+  if (!m_doc.IsOpen() || !rect) {
+    MessageBox(CString(LoadString(IDS_VIEW_COPY_NOTHING)), MB_ICONINFORMATION);
+    return;
+  }
+  const RecordingWindow window{rect->firstSweep, rect->sweeps, rect->firstBin, rect->bins};
+  const std::uint64_t cells = rect->sweeps * rect->bins;
+  if (cells > kMaxCopyCells) {
+    // What vlk2csv takes to write the same part.
+    TableArguments args;
+    CString command = "vlk2csv";
+    if (!SetWindowArguments(m_doc.Index(), window, args)) {
+      for (const auto& [name, value] : {std::pair{" --fmin ", args.fmin}, std::pair{" --fmax ", args.fmax},
+                                        std::pair{" --from ", args.from}, std::pair{" --to ", args.to}}) {
+        if (value) command += name + *value;
+      }
+    }
+    command += " \"" + m_doc.GetPathName() + "\"";
+    if (MessageBox(AfxFormatString(LoadString(IDS_VIEW_COPY_TOO_MANY),
+                                   {std::to_string(cells), std::to_string(kMaxCopyCells), command}),
+                   MB_ICONQUESTION | MB_YESNO) == IDYES) {
+      OnFileExportCsv();
+    }
+    return;
+  }
+  CString text;
+  if (const std::error_code ec = WindowText(m_doc.Index(), window, text)) {
+    MessageBox(AfxFormatString(LoadString(IDS_VIEW_READ_FAILED), {ec.message()}));
+  } else if (!AfxSetClipboardText(text)) {
+    MessageBox(CString(LoadString(IDS_VIEW_COPY_FAILED)));
+  }
+}
+
+void CViewerFrame::OnEditSelectView() { m_view.SelectView(); }
+void CViewerFrame::OnEditClearSelection() { m_view.Select(std::nullopt); }
 
 void CViewerFrame::OnHelpUsage() { MessageBox(ViewerHelpText(), MB_ICONINFORMATION); }
 

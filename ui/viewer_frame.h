@@ -4,6 +4,7 @@
 
 #include <span>
 
+#include "app/converter.h"
 #include "ui/framework/frame_wnd.h"
 #include "ui/recording_doc.h"
 #include "ui/waterfall_view.h"
@@ -38,6 +39,8 @@ class CViewerFrame : public CFrameWnd {
 
   void OnFileOpen();
   void OnFileClose();
+  void OnFileExportCsv();
+  void OnFileExportPng();
   void OnAppExit();
   void OnViewWhole();
   void OnViewZoomIn();
@@ -52,6 +55,9 @@ class CViewerFrame : public CFrameWnd {
   void OnViewMax();
   void OnViewMean();
   void OnViewMin();
+  void OnEditCopy();
+  void OnEditSelectView();
+  void OnEditClearSelection();
   void OnHelpUsage();
   void OnWorker();
   void OnGrowthTimer();
@@ -59,6 +65,7 @@ class CViewerFrame : public CFrameWnd {
  private:
   void UpdateTitle();
   static const FrameMapEntry messageMap[];
+  RunSession m_session;  // shared by the exports: a missing lock is said once
 };
 
 // The help text that F1 shows.

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/messages.h"
 #include "conversion/amplitude_text.h"
+#include "conversion/utc_time.h"
 #include "resources/string_table.h"
 
 namespace vlk::ui {
@@ -21,16 +23,6 @@ std::string Amplitude(float value) {
   return text;
 }
 
-// "12345678" as "12,345,678".
-std::string Grouped(std::uint64_t n) {
-  std::string digits = std::to_string(n), text;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
-    text += digits[i];
-  }
-  return text;
-}
-
 }  // namespace
 
 render::ViewRect CWaterfallView::Whole() const {
@@ -40,6 +32,8 @@ render::ViewRect CWaterfallView::Whole() const {
 
 void CWaterfallView::OnNewDocument() {
   m_rect = Whole();
+  m_selection.reset();
+  m_cursorPoint.reset();
   m_history.clear();
   m_manualRange.reset();
   m_followEnd = false;
@@ -216,9 +210,59 @@ void CWaterfallView::UpdateStatus() {
     state += (state.empty() ? "" : "  ") + AfxFormatString(LoadString(IDS_VIEW_READ_FAILED), {ec.message()});
   }
   frame->SetPaneText(1, state);
+  if (m_selection) {
+    frame->SetPaneText(2, SelectionText());
+    return;
+  }
   frame->SetPaneText(2, AfxFormatString(LoadString(IDS_VIEW_EXTENT),
-                                        {Grouped(m_rect.sweeps), Grouped(m_rect.bins), Grouped(m_doc.Sweeps()),
-                                         Grouped(m_doc.Header().binCount)}));
+                                        {GroupedNumber(m_rect.sweeps), GroupedNumber(m_rect.bins), GroupedNumber(m_doc.Sweeps()),
+                                         GroupedNumber(m_doc.Header().binCount)}));
+}
+
+render::RenderOptions CWaterfallView::PictureOptions() const {
+  render::RenderOptions options;
+  options.width = std::max<std::uint32_t>(m_frameLayout.plotWidth, 1);
+  options.height = std::max<std::uint32_t>(m_frameLayout.plotHeight, 1);
+  options.reduction = m_reduction;
+  options.colormap = m_colormap;
+  options.range = m_manualRange;
+  return options;
+}
+
+void CWaterfallView::Select(const std::optional<render::ViewRect>& rect) {
+  m_selection = rect && rect->sweeps > 0 && rect->bins > 0 ? rect : std::nullopt;
+  UpdateStatus();
+  Invalidate();
+}
+
+render::ViewRect CWaterfallView::PlotItems(CPoint a, CPoint b) const {
+  return render::ItemsOfPixels(m_rect, m_layout.plotWidth, m_layout.plotHeight, a.x - m_layout.plotLeft,
+                               a.y - m_layout.plotTop, b.x - m_layout.plotLeft, b.y - m_layout.plotTop);
+}
+
+std::optional<render::ViewRect> CWaterfallView::CopyRect() const {
+  if (m_selection) return m_selection;
+  if (!m_cursorPoint || !m_doc.IsOpen() || m_rect.sweeps == 0 || !m_layout.InPlot(m_cursorPoint->x, m_cursorPoint->y)) {
+    return std::nullopt;
+  }
+  // The view may have moved under a cursor that stayed: the sweep it is over now.
+  return render::ViewRect{PlotItems(*m_cursorPoint, *m_cursorPoint).firstSweep, 1, m_rect.firstBin, m_rect.bins};
+}
+
+CString CWaterfallView::SelectionText() {
+  if (!m_selection || !m_doc.IsOpen()) return {};
+  const render::ViewRect& s = *m_selection;
+  const RecordingHeader& header = m_doc.Header();
+  SweepTime first, last;
+  CString from, to;
+  if (!m_doc.Index().ReadTime(s.firstSweep, first) && !m_doc.Index().ReadTime(s.firstSweep + s.sweeps - 1, last)) {
+    from = UtcText(SweepTimeUs(first));
+    to = UtcText(SweepTimeUs(last));
+  }
+  return AfxFormatString(vlk::resources::LoadString(IDS_VIEW_SELECTION),
+                         {std::to_string(header.ColumnFrequency(s.firstBin)),
+                          std::to_string(header.ColumnFrequency(s.firstBin + s.bins - 1)), from, to, GroupedNumber(s.bins),
+                          GroupedNumber(s.sweeps)});
 }
 
 CString CWaterfallView::ReadoutAt(CPoint point) {
@@ -280,6 +324,16 @@ void CWaterfallView::OnDraw(CDC* pDC) {
   if (client.bottom > static_cast<int>(m_image.height)) {
     pDC->FillSolidRect({0, static_cast<int>(m_image.height), client.right, client.bottom}, RGB(255, 255, 255));
   }
+  // The selection as whole pixels of its sweeps and bins; while dragged, as the items under the rectangle.
+  std::optional<render::ViewRect> selection = m_selection;
+  if (m_drag == Drag::Select) selection = PlotItems(m_dragStart, m_dragNow);
+  if (selection) {
+    const render::PixelBox box = render::PixelsOfItems(m_rect, m_layout.plotWidth, m_layout.plotHeight, *selection);
+    if (!box.IsEmpty()) {
+      pDC->DrawFocusRect({m_layout.plotLeft + box.left, m_layout.plotTop + box.top, m_layout.plotLeft + box.right,
+                          m_layout.plotTop + box.bottom});
+    }
+  }
   if (m_drag == Drag::Zoom) {
     pDC->DrawFocusRect({std::min(m_dragStart.x, m_dragNow.x), std::min(m_dragStart.y, m_dragNow.y),
                         std::max(m_dragStart.x, m_dragNow.x) + 1, std::max(m_dragStart.y, m_dragNow.y) + 1});
@@ -294,7 +348,8 @@ void CWaterfallView::OnSize(int cx, int cy) {
 void CWaterfallView::OnMouseMove(unsigned flags, CPoint point) {
   (void)flags;
   switch (m_drag) {
-    case Drag::Zoom: {
+    case Drag::Zoom:
+    case Drag::Select: {
       const int right = m_layout.plotLeft + static_cast<int>(m_layout.plotWidth) - 1;
       const int bottom = m_layout.plotTop + static_cast<int>(m_layout.plotHeight) - 1;
       m_dragNow = {std::clamp(point.x, m_layout.plotLeft, right), std::clamp(point.y, m_layout.plotTop, bottom)};
@@ -331,6 +386,7 @@ void CWaterfallView::OnMouseMove(unsigned flags, CPoint point) {
       break;
   }
   if (CFrameWnd* frame = GetParentFrame()) frame->SetPaneText(0, ReadoutAt(point));
+  m_cursorPoint = point;
   // The side plots follow the cell under the cursor.
   std::uint32_t row = UINT32_MAX, column = UINT32_MAX;
   if (m_layout.InPlot(point.x, point.y) && m_grid.rows > 0 && m_grid.columns > 0) {
@@ -347,14 +403,14 @@ void CWaterfallView::OnMouseMove(unsigned flags, CPoint point) {
 }
 
 void CWaterfallView::OnMouseLeave() {
+  m_cursorPoint.reset();
   if (CFrameWnd* frame = GetParentFrame()) frame->SetPaneText(0, "");
 }
 
 void CWaterfallView::OnLButtonDown(unsigned flags, CPoint point) {
-  (void)flags;
   if (!m_doc.IsOpen() || m_grid.rows == 0) return;
   if (m_layout.InPlot(point.x, point.y)) {
-    m_drag = Drag::Zoom;
+    m_drag = (flags & MK_SHIFT) ? Drag::Select : Drag::Zoom;
     m_dragStart = m_dragNow = point;
   } else if (m_layout.InBar(point.x, point.y)) {
     // The nearer end of the bar moves.
@@ -372,20 +428,19 @@ void CWaterfallView::OnLButtonUp(unsigned flags, CPoint point) {
   if (drag == Drag::None || drag == Drag::Pan) return;
   m_drag = Drag::None;
   ReleaseCapture();
+  if (drag == Drag::Select) {
+    Select(PlotItems(m_dragStart, m_dragNow));
+    return;
+  }
   if (drag != Drag::Zoom) return;
   Invalidate();
   if (std::abs(m_dragNow.x - m_dragStart.x) < kDragThreshold || std::abs(m_dragNow.y - m_dragStart.y) < kDragThreshold) {
     return;
   }
-  const auto px = [&](int x) { return static_cast<std::uint32_t>(x - m_layout.plotLeft); };
-  const auto py = [&](int y) { return static_cast<std::uint32_t>(y - m_layout.plotTop); };
-  const render::ItemSpan s0 = render::ItemsOfPixel(m_rect.firstSweep, m_rect.sweeps, py(std::min(m_dragStart.y, m_dragNow.y)), m_layout.plotHeight);
-  const render::ItemSpan s1 = render::ItemsOfPixel(m_rect.firstSweep, m_rect.sweeps, py(std::max(m_dragStart.y, m_dragNow.y)), m_layout.plotHeight);
-  const render::ItemSpan b0 = render::ItemsOfPixel(m_rect.firstBin, m_rect.bins, px(std::min(m_dragStart.x, m_dragNow.x)), m_layout.plotWidth);
-  const render::ItemSpan b1 = render::ItemsOfPixel(m_rect.firstBin, m_rect.bins, px(std::max(m_dragStart.x, m_dragNow.x)), m_layout.plotWidth);
+  const render::ViewRect items = PlotItems(m_dragStart, m_dragNow);
   // No fewer than a few sweeps and bins, centred on the rectangle.
-  const render::ViewSpan time = render::ZoomSpan({s0.first, s1.end - s0.first}, 1.0, 0.5, m_doc.Sweeps());
-  const render::ViewSpan frequency = render::ZoomSpan({b0.first, b1.end - b0.first}, 1.0, 0.5, m_doc.Header().binCount);
+  const render::ViewSpan time = render::ZoomSpan(render::TimeSpan(items), 1.0, 0.5, m_doc.Sweeps());
+  const render::ViewSpan frequency = render::ZoomSpan(render::FrequencySpan(items), 1.0, 0.5, m_doc.Header().binCount);
   Navigate(render::RectOf(time, frequency));
 }
 

@@ -11,6 +11,7 @@
 #include "render/palette.h"
 #include "render/view_image.h"
 #include "render/view_model.h"
+#include "render/waterfall.h"
 #include "ui/framework/frame_wnd.h"
 #include "ui/recording_doc.h"
 
@@ -65,6 +66,25 @@ class CWaterfallView : public CView {
   // The readout of the cell at a point of the view; empty off the plot.
   CString ReadoutAt(CPoint point);
 
+  // The picture of the view as vlk2png draws it with the same window and --size (the plot
+  // area of the window), in the same colours; the colour range when it was set by hand.
+  render::RenderOptions PictureOptions() const;
+  // The colour table.
+  render::Colormap GetColormap() const noexcept { return m_colormap; }
+
+  // The selection: whole sweeps and bins (Shift+drag), or none.
+  const std::optional<render::ViewRect>& Selection() const noexcept { return m_selection; }
+  // Selects rect (of the recording), or clears the selection.
+  void Select(const std::optional<render::ViewRect>& rect);
+  // Selects what the view shows (Ctrl+A).
+  void SelectView() { Select(m_rect); }
+  // The sweeps and bins the plot shows between two points of the view (corners included).
+  render::ViewRect PlotItems(CPoint a, CPoint b) const;
+  // What Ctrl+C copies: the selection, or else the sweep under the cursor across the view; empty without either.
+  std::optional<render::ViewRect> CopyRect() const;
+  // The status bar's text of the selection: its band in Hz, its UTC times, its bins x sweeps.
+  CString SelectionText();
+
  protected:
   void OnDraw(CDC* pDC) override;
   void OnSize(int cx, int cy) override;
@@ -78,7 +98,7 @@ class CWaterfallView : public CView {
   void OnKeyDown(unsigned key, unsigned flags) override;
 
  private:
-  enum class Drag { None, Zoom, Pan, BarLow, BarHigh };
+  enum class Drag { None, Zoom, Select, Pan, BarLow, BarHigh };
 
   // The rectangle of the whole recording.
   render::ViewRect Whole() const;
@@ -111,6 +131,8 @@ class CWaterfallView : public CView {
   render::AmplitudeRange m_range;
   bool m_followEnd = false;
   bool m_sidePlots = false;
+  std::optional<render::ViewRect> m_selection;
+  std::optional<CPoint> m_cursorPoint;  // where the cursor is over the plot, if it is
   std::uint32_t m_cursorRow = UINT32_MAX;     // the cell under the cursor (UINT32_MAX: none)
   std::uint32_t m_cursorColumn = UINT32_MAX;
   Drag m_drag = Drag::None;

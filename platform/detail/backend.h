@@ -110,6 +110,24 @@ int StopSignalNative() noexcept;
 // pipe that turns readable with the first stop request on POSIX, an event on
 // Windows; no handle before InstallStopHandlers().
 NativeHandle StopWakeHandle() noexcept;
+// Marks the calling thread, from now until the matching LeaveStopWait(), as
+// one whose read, write or open a stop request interrupts (a signal on POSIX,
+// CancelSynchronousIo on Windows), whichever thread it is. Returns a slot for
+// LeaveStopWait(), -1 when every slot is taken (the call is then not woken).
+int EnterStopWait() noexcept;
+// Ends what EnterStopWait() began (the slot may be -1).
+void LeaveStopWait(int slot) noexcept;
+// EnterStopWait() for the life of a scope.
+class StopWaitScope {
+ public:
+  StopWaitScope() noexcept : m_slot(EnterStopWait()) {}
+  ~StopWaitScope() { LeaveStopWait(m_slot); }
+  StopWaitScope(const StopWaitScope&) = delete;
+  StopWaitScope& operator=(const StopWaitScope&) = delete;
+
+ private:
+  int m_slot;
+};
 // Registers a file that a second stop request removes before it ends the
 // process; returns its slot, or -1 when the path cannot be registered.
 int RegisterTempPath(const std::string& path) noexcept;

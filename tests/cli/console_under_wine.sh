@@ -22,17 +22,18 @@ fail() {
 
 mib=$((1024 * 1024))
 mkfifo in.vlk keys
-# Starts vlk2csv.exe with the arguments after $1 on a console whose screen is
-# kept in the file $1. script(1) runs it on a new pseudo-terminal and passes
+# Starts the program $2 (vlk2csv.exe when it is -) with the arguments after
+# $2 on a console whose screen is kept in the file $1. script(1) runs it on a new pseudo-terminal and passes
 # its own standard input on as typed keys: they come from the FIFO keys, held
 # open on descriptor 3 until the run ends; -e returns the program's exit
 # status. (timeout is a guard against a hang, not a timing.)
 start_on_console() {
-  local screen=$1 args="" arg
-  shift
+  local screen=$1 program=$2 args="" arg
+  shift 2
+  [ "$program" != - ] || program=$windows/vlk2csv.exe
   for arg in "$@"; do args+=" \"$arg\""; done
   exec 3<>keys
-  timeout 600 script -qefc "\"$wine_run\" \"$windows/vlk2csv.exe\"$args" "$screen" <&3 >/dev/null &
+  timeout 600 script -qefc "\"$wine_run\" \"$program\"$args" "$screen" <&3 >/dev/null &
   console=$!
 }
 # Waits for the run on the console to end; its exit status in $status.
@@ -42,7 +43,7 @@ wait_on_console() {
   exec 3>&-
 }
 
-start_on_console console.txt in.vlk -o out.csv
+start_on_console console.txt - in.vlk -o out.csv
 
 # The recording streams in through the FIFO, so the run is surely under way:
 # 4 MiB, a pause that makes it long enough for a progress line, 8 MiB more,
@@ -72,7 +73,7 @@ cmp -s -n "$size" out.csv full.csv || fail "the CSV written is not a beginning o
 
 # Reading the recording from the console itself, which sends nothing: Ctrl-C
 # ends that wait; nothing was written and no output file is left behind.
-start_on_console typed.txt - -o typed.csv
+start_on_console typed.txt - - -o typed.csv
 sleep 3  # lets it reach the read; Ctrl-C typed before would stop it all the same
 printf '\003' >&3
 wait_on_console
@@ -80,6 +81,26 @@ wait_on_console
 grep -q "vlk2csv: -: interrupted before its header was read; nothing was written" typed.txt ||
   fail "waiting on the console: no interruption message"
 [ ! -e typed.csv ] || fail "waiting on the console: an output was left behind"
+
+# Pipes between Windows programs (stalled_pipe.exe holds the other end): one
+# that sends nothing and one nobody reads. Ctrl-C ends the read, and the write
+# of the thread that writes behind the formatting, with the message and status
+# of Linux.
+"$linux/vlkgen" --bins 1024 --sweeps 2000 big.vlk
+start_on_console stalled-in.txt "$windows/stalled_pipe.exe" input vlk2csv.exe - -o stalled.csv
+sleep 3
+printf '\003' >&3
+wait_on_console
+[ "$status" -eq 130 ] || fail "reading a stalled pipe: exit status $status, not 130"
+grep -q "vlk2csv: -: interrupted before its header was read; nothing was written" stalled-in.txt ||
+  fail "reading a stalled pipe: no interruption message"
+[ ! -e stalled.csv ] || fail "reading a stalled pipe: an output was left behind"
+start_on_console stalled-out.txt "$windows/stalled_pipe.exe" output vlk2csv.exe -q big.vlk -o -
+sleep 3
+printf '\003' >&3
+wait_on_console
+[ "$status" -eq 130 ] || fail "writing into a stalled pipe: exit status $status, not 130"
+grep -q "vlk2csv: -: interrupted, the output is incomplete" stalled-out.txt || fail "writing into a stalled pipe: no interruption message"
 
 # --info prints on standard output: a name in Japanese shows as it is.
 "$linux/vlkgen" --bins 4 --sweeps 3 記録.vlk
@@ -90,11 +111,14 @@ grep -q "lastRecordCut: no" info.txt || fail "--info is not shown whole"
 
 if [ "$failures" -ne 0 ]; then
   tr -d '\r' <info.txt | tail -n 15
+  echo "--- the consoles of the stalled pipes:"
+  tr -d '\r' <stalled-in.txt | tail -n 5
+  tr -d '\r' <stalled-out.txt | tail -n 5
   echo "--- the console waiting for input:"
   tr -d '\r' <typed.txt | tail -n 5
   echo "--- the console:"
   tr -d '\r' <console.txt | tail -n 20
   exit 1
 fi
-rm -f out.csv full.csv
+rm -f out.csv full.csv big.vlk
 echo "Ctrl-C on a Wine console: stopped with status 130 after $size bytes of correct CSV"

@@ -10,7 +10,9 @@
 
 #include "app/converter.h"
 #include "app/messages.h"
+#include "app/selection.h"
 #include "app/split_output.h"
+#include "app/file_streams.h"
 #include "conversion/memory_stream.h"
 #include "tests/support/process.h"
 #include "tools/vlkgen/generator.h"
@@ -96,6 +98,69 @@ TEST_F(Vlk2csvTable, OptionsGiveTheCoresTable) {
     o = Run(args, bytes);
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, expected);
+  }
+}
+
+// A part of a recording chosen in a viewer, with the options of its export, writes
+// through the application layer the bytes vlk2csv writes with the same options.
+TEST_F(Vlk2csvTable, ASelectionExportsWhatVlk2csvWritesOfItsWindow) {
+  Recording("in.vlk", Options(64, 200, 30));
+  std::error_code ec;
+  vlk::platform::FileReader file = vlk::platform::FileReader::Open(dir / "in.vlk", ec);
+  ASSERT_FALSE(ec);
+  vlk::PositionalFileSource positions(file, *file.Size());
+  vlk::RecordingIndex index(positions);
+  ASSERT_EQ(index.SweepCount(), 199u);  // and a cut one
+  const struct {
+    vlk::RecordingWindow window;
+    std::vector<std::string> options;  // the export's other choices, as vlk2csv takes them
+    std::vector<std::string> windowArgs;  // the window options the selection becomes
+  } cases[] = {
+      {{0, 199, 0, 64}, {}, {}},
+      {{0, 199, 10, 5}, {"--time", "iso"}, {"--fmin", "2401000000", "--fmax", "2401400000"}},
+      {{37, 50, 0, 64}, {"--every", "3", "--reduce", "mean"},
+       {"--from", "2010-01-01T00:00:09.250000Z", "--to", "2010-01-01T00:00:21.500001Z"}},
+      {{100, 20, 63, 1}, {"--time", "sheet", "--layout", "long"},
+       {"--fmin", "2406300000", "--fmax", "2406300000", "--from", "2010-01-01T00:00:25.000000Z", "--to",
+        "2010-01-01T00:00:29.750001Z"}},
+      {{198, 1, 0, 1}, {"--every", "2", "--reduce", "min", "--time", "raw"},
+       {"--fmin", "2400000000", "--fmax", "2400000000", "--from", "2010-01-01T00:00:49.500000Z", "--to", "2010-01-01T00:00:49.500001Z"}},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const auto& a : c.options) shown += a + " ";
+    SCOPED_TRACE(std::to_string(c.window.firstSweep) + "+" + std::to_string(c.window.sweeps) + " x " +
+                 std::to_string(c.window.firstBin) + "+" + std::to_string(c.window.bins) + " " + shown);
+    vlk::TableArguments args;
+    ASSERT_FALSE(vlk::SetWindowArguments(index, c.window, args));
+    std::vector<std::string> windowArgs;
+    for (const auto& [name, value] : {std::pair{"--fmin", args.fmin}, std::pair{"--fmax", args.fmax},
+                                      std::pair{"--from", args.from}, std::pair{"--to", args.to}}) {
+      if (value) windowArgs.insert(windowArgs.end(), {name, *value});
+    }
+    EXPECT_EQ(windowArgs, c.windowArgs);
+    for (std::size_t i = 0; i + 1 < c.options.size(); i += 2) {
+      std::optional<std::string>* field = c.options[i] == "--time"     ? &args.time
+                                          : c.options[i] == "--every"  ? &args.every
+                                          : c.options[i] == "--reduce" ? &args.reduce
+                                                                       : &args.layout;
+      *field = c.options[i + 1];
+    }
+    const auto choice = vlk::ParseTableArguments(args, false, false);
+    ASSERT_TRUE(std::holds_alternative<vlk::TableChoice>(choice));
+    const vlk::TableChoice& table = std::get<vlk::TableChoice>(choice);
+    vlk::test::RecordingHost host;
+    const vlk::ConversionResult result = vlk::RunConversion(dir / "in.vlk", dir / "export.csv", host,
+                                                           {.table = table.table, .rowsPerFile = table.rowsPerFile});
+    EXPECT_FALSE(result.error);
+
+    std::vector<std::string> cli = windowArgs;
+    cli.insert(cli.end(), c.options.begin(), c.options.end());
+    cli.insert(cli.end(), {"-q", "in.vlk", "-o", "cli.csv"});
+    const Outcome o = Run(cli);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(ReadFile(dir / "export.csv"), ReadFile(dir / "cli.csv"));
+    EXPECT_GT(ReadFile(dir / "export.csv").size(), 40u);
   }
 }
 

@@ -512,14 +512,15 @@ bool Readable(int fd) {
   return ::poll(&ready, 1, 10000) == 1;
 }
 
-// One stop signal ends a run wherever it waits: in a write to a FIFO whose
-// reader never reads, in a read from a pipe that sends nothing more (before
+// One stop signal ends a run wherever it waits: in a write to a FIFO or a
+// pipe whose reader never reads (on the thread that writes behind the
+// formatting), in a read from a pipe that sends nothing more (before
 // and after the header), in opening a FIFO nobody writes. The run ends by the
 // signal, says what it left, and leaves no file it never wrote.
 TEST_F(Vlk2csv, OneStopSignalEndsEveryWait) {
   ::signal(SIGPIPE, SIG_IGN);
   const std::string bytes = Recording("big.vlk", Options(1024, 2000));
-  enum class Wait { FifoOutputUnread, InputStalledAfterHeader, InputStalledInHeader, FifoInputUnopened };
+  enum class Wait { FifoOutputUnread, PipeOutputUnread, InputStalledAfterHeader, InputStalledInHeader, FifoInputUnopened };
   struct Case {
     const char* name;
     Wait where;
@@ -531,6 +532,8 @@ TEST_F(Vlk2csv, OneStopSignalEndsEveryWait) {
   const Case cases[] = {
       {"write to a FIFO whose reader never reads", Wait::FifoOutputUnread, SIGINT,
        {"-q", "big.vlk", "-o", "out.fifo"}, "vlk2csv: out.fifo: interrupted, the output is incomplete\n", ""},
+      {"write to standard output, a pipe whose reader never reads", Wait::PipeOutputUnread, SIGTERM,
+       {"-q", "big.vlk", "-o", "-"}, "vlk2csv: -: interrupted, the output is incomplete\n", ""},
       {"read from a pipe stalled after the header", Wait::InputStalledAfterHeader, SIGTERM,
        {"-q", "-", "-o", "x.csv"}, "vlk2csv: x.csv: interrupted, the output is incomplete\n", "x.csv"},
       {"split table read from a pipe stalled after the header", Wait::InputStalledAfterHeader, SIGINT,
@@ -544,8 +547,9 @@ TEST_F(Vlk2csv, OneStopSignalEndsEveryWait) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    int inPipe[2], errPipe[2];
+    int inPipe[2], outPipe[2], errPipe[2];
     ASSERT_EQ(::pipe2(inPipe, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(outPipe, O_CLOEXEC), 0);
     ASSERT_EQ(::pipe2(errPipe, O_CLOEXEC), 0);
     ::unlink((dir / "out.fifo").c_str());
     ::unlink((dir / "in.fifo").c_str());
@@ -555,14 +559,19 @@ TEST_F(Vlk2csv, OneStopSignalEndsEveryWait) {
     const int stalledReader = ::open((dir / "out.fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(stalledReader, 0);
 
-    const pid_t pid = vlk::test::Spawn(kVlk2csv, c.args, dir.Path(), inPipe[0], -1, errPipe[1]);
+    const pid_t pid = vlk::test::Spawn(kVlk2csv, c.args, dir.Path(), inPipe[0], outPipe[1], errPipe[1]);
     ::close(inPipe[0]);
+    ::close(outPipe[1]);
     ::close(errPipe[1]);
     std::string fed;
     switch (c.where) {
       case Wait::FifoOutputUnread:
         EXPECT_TRUE(Readable(stalledReader)) << "no CSV reached the FIFO";
         std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let it fill the FIFO
+        break;
+      case Wait::PipeOutputUnread:
+        EXPECT_TRUE(Readable(outPipe[0])) << "no CSV reached the pipe";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // let it fill the pipe
         break;
       case Wait::InputStalledAfterHeader:
       case Wait::InputStalledInHeader:
@@ -577,6 +586,7 @@ TEST_F(Vlk2csv, OneStopSignalEndsEveryWait) {
     ASSERT_EQ(::kill(pid, c.signal), 0);
     const int raw = WaitBounded(pid);
     ::close(inPipe[1]);
+    ::close(outPipe[0]);
     ::close(stalledReader);
     const std::string err = vlk::test::ReadAll(errPipe[0]);
     ::close(errPipe[0]);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "conversion/recording_format.h"
 #include "tests/support/process.h"
 #include "tests/support/decoded_png.h"
 #include "tools/vlkgen/generator.h"
@@ -80,6 +81,14 @@ TEST_F(Vlk2png, OptionsAndExitStatuses) {
       {{"good.vlk", "other.vlk", "-o", "x.png"}, 2, "", "-o/--output takes a single INPUT"},
       {{"good.vlk", "./good.dat"}, 2, "", "good.vlk and ./good.dat would both write ./good.png"},
       {{"-"}, 2, "", "give -o PATH"},
+      {{"--fmin", "2.4x", "good.vlk"}, 2, "", "vlk2png: --fmin 2.4x: give a frequency in hertz"},
+      {{"--fmin", "2.5G", "--fmax", "2.4G", "good.vlk"}, 2, "", "--fmin 2.5G is above --fmax 2.4G"},
+      {{"--from", "yesterday", "good.vlk"}, 2, "", "--from yesterday: give a UTC time"},
+      {{"--from", "1262304002", "--to", "2010-01-01T00:00:01Z", "good.vlk"}, 2, "", "the window keeps nothing"},
+      {{"--every", "2", "good.vlk"}, 2, "", "--every"},
+      {{"good.vlk", "--no-labels", "--fmin", "2400.5M", "--fmax", "2401.4M", "--from", "1262304001", "--to",
+        "2010-01-01 00:00:02.5"},
+       0, "", "good.vlk -> good.png: 10 bins x 15 sweeps, plot 10x15"},
       {{"missing.vlk"}, 1, "", "vlk2png: missing.vlk: No such file or directory\n"},
       {{"-q", "good.vlk", "--size=300x200", "--range=-110:-40", "--reduce", "mean", "--colormap", "inferno"}, 0, "", ""},
       {{"-q", "--range", "-110:-40", "good.vlk"}, 0, "", ""},
@@ -100,6 +109,40 @@ TEST_F(Vlk2png, OptionsAndExitStatuses) {
       EXPECT_EQ(o.err, "");
     }
     EXPECT_EQ(Exists(dir / "good.png"), c.status == 0 && c.args.size() > 1);
+  }
+}
+
+// A window of a file draws what the file cut to it draws, pixel for pixel.
+TEST_F(Vlk2png, AWindowIsTheRecordingCutToIt) {
+  const std::string whole = Recording("run.vlk", Options(40, 300));
+  const vlk::RecordingHeader header = vlk::DecodeHeader(
+      std::span<const unsigned char, vlk::kHeaderSize>(reinterpret_cast<const unsigned char*>(whole.data()), vlk::kHeaderSize));
+  // Bins 5 .. 14 of sweeps 10 .. 249 (one every 0.1 s from 1262304000).
+  vlk::RecordingHeader cutHeader = header;
+  cutHeader.binCount = 10;
+  cutHeader.frequencyOffsetKHz = static_cast<std::uint32_t>(header.ColumnFrequency(5) / 1000);
+  std::string cut(vlk::kHeaderSize, '\0');
+  vlk::EncodeHeader(cutHeader, std::span<unsigned char, vlk::kHeaderSize>(reinterpret_cast<unsigned char*>(cut.data()), vlk::kHeaderSize));
+  for (std::size_t s = 10; s < 250; ++s) {
+    const std::size_t record = vlk::kHeaderSize + s * header.RecordSize();
+    cut += whole.substr(record, vlk::kTimeStampSize) + whole.substr(record + vlk::kTimeStampSize + 5, 10);
+  }
+  WriteFile(dir / "run.vlk", whole);
+  std::filesystem::create_directory(dir / "cut");
+  WriteFile(dir / "cut/run.vlk", cut);  // the same name in the title
+  for (const std::string size : {"300x200", "40x100"}) {
+    SCOPED_TRACE(size);
+    const Outcome windowed = Run({"run.vlk", "-o", "w.png", "--size", size, "--fmin", "2400.45M", "--fmax", "2401.4M",
+                                  "--from", "2010-01-01T00:00:01", "--to", "1262304025"});
+    ASSERT_EQ(windowed.status, 0) << windowed.err;
+    EXPECT_NE(windowed.err.find("10 bins x 240 sweeps"), std::string::npos) << windowed.err;
+    ASSERT_EQ(Run({"cut/run.vlk", "-o", "c.png", "--size", size}).status, 0);
+    const std::string a = ReadFile(dir / "w.png"), b = ReadFile(dir / "c.png");
+    const auto pa = DecodePng(a.data(), a.size()), pb = DecodePng(b.data(), b.size());
+    ASSERT_GT(pa.width, 0u);
+    EXPECT_EQ(pa.width, pb.width);
+    EXPECT_EQ(pa.height, pb.height);
+    EXPECT_TRUE(pa.pixels == pb.pixels);
   }
 }
 

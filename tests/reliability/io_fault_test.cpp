@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -16,6 +17,12 @@
 #include "platform/file.h"
 #include "tests/support/test_support.h"
 #include "resources/string_table.h"
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace vlk::test {
 namespace {
@@ -194,11 +201,15 @@ void IoFaults::ExpectEveryFaultHandled(std::size_t bufferSize) {
   }
 }
 
+// Where the CSV goes: a file on disk, or a FIFO a thread of the test reads to its end.
+enum class OutputKind { File, Fifo };
+
 // A CSV of several chunks is written behind the formatting, on a thread of
-// the run's own: a failing write at the first, a middle and the last write
-// still ends the run with one alert naming the output, keeps what was
-// written before it, and says nothing of success; a short write, an
-// interruption and a stop request change nothing but where the CSV ends.
+// the run's own, into a file or a pipe: a failing write at the first, a
+// middle and the last write still ends the run with one alert naming the
+// output, keeps what was written before it, and says nothing of success; a
+// short write, an interruption and a stop request change nothing but where
+// the CSV ends.
 TEST(IoFaultsBehind, EveryFaultOfAWriteBehindIsReportedOnceForTheOutput) {
   TempDir dir;
   const std::string in = dir / "in.vlk", out = dir / "out.csv";
@@ -218,10 +229,32 @@ TEST(IoFaultsBehind, EveryFaultOfAWriteBehindIsReportedOnceForTheOutput) {
    public:
     bool Continue(std::uint64_t) override { return false; }
   };
-  const auto convert = [&](RecordingHost& host) {
-    WriteFile(out, kOldOutput);
+  const auto convert = [&](RecordingHost& host, OutputKind kind) {
+    if (kind == OutputKind::File) {
+      WriteFile(out, kOldOutput);
+      ConversionResult result = RunConversion(in, out, host);
+      return std::pair{result, ReadFile(out)};
+    }
+#if defined(_WIN32)
+    ADD_FAILURE() << "no FIFOs here";
+    return std::pair{ConversionResult{}, std::string()};
+#else
+    std::filesystem::remove(Utf8Path(out));
+    EXPECT_EQ(::mkfifo(out.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] {
+      const int fd = ::open(out.c_str(), O_RDONLY | O_CLOEXEC);
+      char buffer[65536];
+      for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) received.append(buffer, n);
+      if (fd >= 0) ::close(fd);
+    });
     ConversionResult result = RunConversion(in, out, host);
-    return std::pair{result, ReadFile(out)};
+    // A reader still waiting for a writer gets one, and the end at once.
+    if (const int fd = ::open(out.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) ::close(fd);
+    reader.join();
+    std::filesystem::remove(Utf8Path(out));
+    return std::pair{result, received};
+#endif
   };
 
   RecordingHost cleanHost;
@@ -229,7 +262,7 @@ TEST(IoFaultsBehind, EveryFaultOfAWriteBehindIsReportedOnceForTheOutput) {
   std::string clean;
   {
     FaultPlan counter(SIZE_MAX, IoCall::Read, 0, {}, SIZE_MAX);
-    const auto [result, output] = convert(cleanHost);
+    const auto [result, output] = convert(cleanHost, OutputKind::File);
     ASSERT_EQ(result.status, ConversionStatus::Converted);
     clean = output;
     writes = counter.Calls(IoCall::Write);
@@ -251,36 +284,43 @@ TEST(IoFaultsBehind, EveryFaultOfAWriteBehindIsReportedOnceForTheOutput) {
       {"EINTR in the middle", writes / 2, {.error = EINTR, .limit = std::nullopt}, true},
       {"a stop request", 0, {}, true},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    StoppingHost stoppingHost;
-    RecordingHost plainHost;
-    RecordingHost& host = c.nth == 0 ? stoppingHost : plainHost;
-    ConversionResult result;
-    std::string output;
-    {
-      FaultPlan plan(SIZE_MAX, IoCall::Write, c.nth, c.fault, SIZE_MAX);
-      std::tie(result, output) = convert(host);
-      EXPECT_EQ(plan.Injected(), c.nth != 0);
-    }
-    EXPECT_EQ(clean.compare(0, output.size(), output), 0) << "what reached the disk is the clean CSV up to the fault";
-    if (c.nth == 0) {
-      EXPECT_EQ(result.status, ConversionStatus::Stopped);
-      EXPECT_TRUE(host.alerts.empty());
-      EXPECT_LT(output.size(), clean.size());
-      EXPECT_TRUE(output.ends_with("\r\n")) << "a stopped run keeps whole lines";
-    } else if (c.harmless) {
-      EXPECT_EQ(result.status, ConversionStatus::Converted);
-      EXPECT_TRUE(host.alerts.empty());
-      EXPECT_EQ(host.log, cleanHost.log);
-      EXPECT_EQ(output, clean);
-    } else {
-      EXPECT_EQ(result.status, ConversionStatus::WriteFailed);
-      EXPECT_EQ(host.alerts, std::vector<std::string>{AlertText(IDS_CREATE_FAILED, out, std::strerror(c.fault.error))});
-      EXPECT_LT(host.log.size(), cleanHost.log.size()) << "a failed run must not log the success text";
-      EXPECT_LT(output.size(), clean.size());
-      if (c.nth == 1) {
-        EXPECT_EQ(output, "") << "the first write failed: nothing reached the emptied output";
+#if defined(_WIN32)
+  const OutputKind kinds[] = {OutputKind::File};
+#else
+  const OutputKind kinds[] = {OutputKind::File, OutputKind::Fifo};
+#endif
+  for (const OutputKind kind : kinds) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (kind == OutputKind::File ? " into a file" : " into a FIFO"));
+      StoppingHost stoppingHost;
+      RecordingHost plainHost;
+      RecordingHost& host = c.nth == 0 ? stoppingHost : plainHost;
+      ConversionResult result;
+      std::string output;
+      {
+        FaultPlan plan(SIZE_MAX, IoCall::Write, c.nth, c.fault, SIZE_MAX);
+        std::tie(result, output) = convert(host, kind);
+        EXPECT_EQ(plan.Injected(), c.nth != 0);
+      }
+      EXPECT_EQ(clean.compare(0, output.size(), output), 0) << "what reached the disk is the clean CSV up to the fault";
+      if (c.nth == 0) {
+        EXPECT_EQ(result.status, ConversionStatus::Stopped);
+        EXPECT_TRUE(host.alerts.empty());
+        EXPECT_LT(output.size(), clean.size());
+        EXPECT_TRUE(output.ends_with("\r\n")) << "a stopped run keeps whole lines";
+      } else if (c.harmless) {
+        EXPECT_EQ(result.status, ConversionStatus::Converted);
+        EXPECT_TRUE(host.alerts.empty());
+        EXPECT_EQ(host.log, cleanHost.log);
+        EXPECT_EQ(output, clean);
+      } else {
+        EXPECT_EQ(result.status, ConversionStatus::WriteFailed);
+        EXPECT_EQ(host.alerts, std::vector<std::string>{AlertText(IDS_CREATE_FAILED, out, std::strerror(c.fault.error))});
+        EXPECT_LT(host.log.size(), cleanHost.log.size()) << "a failed run must not log the success text";
+        EXPECT_LT(output.size(), clean.size());
+        if (c.nth == 1) {
+          EXPECT_EQ(output, "") << "the first write failed: nothing reached the emptied output";
+        }
       }
     }
   }

@@ -144,7 +144,7 @@ TEST(ScanRecording, CellsCoverTheDocumentedBinsAndSweeps) {
         return static_cast<std::uint8_t>(growing ? v : 255 - v);
       };
       const auto recording = Recording(Header(c.bins), c.sweeps, raw);
-      const RecordingScan scan = Scan(recording, {Reduction::Max, c.width, c.height, {}}, c.knownSize);
+      const RecordingScan scan = Scan(recording, {Reduction::Max, c.width, c.height, {}, {}, {}}, c.knownSize);
       ASSERT_FALSE(scan.error);
       const Waterfall& w = scan.waterfall;
       ASSERT_EQ(w.columns, std::min(c.width, c.bins));
@@ -170,9 +170,9 @@ TEST(ScanRecording, MeanAveragesLinearPowerNotDecibels) {
   const double mean = 10 * std::log10((1e-10 + 1e-8) / 2);  // -82.967..., not -90
   for (const bool knownSize : {true, false}) {
     SCOPED_TRACE(knownSize ? "length known" : "length unknown");
-    const RecordingScan meanScan = Scan(recording, {Reduction::Mean, 1, 1, {}}, knownSize);
+    const RecordingScan meanScan = Scan(recording, {Reduction::Mean, 1, 1, {}, {}, {}}, knownSize);
     EXPECT_NEAR(meanScan.waterfall.At(0, 0), mean, 1e-3);
-    const RecordingScan maxScan = Scan(recording, {Reduction::Max, 1, 1, {}}, knownSize);
+    const RecordingScan maxScan = Scan(recording, {Reduction::Max, 1, 1, {}, {}, {}}, knownSize);
     EXPECT_EQ(maxScan.waterfall.At(0, 0), -80.0f);
   }
 }
@@ -185,7 +185,7 @@ TEST(ScanRecording, MeanOfAnUnknownLengthWeighsEverySweepAlike) {
   });
   double power = 0;
   for (std::uint32_t s = 0; s < sweeps; ++s) power += s % 3 == 0 ? 1e-8 : 1e-10;
-  const RecordingScan scan = Scan(recording, {Reduction::Mean, 1, 1, {}}, false);
+  const RecordingScan scan = Scan(recording, {Reduction::Mean, 1, 1, {}, {}, {}}, false);
   EXPECT_NEAR(scan.waterfall.At(0, 0), 10 * std::log10(power / sweeps), 1e-3);
 }
 
@@ -211,7 +211,7 @@ TEST(Percentiles, MatchASortedCopyOfTheValuesShown) {
         builder.Field(kStart, 4).Field(0, 4);
         for (std::size_t b = s * 257; b < std::min(raw.size(), (s + 1) * 257); ++b) builder.Field(raw[b], 1);
       }
-      const RecordingScan scan = Scan(builder.Bytes(), {reduction, 257, 42, {}});
+      const RecordingScan scan = Scan(builder.Bytes(), {reduction, 257, 42, {}, {}, {}});
       ASSERT_FALSE(scan.error);
       std::vector<float> sorted;
       for (const auto r : raw) {
@@ -304,6 +304,95 @@ TEST(RenderWaterfall, ACutLastSweepDrawsTheBinsItHolds) {
   for (std::uint32_t x = 0; x < 16; ++x) {
     EXPECT_EQ(r.png.At(x, 3) == kEmpty, x >= 5) << x;
     EXPECT_NE(r.png.At(x, 2), kEmpty) << x;
+  }
+}
+
+// The picture of a window is the picture of the recording cut to it: the bins of the band
+// (with the frequency of the first as the offset) and the sweeps of the span, nothing else.
+TEST(RenderWaterfall, AWindowDrawsTheRecordingCutToIt) {
+  constexpr std::uint32_t kBins = 40, kSweeps = 300;
+  const auto raw = [](std::uint32_t b, std::uint32_t s) {
+    return b == 17 || s == 123 ? std::uint8_t{230} : Floor(b, s);
+  };
+  const RecordingHeader header = Header(kBins);
+  const auto hz = [&](std::uint32_t bin) { return header.ColumnFrequency(bin); };
+  const std::int64_t start = std::int64_t{kStart} * 1000000;
+  struct Case {
+    const char* name;
+    std::uint64_t minHz, maxHz;
+    std::int64_t fromUs, toUs;
+    std::size_t cut;  // bins cut off the end of the recording
+    Reduction reduction;
+    std::uint32_t width, height;
+    bool labels;
+  } cases[] = {
+      {"band", hz(5), hz(24), INT64_MIN, INT64_MAX, 0, Reduction::Max, 30, 20, true},
+      {"band between bins", hz(5) - 1, hz(24) + 1, INT64_MIN, INT64_MAX, 0, Reduction::Max, 30, 20, true},
+      {"span", 0, UINT64_MAX, start + 3000000, start + 17350000, 0, Reduction::Max, 30, 20, true},
+      {"both, mean, blocks", hz(10), hz(19), start + 12000000, start + 13000000, 0, Reduction::Mean, 200, 100, true},
+      {"both, no labels", hz(1), hz(38), start + 1000000, start + 29000000, 0, Reduction::Max, 25, 40, false},
+      {"a cut last sweep in the band", hz(2), hz(30), start + 20000000, INT64_MAX, 12, Reduction::Max, 30, 20, true},
+      {"a cut last sweep before the band", hz(32), UINT64_MAX, INT64_MIN, INT64_MAX, 12, Reduction::Max, 30, 20, true},
+      {"no bin in the band", hz(39) + 1, UINT64_MAX, INT64_MIN, INT64_MAX, 0, Reduction::Max, 30, 20, true},
+      {"no sweep in the span", 0, UINT64_MAX, start - 5000000, start, 0, Reduction::Max, 30, 20, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CsvOptions window;
+    window.minHz = c.minHz;
+    window.maxHz = c.maxHz;
+    window.fromUs = c.fromUs;
+    window.toUs = c.toUs;
+    auto recording = Recording(header, kSweeps, raw);
+    recording.resize(recording.size() - c.cut);
+    const std::uint32_t lastPresent = kBins - static_cast<std::uint32_t>(c.cut);
+
+    // The same sweeps and bins as a recording of their own.
+    std::uint32_t first = 0, count = 0;
+    for (std::uint32_t b = 0; b < kBins; ++b) {
+      if (hz(b) < c.minHz) first = b + 1;
+      else if (hz(b) <= c.maxHz) ++count;
+    }
+    RecordingHeader cutHeader = header;
+    cutHeader.binCount = count;
+    cutHeader.frequencyOffsetKHz = static_cast<std::uint32_t>(hz(first) / 1000);
+    RecordingBuilder builder(cutHeader);
+    for (std::uint32_t s = 0; s < kSweeps; ++s) {
+      const std::int64_t t = start + s / 10 * 1000000 + s % 10 * 100000;
+      const std::uint32_t present = s + 1 == kSweeps ? lastPresent : kBins;
+      const std::uint32_t inBand = present <= first ? 0 : std::min(present - first, count);
+      if (t < c.fromUs || t >= c.toUs || (present < kBins && inBand == 0)) continue;
+      std::vector<std::uint8_t> bytes(count);
+      for (std::uint32_t b = 0; b < count; ++b) bytes[b] = raw(first + b, s);
+      builder.Sweep(kStart + s / 10, s % 10 * 100000, bytes);
+      builder.Cut(count - inBand);
+    }
+
+    RenderOptions options;
+    options.reduction = c.reduction;
+    options.width = c.width;
+    options.height = c.height;
+    options.labels = c.labels;
+    options.name = "run.vlk";
+    const Rendered whole = Render(builder.Bytes(), options);
+    options.window = window;
+    if (window.HasTimeWindow()) {
+      MemorySource positions(recording);
+      RecordingIndex index(positions);
+      std::uint64_t sweeps = 0;
+      ASSERT_FALSE(CountSweepsInSpan(index, window, sweeps));
+      options.windowSweeps = sweeps;
+      EXPECT_EQ(sweeps, whole.result.sweeps);
+    }
+    const Rendered windowed = Render(recording, options);
+    ASSERT_TRUE(windowed.result.Succeeded());
+    ASSERT_TRUE(whole.result.Succeeded());
+    EXPECT_EQ(windowed.result.bins, count);
+    EXPECT_EQ(windowed.result.sweeps, whole.result.sweeps);
+    ASSERT_GT(windowed.png.width, 0u);
+    EXPECT_EQ(windowed.png.width, whole.png.width);
+    EXPECT_EQ(windowed.png.height, whole.png.height);
+    EXPECT_TRUE(windowed.png.pixels == whole.png.pixels);
   }
 }
 

@@ -395,3 +395,43 @@ TEST(ViewModelTest, PictureCellsAreBlocksOfWholePixels) {
 
 }  // namespace
 }  // namespace vlk::render
+
+namespace vlk::render {
+namespace {
+
+// A dragged rectangle becomes whole sweeps and bins: every item a pixel of it shows, none other;
+// drawn back, it covers exactly the pixels that show those items.
+TEST(Selection, SnapsToWholeSweepsAndBins) {
+  struct Case {
+    const char* name;
+    ViewRect view;
+    std::uint32_t width, height;
+    int x0, y0, x1, y1;
+    ViewRect items;
+  } cases[] = {
+      {"many items per pixel", {1000, 10000, 100, 1000}, 100, 100, 10, 20, 19, 29, {3000, 1000, 200, 100}},
+      {"corners in any order", {1000, 10000, 100, 1000}, 100, 100, 19, 29, 10, 20, {3000, 1000, 200, 100}},
+      {"uneven shares", {0, 10, 0, 10}, 3, 3, 0, 1, 0, 2, {3, 7, 0, 3}},
+      {"blocks of pixels", {5, 4, 7, 3}, 30, 40, 9, 10, 10, 19, {6, 1, 7, 2}},
+      {"a click: one pixel", {0, 7, 0, 5}, 5, 7, 2, 3, 2, 3, {3, 1, 2, 1}},
+      {"off the plot", {0, 100, 0, 50}, 50, 100, -5, -3, 400, 700, {0, 100, 0, 50}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ViewRect items = ItemsOfPixels(c.view, c.width, c.height, c.x0, c.y0, c.x1, c.y1);
+    EXPECT_EQ(items, c.items);
+    const PixelBox box = PixelsOfItems(c.view, c.width, c.height, items);
+    ASSERT_FALSE(box.IsEmpty());
+    EXPECT_EQ(ItemsOfPixels(c.view, c.width, c.height, box.left, box.top, box.right - 1, box.bottom - 1), items);
+    // Each pixel just outside the box shows none of the items.
+    if (box.left > 0) EXPECT_LT(ItemsOfPixels(c.view, c.width, c.height, box.left - 1, box.top, box.left - 1, box.top).firstBin + 0u, items.firstBin);
+    if (box.bottom < static_cast<int>(c.height)) {
+      EXPECT_GE(ItemsOfPixels(c.view, c.width, c.height, box.left, box.bottom, box.left, box.bottom).firstSweep,
+                items.firstSweep + items.sweeps);
+    }
+  }
+  EXPECT_TRUE(PixelsOfItems({0, 10, 0, 10}, 5, 5, {20, 3, 0, 10}).IsEmpty());
+}
+
+}  // namespace
+}  // namespace vlk::render

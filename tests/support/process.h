@@ -27,7 +27,15 @@ struct Outcome {
 Outcome Run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
             const std::string& input = {});
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+// Runs program with args, sharing this program's console, with its standard
+// input (stalledInput) or output on a pipe nobody writes or reads and the
+// other streams this program's own; a Ctrl-C on the console does not stop
+// this program. Returns the exit status, or -1 when the program is still
+// there after limitMs (it is then ended: a guard against a hang, not a timing).
+int RunOnStalledPipe(const std::string& program, const std::vector<std::string>& args, bool stalledInput,
+                     int limitMs);
+#else
 // For Spawn: leave this standard stream closed in the program.
 inline constexpr int kClosedStream = -2;
 

@@ -63,14 +63,65 @@ void Drain(HANDLE from, std::string& into) {
   while (::ReadFile(from, buffer, sizeof buffer, &got, nullptr) && got > 0) into.append(buffer, got);
 }
 
+// The command line of program with args.
+std::wstring CommandLine(const std::filesystem::path& program, const std::vector<std::string>& args) {
+  std::wstring commandLine = Quoted(program.wstring());
+  for (const std::string& arg : args) commandLine += L" " + Quoted(Wide(arg));
+  return commandLine;
+}
+
+// A copy of one of this program's standard handles that a child inherits.
+HANDLE Inheritable(DWORD which) {
+  HANDLE copy = nullptr;
+  ::DuplicateHandle(::GetCurrentProcess(), ::GetStdHandle(which), ::GetCurrentProcess(), &copy, 0, TRUE,
+                    DUPLICATE_SAME_ACCESS);
+  return copy;
+}
+
 }  // namespace
+
+int RunOnStalledPipe(const std::string& program, const std::vector<std::string>& args, bool stalledInput,
+                     int limitMs) {
+  // The stop request is for the program: this one stays to report on it.
+  ::SetConsoleCtrlHandler([](DWORD) -> BOOL { return TRUE; }, TRUE);
+  std::filesystem::path path = Utf8Path(program);
+  if (!path.has_parent_path()) path = OwnFolder() / path;
+  std::wstring commandLine = CommandLine(path, args);
+  const Pipe stalled = MakePipe(stalledInput);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = stalledInput ? stalled.read : Inheritable(STD_INPUT_HANDLE);
+  startup.hStdOutput = stalledInput ? Inheritable(STD_OUTPUT_HANDLE) : stalled.write;
+  startup.hStdError = Inheritable(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION process{};
+  const BOOL started = ::CreateProcessW(path.wstring().c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+                                        nullptr, nullptr, &startup, &process);
+  // Our own ends stay open, unused, until the program has ended.
+  ::CloseHandle(stalledInput ? stalled.read : stalled.write);
+  ::CloseHandle(stalledInput ? startup.hStdOutput : startup.hStdInput);
+  ::CloseHandle(startup.hStdError);
+  if (!started) return -1;
+  int status = -1;
+  if (::WaitForSingleObject(process.hProcess, static_cast<DWORD>(limitMs)) == WAIT_OBJECT_0) {
+    DWORD code = 0;
+    ::GetExitCodeProcess(process.hProcess, &code);
+    status = static_cast<int>(code);
+  } else {
+    ::TerminateProcess(process.hProcess, 99);
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+  }
+  ::CloseHandle(stalledInput ? stalled.write : stalled.read);
+  ::CloseHandle(process.hProcess);
+  ::CloseHandle(process.hThread);
+  return status;
+}
 
 Outcome Run(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
             const std::string& input) {
   std::filesystem::path path = Utf8Path(program);
   if (!path.has_parent_path()) path = OwnFolder() / path;
-  std::wstring commandLine = Quoted(path.wstring());
-  for (const std::string& arg : args) commandLine += L" " + Quoted(Wide(arg));
+  std::wstring commandLine = CommandLine(path, args);
 
   const Pipe in = MakePipe(true), out = MakePipe(false), err = MakePipe(false);
   STARTUPINFOW startup{};

@@ -5,6 +5,8 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontInfo>
@@ -346,6 +348,18 @@ class ConverterDlgTest : public QObject {
         case vlk::resources::ControlKind::Progress:
           QVERIFY(qobject_cast<QProgressBar*>(w) != nullptr);
           QCOMPARE(w->focusPolicy(), Qt::NoFocus);
+          break;
+        case vlk::resources::ControlKind::ComboBox: {
+          auto* combo = qobject_cast<QComboBox*>(w);
+          QVERIFY(combo != nullptr);
+          QStringList items;
+          for (int k = 0; k < combo->count(); ++k) items << combo->itemText(k);
+          QCOMPARE(items.join(u'\n'), text);
+          break;
+        }
+        case vlk::resources::ControlKind::CheckBox:
+          QVERIFY(qobject_cast<QCheckBox*>(w) != nullptr);
+          QCOMPARE(qobject_cast<QCheckBox*>(w)->text(), text);
           break;
       }
     }

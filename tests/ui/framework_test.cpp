@@ -1,5 +1,5 @@
-// The parts of the dialog framework that both back ends share: texts with
-// numbered inserts, the command line, dialog units.
+// The parts of the framework that both back ends share: texts with numbered
+// inserts, the command line, dialog units, accelerator texts.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +8,9 @@
 
 #include "ui/framework/afx.h"
 #include "ui/framework/dialog_units.h"
+#include "ui/framework/frame_wnd.h"
 #include "ui/framework/win_app.h"
+#include "ui/resources/viewer_menu.h"
 
 namespace vlk::ui {
 namespace {
@@ -102,6 +104,51 @@ TEST(DialogUnits, RoundHalfAwayFromZero) {
   EXPECT_EQ(units.BaseY(), 13);
   EXPECT_EQ(units.ToPixelsX(235), 353);
   EXPECT_EQ(units.ToPixelsY(231), 375);
+}
+
+TEST(ParseAccelerator, ModifiersKeysAndAlternatives) {
+  using Keys = std::vector<AcceleratorKey>;
+  struct Case {
+    const char* text;
+    Keys expected;
+  };
+  const Case cases[] = {
+      {"Ctrl+O", {{MK_CONTROL, 'O', 0}}},
+      {"ctrl+shift+o", {{MK_CONTROL | MK_SHIFT, 'O', 0}}},
+      {"Alt+F4", {{kAltKey, VK_F1 + 3, 0}}},
+      {"Home", {{0, VK_HOME, 0}}},
+      {"Backspace", {{0, VK_BACK, 0}}},
+      {"F1", {{0, VK_F1, 0}}},
+      {"F12", {{0, VK_F1 + 11, 0}}},
+      {"S", {{0, 'S', 0}}},
+      {"7", {{0, '7', 0}}},
+      {"+|=|Ctrl++", {{0, 0, '+'}, {0, 0, '='}, {MK_CONTROL, 0, '+'}}},
+      {"-|Ctrl+-", {{0, 0, '-'}, {MK_CONTROL, 0, '-'}}},
+      {"", {}},
+      {"F13", {}},
+      {"F0", {}},
+      {"Hyper+A", {}},
+      {"Ctrl+", {}},
+      {"Home|", {}},
+      {"Ctrl+PageUpp", {}},
+      {"全体", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ParseAccelerator(c.text), c.expected);
+  }
+}
+
+// Every key the viewer's menu names is one a back end can bind.
+TEST(ParseAccelerator, UnderstandsTheViewersMenu) {
+  for (const PopupTemplate& popup : resources::kViewerMenu) {
+    for (const MenuItemTemplate& item : popup.items) {
+      SCOPED_TRACE(std::string(item.accelerator));
+      if (!item.accelerator.empty()) {
+        EXPECT_FALSE(ParseAccelerator(item.accelerator).empty());
+      }
+    }
+  }
 }
 
 }  // namespace

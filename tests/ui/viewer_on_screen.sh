@@ -3,9 +3,11 @@
 # openbox (when installed), vlkview opens a generated recording; a capture of
 # the whole screen must show the waterfall painted in many colours, the keys
 # must zoom (the title of the picture changes), the window title names the
-# file, and Ctrl+Q must end the program. Captures are kept in WORK_DIR.
+# file; a Shift+drag selects a part that Ctrl+E, Return (the export dialog's
+# values) and Return (the Save dialog's proposal) write as run1.csv, which must be what vlk2csv writes of the same
+# window; and Ctrl+Q must end the program. Captures are kept in WORK_DIR.
 # Exits 77 (skipped) when Xvfb, xdotool or ImageMagick is missing.
-# Usage: tests/ui/viewer_on_screen.sh BIN_DIR WORK_DIR   (BIN_DIR holds vlkview and vlkgen)
+# Usage: tests/ui/viewer_on_screen.sh BIN_DIR WORK_DIR   (BIN_DIR holds vlkview, vlkgen and vlk2csv)
 set -euo pipefail
 bin=$(cd "${1:?usage: viewer_on_screen.sh BIN_DIR WORK_DIR}" && pwd)
 work=${2:?usage: viewer_on_screen.sh BIN_DIR WORK_DIR}
@@ -24,7 +26,7 @@ for tool in Xvfb xdotool import convert; do
     exit 77
   fi
 done
-for program in vlkview vlkgen; do
+for program in vlkview vlkgen vlk2csv; do
   [ -x "$bin/$program" ] || fail "$bin/$program is missing"
 done
 
@@ -94,9 +96,40 @@ if compare -metric AE "$work/zoomed.png" "$work/home.png" null: 2>/dev/null; the
   fail "the wheel and Home show the same picture"
 fi
 
+# Shift+drag selects whole sweeps and bins; Ctrl+E, Return takes the dialog's values, Return the proposed run1.csv.
+xdotool mousemove 420 300 keydown shift mousedown 1 mousemove 500 380 mousemove 560 430 mouseup 1 keyup shift \
+  >/dev/null
+sleep 0.5
+import -window root "$work/selected.png"
+xdotool key ctrl+e >/dev/null
+sleep 1.5
+import -window root "$work/export-dialog.png"
+xdotool key Return >/dev/null
+sleep 1.5
+import -window root "$work/save-dialog.png"
+xdotool key Return >/dev/null
+written() { [ -s "$work/run1.csv" ]; }
+wait_until written || fail "Ctrl+E and Return wrote no run1.csv"
+sleep 1
+import -window root "$work/exported.png"
+xdotool key Return >/dev/null  # the message that names the file
+# The same window from vlk2csv: the first and last frequency of the heading, the first and last time + 1 µs.
+heading=$(head -n 1 "$work/run1.csv" | tr -d '\r')
+first=$(sed -n 2p "$work/run1.csv" | tr -d '\r')
+last=$(tail -n 1 "$work/run1.csv" | tr -d '\r')
+fmin=$(echo "$heading" | cut -d, -f3)
+fmax=$(echo "$heading" | awk -F, '{ print $NF }')
+from=$(echo "$first" | awk -F, '{ printf "%d.%06d", $1, $2 }')
+to=$(echo "$last" | awk -F, '{ us = $2 + 1; printf "%d.%06d", $1 + int(us / 1000000), us % 1000000 }')
+"$bin/vlk2csv" -q "$work/run1.vlk" -o "$work/cli.csv" --fmin "$fmin" --fmax "$fmax" --from "$from" --to "$to" ||
+  fail "vlk2csv refused the window $fmin..$fmax, $from..$to"
+cmp -s "$work/run1.csv" "$work/cli.csv" || fail "run1.csv differs from vlk2csv's table of $fmin..$fmax, $from..$to"
+lines=$(wc -l <"$work/run1.csv")
+[ "$lines" -gt 2 ] && [ "$lines" -lt 20000 ] || fail "run1.csv has $lines lines: not a selection"
+
 xdotool key ctrl+q >/dev/null
 ended() { ! kill -0 "$app_pid" 2>/dev/null; }
 wait_until ended || fail "Ctrl+Q did not end vlkview"
 wait "$app_pid" || fail "vlkview ended with status $?"
 app_pid=
-say "painted, zoomed and closed; captures in $work"
+say "painted, zoomed, exported $((lines - 1)) sweeps as vlk2csv does, and closed; captures in $work"

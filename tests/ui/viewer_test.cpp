@@ -7,11 +7,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,9 +25,16 @@
 #include <functional>
 #include <memory>
 
+#include "app/selection.h"
+#include "app/text_reporter.h"
+#include "conversion/conversion_run.h"
+#include "conversion/memory_stream.h"
+#include "tests/support/test_support.h"
+#include "conversion/utc_time.h"
 #include "resources/string_table.h"
 #include "tools/vlkgen/generator.h"
 #include "tools/vlkgen/samples.h"
+#include "ui/framework/clipboard.h"
 #include "ui/framework/win_app.h"
 #include "ui/resources/viewer_menu.h"
 #include "ui/viewer_frame.h"
@@ -73,6 +85,74 @@ struct BoxWatch {
   ~BoxWatch() { *alive = false; }
 };
 
+// Accepts the next file dialog with the name it proposes, and keeps that name.
+struct SaveWatch {
+  QString proposed;
+  int count = 0;
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  void Arm() {
+    QTimer::singleShot(0, qApp, [this, a = alive] {
+      if (!*a) return;
+      if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        proposed = dialog->selectedFiles().value(0);
+        ++count;
+        // Return in the name field, as a user accepts the name.
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+          QTest::keyClick(name, Qt::Key_Return);
+        } else {
+          dialog->reject();
+        }
+        return;
+      }
+      Arm();
+    });
+  }
+  ~SaveWatch() { *alive = false; }
+};
+
+// Acts on the next export dialog (titled "CSVに書き出し") as a user does, and keeps its summary.
+struct ExportWatch {
+  explicit ExportWatch(std::function<void(QDialog*)> act) : action(std::move(act)) {}
+  std::function<void(QDialog*)> action;
+  QString summary;
+  int count = 0;
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  void Arm() {
+    QTimer::singleShot(0, qApp, [this, a = alive] {
+      if (!*a) return;
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (dialog != nullptr && dialog->windowTitle() == QStringLiteral("CSVに書き出し")) {
+        ++count;
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+          if (label->text().contains(QStringLiteral("この記録")) || label->text().contains(QStringLiteral("CSV"))) {
+            summary = label->text();
+          }
+        }
+        action(dialog);
+        return;
+      }
+      Arm();
+    });
+  }
+  ~ExportWatch() { *alive = false; }
+};
+
+// Return on the export dialog's focused field.
+void PressReturn(QDialog* dialog) {
+  QTest::keyClick(dialog->focusWidget() != nullptr ? dialog->focusWidget() : dialog, Qt::Key_Return);
+}
+
+// The table the conversion writes of a recording's bytes with the window options args.
+std::string TableOf(const QByteArray& bytes, const vlk::TableArguments& args) {
+  const auto parsed = vlk::ParseTableArguments(args, false, false);
+  if (!std::holds_alternative<vlk::TableChoice>(parsed)) return "refused: " + std::get<std::string>(parsed);
+  vlk::MemorySource source({reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<std::size_t>(bytes.size())});
+  vlk::MemorySink sink;
+  vlk::test::RecordingHost host;
+  vlk::ConvertRecording(source, sink, {"in", "out"}, host, std::get<vlk::TableChoice>(parsed).table);
+  return sink.Text();
+}
+
 class ViewerTest : public QObject {
   Q_OBJECT
 
@@ -112,18 +192,20 @@ class ViewerTest : public QObject {
   void menuAndTitle() {
     QCOMPARE(Window()->windowTitle(), QStringLiteral("vlkview"));
     const QList<QAction*> menus = Window()->menuBar()->actions();
-    QCOMPARE(menus.size(), 3);
+    QCOMPARE(menus.size(), 4);
     QCOMPARE(menus[0]->text(), QStringLiteral("ファイル"));
-    QCOMPARE(menus[1]->text(), QStringLiteral("表示"));
-    QCOMPARE(menus[2]->text(), QStringLiteral("ヘルプ"));
+    QCOMPARE(menus[1]->text(), QStringLiteral("編集"));
+    QCOMPARE(menus[2]->text(), QStringLiteral("表示"));
+    QCOMPARE(menus[3]->text(), QStringLiteral("ヘルプ"));
     // Each command and its keys, as the menu shows them.
     const struct {
       int menu;
       const char* text;
       const char* keys;
     } items[] = {
-        {0, "開く…", "Ctrl+O"}, {0, "閉じる", "Ctrl+W"}, {0, "終了", "Ctrl+Q"}, {1, "全体", "Home"},
-        {1, "拡大", "+"},       {1, "縮小", "-"},       {1, "戻る", "Backspace"}, {2, "使い方", "F1"},
+        {0, "開く…", "Ctrl+O"}, {0, "閉じる", "Ctrl+W"}, {0, "終了", "Ctrl+Q"}, {2, "全体", "Home"},
+        {2, "拡大", "+"},       {2, "縮小", "-"},       {2, "戻る", "Backspace"}, {3, "使い方", "F1"},
+        {1, "コピー", "Ctrl+C"}, {1, "表示範囲を選択", "Ctrl+A"}, {1, "選択を解除", "Esc"},
     };
     for (const auto& item : items) {
       QAction* found = nullptr;
@@ -194,6 +276,222 @@ class ViewerTest : public QObject {
     QCOMPARE(Rect().sweeps, zoomed.sweeps);
     QTest::keyClick(view, Qt::Key_Backspace);
     QCOMPARE(Rect(), zoomed);
+  }
+
+  void selectsCopiesAndClears() {
+    WriteFile(Path("sel.vlk"), Generated(64, 500));
+    Open(Path("sel.vlk"));
+    QWidget* view = View();
+    view->setFocus();
+    // Shift+drag selects the whole sweeps and bins under the rectangle, said in the status bar.
+    const QPoint from = PlotPoint(0.25, 0.2), to = PlotPoint(0.5, 0.3);
+    QTest::mousePress(view, Qt::LeftButton, Qt::ShiftModifier, from);
+    QTest::mouseMove(view, to);
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::ShiftModifier, to);
+    QCOMPARE(Rect(), (vlk::render::ViewRect{0, 500, 0, 64}));  // no zoom
+    QVERIFY(m_frame->m_view.Selection().has_value());
+    const vlk::render::ViewRect selected = *m_frame->m_view.Selection();
+    QCOMPARE(selected, m_frame->m_view.PlotItems({from.x(), from.y()}, {to.x(), to.y()}));
+    QCOMPARE(selected.firstBin, 16u);
+    QCOMPARE(selected.firstSweep, 100u);
+    const vlk::RecordingHeader& header = m_frame->m_doc.Header();
+    QCOMPARE(Pane(2), QString("選択 %1 – %2 Hz  2010-01-01T00:00:10.000000Z – %3  %4 ビン × %5 スイープ")
+                          .arg(header.ColumnFrequency(selected.firstBin))
+                          .arg(header.ColumnFrequency(selected.firstBin + selected.bins - 1))
+                          .arg(Q(vlk::UtcText(1262304000000000 + std::int64_t(selected.firstSweep + selected.sweeps - 1) * 100000)))
+                          .arg(selected.bins)
+                          .arg(selected.sweeps));
+
+    // Ctrl+C: its cells as tab-separated text.
+    std::string expected;
+    QVERIFY(!vlk::WindowText(m_frame->m_doc.Index(),
+                             {selected.firstSweep, selected.sweeps, selected.firstBin, selected.bins}, expected));
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(Q(vlk::ui::AfxGetClipboardText()), Q(expected));
+    QVERIFY(Q(expected).startsWith(QString("Time (UTC)\t%1\t").arg(header.ColumnFrequency(16))));
+
+    // Esc clears it; without a selection Ctrl+C copies the sweep under the cursor across the view.
+    QTest::keyClick(view, Qt::Key_Escape);
+    QVERIFY(!m_frame->m_view.Selection().has_value());
+    QCOMPARE(Pane(2), QStringLiteral("500 スイープ × 64 ビン / 全 500 × 64"));
+    QTest::mouseMove(view, PlotPoint(0.5, 0.5));
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QVERIFY(!vlk::WindowText(m_frame->m_doc.Index(), {250, 1, 0, 64}, expected));
+    QCOMPARE(Q(vlk::ui::AfxGetClipboardText()), Q(expected));
+
+    // Ctrl+A selects the view; too many cells for the clipboard are said, with the command that writes them.
+    QTest::keyClick(view, Qt::Key_Plus);
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(*m_frame->m_view.Selection(), Rect());
+    WriteFile(Path("big.vlk"), Generated(512, 4000));
+    Open(Path("big.vlk"));
+    QVERIFY(!m_frame->m_view.Selection().has_value());
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    BoxWatch box;
+    box.Arm();
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(box.count, 1);
+    QVERIFY2(box.text.contains(QStringLiteral("2048000 セル")) && box.text.contains(QStringLiteral("CSVに書き出しますか")) &&
+                 box.text.endsWith(u'"' + Path("big.vlk") + u'"'),
+             qPrintable(box.text));
+    QCOMPARE(Q(vlk::ui::AfxGetClipboardText()), Q(expected));  // left as it was
+    // Return takes the offer (はい): the export dialog of the selection comes.
+    Window()->activateWindow();
+    QTRY_VERIFY(Window()->isActiveWindow());
+    bool offered = false;
+    std::function<void()> answer = [&] {
+      if (auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        QCOMPARE(question->defaultButton()->text(), QStringLiteral("はい"));
+        QTest::keyClick(question, Qt::Key_Return);
+        offered = true;
+        return;
+      }
+      QTimer::singleShot(0, qApp, answer);
+    };
+    QTimer::singleShot(0, qApp, answer);
+    ExportWatch options{[](QDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); }};
+    options.Arm();
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QVERIFY(offered);
+    QCOMPARE(options.count, 1);
+    QVERIFY2(options.summary.startsWith(QStringLiteral("4,001 行 × 514 列")), qPrintable(options.summary));
+  }
+
+  void exportsTheSelectionOrTheWholeRecordingToCsv() {
+    const QByteArray bytes = Generated(64, 500);
+    WriteFile(Path("exp.vlk"), bytes);
+    Open(Path("exp.vlk"));
+    QWidget* view = View();
+    view->setFocus();
+    // Ctrl+E, Return, Return on a fresh window: the whole recording as the plain table, beside it as exp.csv.
+    {
+      ExportWatch options{[](QDialog* dialog) {
+        const QList<QLineEdit*> fields = dialog->findChildren<QLineEdit*>();
+        QCOMPARE(fields.size(), 5);
+        for (int i = 0; i < 4; ++i) QVERIFY(fields[i]->text().isEmpty());  // all bins, all sweeps
+        QCOMPARE(fields[4]->text(), QStringLiteral("1"));
+        QTRY_VERIFY(fields[0]->hasFocus());
+        PressReturn(dialog);
+      }};
+      options.Arm();
+      SaveWatch save;
+      save.Arm();
+      BoxWatch box;
+      box.Arm();
+      QTest::keyClick(view, Qt::Key_E, Qt::ControlModifier);
+      QCOMPARE(options.count, 1);
+      QCOMPARE(options.summary, QStringLiteral("501 行 × 66 列のCSVになります(見出しの1行を含む)。\n"
+                                               "表計算ソフト(1,048,576 行 × 16,384 列)に収まります。"));
+      QCOMPARE(save.count, 1);
+      QCOMPARE(save.proposed, Path("exp.csv"));
+      QTRY_COMPARE(box.count, 1);
+      QVERIFY2(box.text.contains(QStringLiteral("exp.csv")), qPrintable(box.text));
+      QFile written(Path("exp.csv"));
+      QVERIFY(written.open(QIODevice::ReadOnly));
+      QCOMPARE(written.readAll().toStdString(), TableOf(bytes, {}));
+    }
+    // A selection fills the band and the span; the time column, every 3 sweeps by their mean.
+    QTest::mousePress(view, Qt::LeftButton, Qt::ShiftModifier, PlotPoint(0.1, 0.1));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::ShiftModifier, PlotPoint(0.3, 0.6));
+    const vlk::render::ViewRect selected = *m_frame->m_view.Selection();
+    vlk::TableArguments args;
+    QVERIFY(!vlk::SetWindowArguments(m_frame->m_doc.Index(),
+                                     {selected.firstSweep, selected.sweeps, selected.firstBin, selected.bins}, args));
+    QVERIFY(args.fmin && args.fmax && args.from && args.to);
+    QFile::remove(Path("exp.csv"));
+    Window()->activateWindow();
+    QTRY_VERIFY(Window()->isActiveWindow());
+    {
+      ExportWatch options{[&](QDialog* dialog) {
+        const QList<QLineEdit*> fields = dialog->findChildren<QLineEdit*>();
+        QCOMPARE(fields[0]->text(), Q(*args.fmin));
+        QCOMPARE(fields[3]->text(), Q(*args.to));
+        const QList<QComboBox*> choices = dialog->findChildren<QComboBox*>();
+        QCOMPARE(choices.size(), 3);
+        choices[0]->setCurrentIndex(1);  // iso
+        fields[4]->setText(QStringLiteral("3"));
+        choices[1]->setCurrentIndex(2);  // mean
+        PressReturn(dialog);
+      }};
+      options.Arm();
+      SaveWatch save;
+      save.Arm();
+      BoxWatch box;
+      box.Arm();
+      QTest::keyClick(view, Qt::Key_E, Qt::ControlModifier);
+      QTRY_COMPARE(box.count, 1);
+      QFile written(Path("exp.csv"));
+      QVERIFY(written.open(QIODevice::ReadOnly));
+      const std::string table = written.readAll().toStdString();
+      vlk::TableArguments chosen = args;
+      chosen.time = "iso";
+      chosen.every = "3";
+      chosen.reduce = "mean";
+      QCOMPARE(table, TableOf(bytes, chosen));
+      QCOMPARE(std::count(table.begin(), table.end(), '\n'), static_cast<long>((selected.sweeps + 2) / 3 + 1));
+    }
+    // A band outside the recording: the dialog says what the recording holds and writes nothing.
+    QFile::remove(Path("exp.csv"));
+    Window()->activateWindow();
+    QTRY_VERIFY(Window()->isActiveWindow());
+    {
+      QString said;
+      ExportWatch options{[&](QDialog* dialog) {
+        dialog->findChildren<QLineEdit*>()[0]->setText(QStringLiteral("9G"));
+        dialog->findChildren<QLineEdit*>()[1]->clear();
+        PressReturn(dialog);
+        QVERIFY(dialog->isVisible());
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+          if (label->text().startsWith(QStringLiteral("この記録"))) said = label->text();
+        }
+        QTest::keyClick(dialog->focusWidget(), Qt::Key_Escape);
+      }};
+      options.Arm();
+      QTest::keyClick(view, Qt::Key_E, Qt::ControlModifier);
+      QCOMPARE(options.count, 1);
+      QCOMPARE(said, QStringLiteral("この記録の周波数は 2400000000 – 2406300000 Hz です。指定の帯域にはビンがありません。"));
+      QVERIFY(!QFile::exists(Path("exp.csv")));
+    }
+  }
+
+  void exportsThePictureAsVlk2pngDrawsItsWindow() {
+    WriteFile(Path("pic.vlk"), Generated(300, 3000));
+    Open(Path("pic.vlk"));
+    QWidget* view = View();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Plus);
+    Wheel(PlotPoint(0.3, 0.5), 240, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Down);
+    const vlk::render::ViewRect rect = Rect();
+    QVERIFY(rect.firstSweep > 0 && rect.bins < 300);
+    {
+      SaveWatch save;
+      save.Arm();
+      BoxWatch box;
+      box.Arm();
+      QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
+      QCOMPARE(save.proposed, Path("pic.png"));
+      QTRY_COMPARE(box.count, 1);
+      QVERIFY2(box.text.startsWith(Path("pic.png")), qPrintable(box.text));
+    }
+    // vlk2png with the same window and size.
+    vlk::TableArguments args;
+    QVERIFY(!vlk::SetWindowArguments(m_frame->m_doc.Index(), {rect.firstSweep, rect.sweeps, rect.firstBin, rect.bins},
+                                     args));
+    const auto options = m_frame->m_view.PictureOptions();
+    QStringList arguments{Path("pic.vlk"), "-q", "-o", Path("cli.png"), "--size",
+                          QString("%1x%2").arg(options.width).arg(options.height)};
+    for (const auto& [name, value] : {std::pair{"--fmin", args.fmin}, std::pair{"--fmax", args.fmax},
+                                      std::pair{"--from", args.from}, std::pair{"--to", args.to}}) {
+      QVERIFY(value.has_value());
+      arguments << name << Q(*value);
+    }
+    QCOMPARE(QProcess::execute(QStringLiteral(VLK2PNG_PATH), arguments), 0);
+    QFile viewer(Path("pic.png")), cli(Path("cli.png"));
+    QVERIFY(viewer.open(QIODevice::ReadOnly) && cli.open(QIODevice::ReadOnly));
+    const QByteArray a = viewer.readAll(), b = cli.readAll();
+    QVERIFY(a.size() > 1000);
+    QVERIFY(a == b);
   }
 
   void readsOutTheCellUnderTheCursor() {

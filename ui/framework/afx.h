@@ -28,6 +28,21 @@ inline constexpr unsigned MB_ICONWARNING = 0x30;
 // A message box with the information sign.
 inline constexpr unsigned MB_ICONINFORMATION = 0x40;
 #endif
+#ifndef MB_ICONQUESTION
+// A message box with the question mark.
+inline constexpr unsigned MB_ICONQUESTION = 0x20;
+#endif
+#ifndef MB_YESNO
+// A message box with Yes and No buttons (Yes the default); it returns IDYES or IDNO.
+inline constexpr unsigned MB_YESNO = 0x04;
+#endif
+#ifndef IDYES
+// The answers of a MB_YESNO message box.
+inline constexpr int IDYES = 6;
+#endif
+#ifndef IDNO
+inline constexpr int IDNO = 7;
+#endif
 #ifndef WM_APP
 // The first message number an application may use for its own messages.
 inline constexpr int WM_APP = 0x8000;

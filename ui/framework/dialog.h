@@ -51,6 +51,17 @@ struct CDataExchange {
 void DDX_Control(CDataExchange* pDX, int id, CEdit& control);
 // Exchanges the text of the control id with value.
 void DDX_Text(CDataExchange* pDX, int id, CString& value);
+// Exchanges the chosen item of the drop-down list id (0 the first) with index.
+void DDX_CBIndex(CDataExchange* pDX, int id, int& index);
+// Exchanges the state of the check box id with checked.
+void DDX_Check(CDataExchange* pDX, int id, bool& checked);
+
+// The chosen item of a drop-down list (-1: none), and choosing one (the back end's part of DDX_CBIndex).
+int GetControlIndex(HWND control);
+void SetControlIndex(HWND control, int index);
+// The state of a check box, and setting it (the back end's part of DDX_Check).
+bool GetControlCheck(HWND control);
+void SetControlCheck(HWND control, bool checked);
 
 // A modal message box with an OK button and the icon of type (MB_ICONWARNING,
 // MB_ICONINFORMATION) over owner (or on its own when null), titled with the

@@ -33,6 +33,26 @@ void DDX_Text(CDataExchange* pDX, int id, CString& value) {
   }
 }
 
+void DDX_CBIndex(CDataExchange* pDX, int id, int& index) {
+  const HWND control = pDX->m_pDlgWnd->GetDlgItem(id);
+  if (control == nullptr) return;
+  if (pDX->m_bSaveAndValidate) {
+    index = GetControlIndex(control);
+  } else {
+    SetControlIndex(control, index);
+  }
+}
+
+void DDX_Check(CDataExchange* pDX, int id, bool& checked) {
+  const HWND control = pDX->m_pDlgWnd->GetDlgItem(id);
+  if (control == nullptr) return;
+  if (pDX->m_bSaveAndValidate) {
+    checked = GetControlCheck(control);
+  } else {
+    SetControlCheck(control, checked);
+  }
+}
+
 void CDialog::SetDlgItemText(int id, const CString& text) { SetControlText(GetDlgItem(id), text); }
 
 bool CDialog::UpdateData(bool saveAndValidate) {

@@ -26,6 +26,8 @@ enum class ControlKind {
   EditText,       // an edit control (single- or multi-line by its style)
   LText,          // left-aligned static text, takes no focus
   Progress,       // a progress bar, takes no focus
+  ComboBox,       // a drop-down list to choose one of its items (its text: the items, separated by '\n')
+  CheckBox,       // a check box that changes when clicked (its text: the caption)
 };
 
 // Style bits of a control beyond those its kind implies.

@@ -7,15 +7,20 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "ui/framework/afx.h"
 #include "ui/framework/gdi.h"
 #include "ui/framework/wnd.h"
 
-// Keys of OnKeyDown, as Win32 names them.
+// Keys of OnKeyDown and of accelerators, as Win32 names them (defined by
+// <windows.h> on Windows, with the same values).
+#ifndef VK_BACK
 inline constexpr unsigned VK_BACK = 0x08;
+inline constexpr unsigned VK_TAB = 0x09;
 inline constexpr unsigned VK_RETURN = 0x0D;
 inline constexpr unsigned VK_ESCAPE = 0x1B;
+inline constexpr unsigned VK_SPACE = 0x20;
 inline constexpr unsigned VK_PRIOR = 0x21;  // Page Up
 inline constexpr unsigned VK_NEXT = 0x22;   // Page Down
 inline constexpr unsigned VK_END = 0x23;
@@ -24,17 +29,25 @@ inline constexpr unsigned VK_LEFT = 0x25;
 inline constexpr unsigned VK_UP = 0x26;
 inline constexpr unsigned VK_RIGHT = 0x27;
 inline constexpr unsigned VK_DOWN = 0x28;
+inline constexpr unsigned VK_INSERT = 0x2D;
+inline constexpr unsigned VK_DELETE = 0x2E;
 inline constexpr unsigned VK_ADD = 0x6B;       // + (also on the main keyboard)
 inline constexpr unsigned VK_SUBTRACT = 0x6D;  // - (also on the main keyboard)
+inline constexpr unsigned VK_F1 = 0x70;        // F1 .. F12 follow in order
+#endif
 // Letters and digits are their upper-case ASCII codes ('S').
 
 // Flags of mouse and key messages: buttons held and modifier keys down.
+#ifndef MK_LBUTTON
 inline constexpr unsigned MK_LBUTTON = 0x0001;
 inline constexpr unsigned MK_RBUTTON = 0x0002;
 inline constexpr unsigned MK_SHIFT = 0x0004;
 inline constexpr unsigned MK_CONTROL = 0x0008;
+#endif
+#ifndef WHEEL_DELTA
 // One notch of a mouse wheel.
 inline constexpr int WHEEL_DELTA = 120;
+#endif
 
 namespace vlk::ui {
 
@@ -56,6 +69,25 @@ struct MenuItemTemplate {
   std::string_view accelerator; // its keys, "Ctrl+O", "Home", "F1"; alternatives separated by "|"; empty for none
   unsigned style;               // MenuItemStyle bits
 };
+
+// The Alt key in the modifiers of an accelerator key (beside MK_SHIFT and MK_CONTROL).
+inline constexpr unsigned kAltKey = 0x0020;
+
+// One key combination of an accelerator.
+struct AcceleratorKey {
+  unsigned modifiers = 0;  // MK_SHIFT, MK_CONTROL, kAltKey
+  unsigned key = 0;        // a named key, letter or digit as a virtual-key code (VK_HOME, 'S'); 0 for a character
+  char character = 0;      // any other key by the character it types ('+', '='); 0 for a virtual key
+  // Equal when all three are.
+  friend bool operator==(const AcceleratorKey&, const AcceleratorKey&) = default;
+};
+
+// The key combinations of an accelerator text ("Ctrl+O", "Home", "+|=|Ctrl++"): modifiers
+// Ctrl, Shift, Alt, then one key: a letter, a digit, F1..F12, a name (Backspace, Tab,
+// Return, Esc, Space, PgUp, PgDown, End, Home, Left, Up, Right, Down, Ins, Del; any case)
+// or another printable ASCII character; alternatives separated by '|'. Empty for an empty
+// text or when any alternative is not one of these.
+std::vector<AcceleratorKey> ParseAccelerator(std::string_view text);
 
 // One drop-down menu of the menu bar.
 struct PopupTemplate {

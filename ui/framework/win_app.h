@@ -48,6 +48,8 @@ class CWinApp {
   CStringArray m_arguments;    // the command line after the program's name (UTF-8)
   CWnd* m_pMainWnd = nullptr;  // the main window while it exists
   int m_exitCode = 0;          // what the message loop ended with
+  // What the program says after its name when there is no screen to show its windows on.
+  CString m_noDisplayText = "no display to show the window on (DISPLAY is not set)";
 };
 
 // The icon resource id of the program, in all its sizes, or null when there is
@@ -57,8 +59,8 @@ HICON AfxLoadIcon(int id);
 CWinApp* AfxGetApp() noexcept;
 // The application's name: the executable's file name without its extension.
 CString AfxGetAppName();
-// True when there is a screen to show windows on (always on Windows; on Linux a
-// display, or a Qt platform chosen explicitly).
+// True when there is a screen to show windows on (on Windows when a window can be
+// made; on Linux a display, or a Qt platform chosen explicitly).
 bool AfxHasDisplay();
 // The process: sets up the back end, runs the application object's start-up routine, ends.
 // The arguments are UTF-8 (platform::ProgramStart).

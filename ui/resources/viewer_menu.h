@@ -9,6 +9,8 @@
 // Commands of the viewer's menu.
 inline constexpr int ID_FILE_OPEN = 0xE101;
 inline constexpr int ID_FILE_CLOSE = 0xE102;
+inline constexpr int ID_FILE_EXPORT_CSV = 0x8030;
+inline constexpr int ID_FILE_EXPORT_PNG = 0x8031;
 inline constexpr int ID_APP_EXIT = 0xE141;
 inline constexpr int ID_VIEW_WHOLE = 0x8001;
 inline constexpr int ID_VIEW_ZOOM_IN = 0x8002;
@@ -24,14 +26,21 @@ inline constexpr int ID_VIEW_MAX = 0x8020;      // the three reductions, in this
 inline constexpr int ID_VIEW_MEAN = 0x8021;
 inline constexpr int ID_VIEW_MIN = 0x8022;
 inline constexpr int ID_HELP_USAGE = 0xE146;
+inline constexpr int ID_EDIT_COPY = 0xE122;
+inline constexpr int ID_EDIT_SELECT_VIEW = 0xE12A;
+inline constexpr int ID_EDIT_CLEAR_SELECTION = 0xE120;
 
 namespace vlk::ui::resources {
 
 using vlk::resources::LoadString;
 
-inline constexpr std::array<MenuItemTemplate, 3> kViewerFileMenu{{
+inline constexpr std::array<MenuItemTemplate, 7> kViewerFileMenu{{
     {ID_FILE_OPEN, LoadString(IDS_VIEW_OPEN), "Ctrl+O", 0},
     {ID_FILE_CLOSE, LoadString(IDS_VIEW_CLOSE), "Ctrl+W", 0},
+    {0, {}, {}, kMenuSeparator},
+    {ID_FILE_EXPORT_CSV, LoadString(IDS_VIEW_EXPORT_CSV), "Ctrl+E", 0},
+    {ID_FILE_EXPORT_PNG, LoadString(IDS_VIEW_EXPORT_PNG), "Ctrl+S", 0},
+    {0, {}, {}, kMenuSeparator},
     {ID_APP_EXIT, LoadString(IDS_VIEW_EXIT), "Ctrl+Q", 0},
 }};
 
@@ -54,13 +63,20 @@ inline constexpr std::array<MenuItemTemplate, 16> kViewerViewMenu{{
     {ID_VIEW_AUTO_LEVELS, LoadString(IDS_VIEW_AUTO_LEVELS), "A", 0},
 }};
 
+inline constexpr std::array<MenuItemTemplate, 3> kViewerEditMenu{{
+    {ID_EDIT_COPY, LoadString(IDS_VIEW_COPY), "Ctrl+C", 0},
+    {ID_EDIT_SELECT_VIEW, LoadString(IDS_VIEW_SELECT_VIEW), "Ctrl+A", 0},
+    {ID_EDIT_CLEAR_SELECTION, LoadString(IDS_VIEW_CLEAR_SELECTION), "Esc", 0},
+}};
+
 inline constexpr std::array<MenuItemTemplate, 1> kViewerHelpMenu{{
     {ID_HELP_USAGE, LoadString(IDS_VIEW_HELP), "F1", 0},
 }};
 
 // The menu bar of the viewer's frame.
-inline constexpr std::array<PopupTemplate, 3> kViewerMenu{{
+inline constexpr std::array<PopupTemplate, 4> kViewerMenu{{
     {LoadString(IDS_VIEW_MENU_FILE), kViewerFileMenu},
+    {LoadString(IDS_VIEW_MENU_EDIT), kViewerEditMenu},
     {LoadString(IDS_VIEW_MENU_VIEW), kViewerViewMenu},
     {LoadString(IDS_VIEW_MENU_HELP), kViewerHelpMenu},
 }};

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include <QAbstractScrollArea>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -104,6 +106,28 @@ DialogUnits MeasureUnits(const QFont& font) {
       metrics.height());
 }
 
+}  // namespace
+
+int GetControlIndex(HWND control) {
+  const auto* combo = qobject_cast<const QComboBox*>(control);
+  return combo != nullptr ? combo->currentIndex() : -1;
+}
+
+void SetControlIndex(HWND control, int index) {
+  if (auto* combo = qobject_cast<QComboBox*>(control)) combo->setCurrentIndex(index);
+}
+
+bool GetControlCheck(HWND control) {
+  const auto* box = qobject_cast<const QCheckBox*>(control);
+  return box != nullptr && box->isChecked();
+}
+
+void SetControlCheck(HWND control, bool checked) {
+  if (auto* box = qobject_cast<QCheckBox*>(control)) box->setChecked(checked);
+}
+
+namespace {
+
 QMessageBox::Icon BoxIcon(unsigned type) {
   switch (type & 0xF0u) {
     case 0x10: return QMessageBox::Critical;
@@ -135,6 +159,13 @@ QWidget* MakeControl(const ControlTemplate& control, QWidget* parent) {
       bar->setValue(0);
       return bar;
     }
+    case ControlKind::ComboBox: {
+      auto* combo = new QComboBox(parent);
+      combo->addItems(text.split(u'\n'));
+      return combo;
+    }
+    case ControlKind::CheckBox:
+      return new QCheckBox(text, parent);
     case ControlKind::LText: {
       auto* label = new QLabel(text, parent);
       label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -428,10 +459,20 @@ class DialogWindow final : public QDialog {
 };
 
 int AfxMessageBox(const CString& text, unsigned type, HWND owner) {
-  QMessageBox box(BoxIcon(type), Utf8(AfxGetAppName()), Utf8(text), QMessageBox::Ok, owner);
+  const bool yesNo = (type & 0x0Fu) == MB_YESNO;
+  QMessageBox box(BoxIcon(type), Utf8(AfxGetAppName()), Utf8(text),
+                  yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner);
+  if (yesNo) {
+    // The answers in the language of the texts, as the system's message box gives them.
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("はい"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("いいえ"));
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+  }
   // Paths and file names are text: "<h1>" in a name must not become a heading.
   box.setTextFormat(Qt::PlainText);
-  box.exec();
+  const int answer = box.exec();
+  if (yesNo) return answer == QMessageBox::Yes ? IDYES : IDNO;
   return kIdOk;
 }
 

@@ -53,10 +53,15 @@ bool AfxHasDisplay() {
 
 int AfxWinMain(int argc, char* argv[]) {
   const QString executable = QFileInfo(QString::fromLocal8Bit(argc > 0 ? argv[0] : "")).completeBaseName();
+  CWinApp* app = AfxGetApp();
+  if (app == nullptr) return 1;
   if (!AfxHasDisplay()) {
     // Without this check Qt aborts with several lines about platform plugins.
-    std::fprintf(stderr, "%s: no display to show the dialog on (DISPLAY is not set); vlk2csv converts without one\n",
-                 executable.isEmpty() ? "vlkconv" : executable.toLocal8Bit().constData());
+    if (executable.isEmpty()) {
+      std::fprintf(stderr, "%s\n", app->m_noDisplayText.c_str());
+    } else {
+      std::fprintf(stderr, "%s: %s\n", executable.toLocal8Bit().constData(), app->m_noDisplayText.c_str());
+    }
     return 1;
   }
   QApplication application(argc, argv);
@@ -66,8 +71,6 @@ int AfxWinMain(int argc, char* argv[]) {
                    QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     QCoreApplication::installTranslator(&qtTexts);
   }
-  CWinApp* app = AfxGetApp();
-  if (app == nullptr) return 1;
   QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
   if (name.isEmpty()) name = executable;
   app->m_appName = name.toStdString();

@@ -102,6 +102,22 @@ int DialogWindow::Run() {
   return m_result;
 }
 
+int GetControlIndex(HWND control) {
+  return control == nullptr ? -1 : static_cast<int>(::SendMessageW(control, CB_GETCURSEL, 0, 0));
+}
+
+void SetControlIndex(HWND control, int index) {
+  if (control != nullptr) ::SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+bool GetControlCheck(HWND control) {
+  return control != nullptr && ::SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void SetControlCheck(HWND control, bool checked) {
+  if (control != nullptr) ::SendMessageW(control, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
 void DialogWindow::End(int result) {
   m_result = result;
   m_ended = true;
@@ -132,6 +148,20 @@ bool DialogWindow::OnInit() {
     if (win32::IsMultiLineEdit(child)) ::SendMessageW(child, EM_SETLIMITTEXT, 0, 0);
   }
   const DialogTemplate& dialogTemplate = m_dialog.m_template;
+  // A drop-down list's items are in its template's text, one a line; the first is chosen.
+  for (const ControlTemplate& control : dialogTemplate.controls) {
+    if (control.kind != ControlKind::ComboBox) continue;
+    HWND combo = ::GetDlgItem(hwnd, control.id);
+    std::string_view items = control.text;
+    while (combo != nullptr) {
+      const std::size_t end = std::min(items.find('\n'), items.size());
+      ::SendMessageW(combo, CB_ADDSTRING, 0,
+                     reinterpret_cast<LPARAM>(win32::WideFromUtf8(items.substr(0, end)).c_str()));
+      if (end == items.size()) break;
+      items.remove_prefix(end + 1);
+    }
+    if (combo != nullptr) ::SendMessageW(combo, CB_SETCURSEL, 0, 0);
+  }
   if (dialogTemplate.x == 0 && dialogTemplate.y == 0 && !(dialogTemplate.style & kCenter)) CenterInWorkArea(hwnd);
   // True: the dialog manager gives the focus to the first tab-stop control.
   return m_dialog.OnInitDialog();

@@ -1,6 +1,7 @@
 // The Win32 back end's shared pieces: the Windows headers (without the A/W
-// macros that would rename the framework's own methods), text at the Win32
-// boundary, and the icons AfxLoadIcon hands out.
+// macros and RGB, which would rename the framework's own functions), text at
+// the Win32 boundary, the icons AfxLoadIcon hands out and the frames'
+// accelerators for the message loop.
 #pragma once
 
 #ifndef NOMINMAX
@@ -14,6 +15,7 @@
 #undef GetWindowTextLength
 #undef SetWindowText
 #undef SetDlgItemText
+#undef RGB
 
 #include <string>
 
@@ -28,6 +30,10 @@ using platform::WideFromUtf8;
 // The small-size icon of the resource an AfxLoadIcon icon came from; icon itself
 // when it came from elsewhere.
 HICON SmallIcon(HICON icon);
+
+// Runs the accelerators of the frame window that msg is for (or a window
+// inside it); true when one of them took the message, which is then handled.
+bool TranslateFrameAccelerator(MSG& msg);
 
 // True for a multi-line edit control, whose text has CR LF line ends.
 bool IsMultiLineEdit(HWND control);

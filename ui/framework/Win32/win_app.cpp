@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
@@ -79,20 +80,35 @@ CString AfxGetAppName() {
   return ModuleBaseName();
 }
 
-bool AfxHasDisplay() { return true; }
+bool AfxHasDisplay() {
+  // A session without a screen to draw on (Wine without an X display, a
+  // service) makes no windows at all: try one.
+  HWND probe = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                 ::GetModuleHandleW(nullptr), nullptr);
+  if (probe == nullptr) return false;
+  ::DestroyWindow(probe);
+  return true;
+}
 
 int AfxWinMain(int argc, char* argv[]) {
   CWinApp* app = AfxGetApp();
   if (app == nullptr) return 1;
   app->m_arguments.assign(argv + std::min(argc, 1), argv + argc);
   app->m_appName = ModuleBaseName();
+  if (!AfxHasDisplay()) {
+    std::fprintf(stderr, "%s: %s\n", app->m_appName.c_str(), app->m_noDisplayText.c_str());
+    return 1;
+  }
 
-  INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
+  INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
+                                ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
   ::InitCommonControlsEx(&controls);
-  // The start-up routine runs the dialog and reports false, so no message loop follows.
+  // A dialog program's start-up routine runs the dialog and reports false, so
+  // no message loop follows; a frame's loop ends when the last frame closes.
   if (!app->InitInstance()) return 0;
   MSG msg;
   while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (win32::TranslateFrameAccelerator(msg)) continue;
     ::TranslateMessage(&msg);
     ::DispatchMessageW(&msg);
   }

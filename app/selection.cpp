@@ -1,0 +1,59 @@
+#include "app/selection.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "conversion/amplitude_text.h"
+#include "conversion/utc_time.h"
+
+namespace vlk {
+
+std::error_code SetWindowArguments(RecordingIndex& index, const RecordingWindow& window, TableArguments& args) {
+  const RecordingHeader& header = index.Header().header;
+  if (window.bins == 0 || window.sweeps == 0 || std::uint64_t{window.firstBin} + window.bins > header.binCount ||
+      window.firstSweep + window.sweeps > index.SweepCount()) {
+    return std::make_error_code(std::errc::invalid_argument);
+  }
+  if (window.bins < header.binCount) {
+    args.fmin = std::to_string(header.ColumnFrequency(window.firstBin));
+    args.fmax = std::to_string(header.ColumnFrequency(window.firstBin + window.bins - 1));
+  }
+  if (window.sweeps < index.SweepCount()) {
+    SweepTime first, last;
+    if (auto ec = index.ReadTime(window.firstSweep, first)) return ec;
+    if (auto ec = index.ReadTime(window.firstSweep + window.sweeps - 1, last)) return ec;
+    const std::int64_t a = SweepTimeUs(first), b = SweepTimeUs(last);
+    args.from = UtcText(std::min(a, b));
+    args.to = UtcText(std::max(a, b) + 1);
+  }
+  return {};
+}
+
+std::error_code WindowText(RecordingIndex& index, const RecordingWindow& window, std::string& text) {
+  const RecordingHeader& header = index.Header().header;
+  if (std::uint64_t{window.firstBin} + window.bins > header.binCount ||
+      window.firstSweep + window.sweeps > index.SweepCount()) {
+    return std::make_error_code(std::errc::invalid_argument);
+  }
+  text = "Time (UTC)";
+  for (std::uint32_t b = 0; b < window.bins; ++b) text += "\t" + std::to_string(header.ColumnFrequency(window.firstBin + b));
+  text += "\n";
+  const AmplitudeTable amplitudes(header.ampOffset, header.ampRes);
+  UtcTimeText times(' ', false);
+  std::vector<unsigned char> record(index.RecordSize());
+  char time[UtcTimeText::kMaxLength];
+  for (std::uint64_t s = window.firstSweep; s < window.firstSweep + window.sweeps; ++s) {
+    if (auto ec = index.ReadSweep(s, record)) return ec;
+    const SweepTime stamp = DecodeSweepTime(record.data());
+    text.append(time, times.Put(time, stamp.seconds, stamp.microseconds));
+    for (std::uint32_t b = 0; b < window.bins; ++b) {
+      const std::uint8_t raw = record[kTimeStampSize + window.firstBin + b];
+      text += '\t';
+      text += amplitudes.Text(raw);
+    }
+    text += '\n';
+  }
+  return {};
+}
+
+}  // namespace vlk

@@ -1,0 +1,59 @@
+// vlkview's CSV export dialog: the window of the recording (filled from the
+// selection or the view) and the table options of vlk2csv, with what the CSV
+// will be shown before anything is written.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/table_options.h"
+#include "conversion/sweep_reader.h"
+#include "ui/framework/dialog.h"
+
+namespace vlk::ui {
+
+// The timer that looks at the fields for a change.
+inline constexpr int IDT_EXPORT_FIELDS = 1;
+
+// The options of a CSV export, as vlk2csv takes them.
+class CExportCsvDlg : public CDialog {
+ public:
+  // A dialog over the recording of index with the window options of window (--fmin, --fmax, --from, --to).
+  CExportCsvDlg(RecordingIndex& index, const TableArguments& window, CWnd* pParentWnd);
+
+  // The options chosen (after DoModal gave kIdOk): checked, as vlk2csv checks them.
+  const TableArguments& Arguments() const noexcept { return m_arguments; }
+  const TableChoice& Choice() const noexcept { return m_choice; }
+
+ protected:
+  bool OnInitDialog() override;
+  void DoDataExchange(CDataExchange* pDX) override;
+  std::span<const MessageMapEntry> GetMessageMap() const override;
+  // Return, 書き出し…: ends the dialog when the values make sense; else the summary says why.
+  void OnOK() override;
+  // A field changed: the summary anew.
+  void OnFieldsTimer();
+
+ private:
+  // The fields as vlk2csv's options; empty fields are not given.
+  TableArguments FieldArguments() const;
+  // Checks the fields and says in the summary what the CSV will be, or why it cannot be written.
+  bool Summarize();
+  // Sweeps whose time lies in the span (counted once per span).
+  std::uint64_t SweepsInSpan(const CsvOptions& table);
+
+  static const MessageMapEntry messageMap[];
+  RecordingIndex& m_index;
+  CString m_fmin, m_fmax, m_from, m_to, m_every;
+  int m_time = 0, m_reduce = 0, m_layout = 0;
+  bool m_spreadsheet = false;
+  TableArguments m_arguments;
+  TableChoice m_choice;
+  bool m_valid = false;
+  std::optional<std::string> m_shown;  // the fields the summary was made of
+  std::optional<std::pair<std::int64_t, std::int64_t>> m_countedSpan;
+  std::uint64_t m_countedSweeps = 0;
+};
+
+}  // namespace vlk::ui
