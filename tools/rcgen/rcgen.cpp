@@ -193,8 +193,13 @@ std::string VersionScript(const ProgramNames& names) {
   return rc;
 }
 
-// The application manifest of the programs with windows: version 6 of the common controls,
-// which draw in the system's visual style and animate the busy progress bar.
+// The application manifest of the programs with windows: version 6 of the common
+// controls, which draw in the system's visual style and animate the busy progress
+// bar, and per-monitor (v2) DPI awareness: the dialog manager lays the dialogs out
+// from their dialog units in a font made for the screen's DPI, and lays them out
+// again when a window moves to a screen of another DPI (the frame windows follow
+// the DPI themselves). Windows before 10 (1703) keep the programs at the system's
+// DPI ("true").
 std::string ManifestScript() {
   const char* const lines[] = {
       R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)",
@@ -205,6 +210,12 @@ std::string ManifestScript() {
       R"(        processorArchitecture="*" publicKeyToken="6595b64144ccf1df" language="*"/>)",
       R"(    </dependentAssembly>)",
       R"(  </dependency>)",
+      R"(  <application xmlns="urn:schemas-microsoft-com:asm.v3">)",
+      R"(    <windowsSettings>)",
+      R"(      <dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">true</dpiAware>)",
+      R"(      <dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">PerMonitorV2</dpiAwareness>)",
+      R"(    </windowsSettings>)",
+      R"(  </application>)",
       R"(</assembly>)",
   };
   std::string rc = "1 RT_MANIFEST\nBEGIN\n";
