@@ -2,8 +2,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -24,6 +22,7 @@
 #include "platform/text.h"
 #include "platform/stop_signal.h"
 #include "platform/terminal.h"
+#include "render/picture_options.h"
 #include "render/png_encoder.h"
 #include "render/recording_scan.h"
 #include "render/waterfall.h"
@@ -51,21 +50,6 @@ struct Settings {
   render::RenderOptions render;
   bool quiet = false;
 };
-
-// A whole number or a decimal number that is all of text.
-template <typename T>
-bool ParseAll(std::string_view text, T& value) {
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size();
-}
-
-// "-110:-40" -> a colour range with LOW below HIGH, and a width that is a finite number.
-bool ParseRange(std::string_view text, render::AmplitudeRange& range) {
-  const std::size_t colon = text.find(':');
-  return colon != std::string_view::npos && ParseAll(text.substr(0, colon), range.low) &&
-         ParseAll(text.substr(colon + 1), range.high) && std::isfinite(range.low) && std::isfinite(range.high) &&
-         range.low < range.high && std::isfinite(range.high - range.low);
-}
 
 // Parses the command line; a usage error has been printed when it returns nothing.
 std::optional<Settings> ParseCommandLine(int argc, char** argv, int& exitNow) {
@@ -133,7 +117,7 @@ std::optional<Settings> ParseCommandLine(int argc, char** argv, int& exitNow) {
   }
   if (!range.empty()) {
     render::AmplitudeRange fixed;
-    if (!ParseRange(range, fixed)) {
+    if (!render::ParseRange(range, fixed)) {
       PrintLine("--range " + DisplayPath(range) + ": give LOW:HIGH in the amplitude unit, LOW below HIGH, e.g. -110:-40");
       return std::nullopt;
     }

@@ -32,21 +32,28 @@ endif()
 
 # Programs the build runs on the build machine (the resource-script generator)
 # and the Linux programs the tests compare with, built by the host compiler in
-# a build folder of their own.
-include(ExternalProject)
-set(VLK_HOST_BIN ${PROJECT_BINARY_DIR}/host/bin)
+# a build folder of their own, or taken from another cross build's
+# (VLK_HOST_TOOLS, e.g. build-win/host/bin for the 32-bit build).
+set(VLK_HOST_TOOLS "" CACHE PATH "A folder with the host-built tools of another build, used instead of building them")
 set(vlk_host_programs vlkconv-rcgen vlk2csv vlk2png vlkgen)
-list(TRANSFORM vlk_host_programs PREPEND ${VLK_HOST_BIN}/ OUTPUT_VARIABLE vlk_host_files)
-ExternalProject_Add(vlk-host-tools
-  SOURCE_DIR ${PROJECT_SOURCE_DIR}
-  BINARY_DIR ${PROJECT_BINARY_DIR}/host
-  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DVLK_BUILD_UI=OFF -DVLK_BUILD_TESTS=OFF -DVLK_BUILD_BENCH=OFF
-             -DVLK_BUILD_MAN=OFF
-  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target ${vlk_host_programs}
-  BUILD_ALWAYS ON
-  BUILD_BYPRODUCTS ${vlk_host_files}
-  INSTALL_COMMAND ""
-  USES_TERMINAL_BUILD ON)
+if(VLK_HOST_TOOLS)
+  set(VLK_HOST_BIN ${VLK_HOST_TOOLS})
+  add_custom_target(vlk-host-tools)
+else()
+  include(ExternalProject)
+  set(VLK_HOST_BIN ${PROJECT_BINARY_DIR}/host/bin)
+  list(TRANSFORM vlk_host_programs PREPEND ${VLK_HOST_BIN}/ OUTPUT_VARIABLE vlk_host_files)
+  ExternalProject_Add(vlk-host-tools
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${PROJECT_BINARY_DIR}/host
+    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DVLK_BUILD_UI=OFF -DVLK_BUILD_TESTS=OFF -DVLK_BUILD_BENCH=OFF
+               -DVLK_BUILD_MAN=OFF
+    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target ${vlk_host_programs}
+    BUILD_ALWAYS ON
+    BUILD_BYPRODUCTS ${vlk_host_files}
+    INSTALL_COMMAND ""
+    USES_TERMINAL_BUILD ON)
+endif()
 
 enable_language(RC)
 

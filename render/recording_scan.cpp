@@ -44,7 +44,7 @@ std::error_code CountSweepsInSpan(RecordingIndex& index, const CsvOptions& windo
     if (InSpan(SweepTimeUs(time), window)) ++count;
   }
   if (index.CutBytes() > kTimeStampSize) {
-    std::vector<unsigned char> cut(index.CutBytes());
+    std::vector<unsigned char> cut(static_cast<std::size_t>(index.CutBytes()));  // less than one record
     if (const std::error_code ec = index.ReadCutSweep(cut)) return ec;
     const BandBins band = BinsInBand(index.Header().header, window);
     if (InSpan(SweepTimeUs(DecodeSweepTime(cut.data())), window) &&
@@ -79,7 +79,7 @@ RecordingScan ScanRecording(ByteSource& source, const ScanOptions& options) {
     // A cut last sweep without a bin of the band is left out.
     const std::uint64_t size = std::max<std::uint64_t>(*options.inputSize, kHeaderSize);
     const std::uint64_t cut = (size - kHeaderSize) % header.RecordSize();
-    if (cut > kTimeStampSize && PresentInBand(band, cut - kTimeStampSize) == 0) --*expected;
+    if (cut > kTimeStampSize && PresentInBand(band, static_cast<std::size_t>(cut - kTimeStampSize)) == 0) --*expected;
   }
   SweepGrid grid(scan.scale, options.reduction, band.count, options.width, options.height, expected);
 

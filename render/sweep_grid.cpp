@@ -1,6 +1,7 @@
 #include "render/sweep_grid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -79,6 +80,18 @@ std::uint64_t NearestRank(double p, std::uint64_t n) noexcept {
   return std::max<std::uint64_t>(1, n / kWhole * milli + (n % kWhole * milli + kWhole - 1) / kWhole);
 }
 
+// A key of each finite float, in the order of the values: the sign bit set for
+// the positive ones, all bits turned over for the negative ones.
+std::uint32_t OrderKey(float value) noexcept {
+  const auto bits = std::bit_cast<std::uint32_t>(value);
+  return bits & 0x80000000u ? ~bits : bits | 0x80000000u;
+}
+
+// The float of a key.
+float ValueOfKey(std::uint32_t key) noexcept {
+  return std::bit_cast<float>(key & 0x80000000u ? key & 0x7fffffffu : ~key);
+}
+
 }  // namespace
 
 std::vector<std::uint32_t> ColumnStarts(std::uint32_t bins, std::uint32_t columns) {
@@ -111,30 +124,53 @@ std::array<double, 2> Percentiles(const Waterfall& grid, double p, double q) {
     };
     return {at(p), at(q)};
   }
-  // A mean shows any value: select from a copy. A mean too faint for a double
-  // (minus infinity) takes the lowest colour whatever the range, so it is left out.
-  std::vector<float> values;
-  values.reserve(grid.means.size());
-  for (std::uint32_t y = 0; y < grid.rows; ++y) {
-    const float* row = grid.means.data() + std::size_t{y} * grid.columns;
-    const std::uint32_t shown = ShownColumns(grid, y);
-    for (std::uint32_t x = 0; x < shown; ++x) {
-      if (std::isfinite(row[x])) values.push_back(row[x]);
+  // A mean shows any value. Each finite value has a 32-bit key in the order of
+  // the values; counting the keys' high halves finds the half each rank falls
+  // in, and counting the low halves within those gives the key itself, without
+  // a copy of the values. A mean too faint for a double (minus infinity) takes
+  // the lowest colour whatever the range, so it is left out.
+  const auto forEachKey = [&](const auto& use) {
+    for (std::uint32_t y = 0; y < grid.rows; ++y) {
+      const float* row = grid.means.data() + std::size_t{y} * grid.columns;
+      const std::uint32_t shown = ShownColumns(grid, y);
+      for (std::uint32_t x = 0; x < shown; ++x) {
+        if (std::isfinite(row[x])) use(OrderKey(row[x]));
+      }
     }
-  }
-  if (values.empty()) return {kNone, kNone};
-  const auto nth = [&](double percentile) {
-    return values.begin() + static_cast<std::ptrdiff_t>(NearestRank(percentile, values.size()) - 1);
   };
-  const auto low = nth(p), high = nth(q);
-  std::nth_element(values.begin(), low, values.end());
-  // The values after low are the larger ones: the second selection needs only them.
-  if (high > low) {
-    std::nth_element(low + 1, high, values.end());
-  } else if (high < low) {
-    std::nth_element(values.begin(), high, low);
+  constexpr std::size_t kHalves = std::size_t{1} << 16;
+  std::vector<std::uint64_t> high(kHalves, 0);
+  std::uint64_t n = 0;
+  forEachKey([&](std::uint32_t key) { ++high[key >> 16]; });
+  for (const std::uint64_t c : high) n += c;
+  if (n == 0) return {kNone, kNone};
+  // The half that holds the k-th smallest key, and k counted from that half's first key.
+  struct Place {
+    std::uint32_t half;
+    std::uint64_t k;
+  };
+  const auto place = [](const std::vector<std::uint64_t>& counts, std::uint64_t k) {
+    std::uint32_t half = 0;
+    while (k > counts[half]) k -= counts[half++];
+    return Place{half, k};
+  };
+  const Place at[2] = {place(high, NearestRank(p, n)), place(high, NearestRank(q, n))};
+  std::vector<std::uint64_t> low[2] = {std::vector<std::uint64_t>(kHalves, 0), {}};
+  if (at[1].half != at[0].half) low[1].assign(kHalves, 0);
+  forEachKey([&](std::uint32_t key) {
+    const std::uint32_t half = key >> 16;
+    if (half == at[0].half) {
+      ++low[0][key & 0xffff];
+    } else if (half == at[1].half) {
+      ++low[1][key & 0xffff];
+    }
+  });
+  std::array<double, 2> result{};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const std::vector<std::uint64_t>& counts = at[i].half == at[0].half ? low[0] : low[1];
+    result[i] = ValueOfKey(at[i].half << 16 | place(counts, at[i].k).half);
   }
-  return {*low, *high};
+  return result;
 }
 
 SweepGrid::SweepGrid(const AmplitudeScale& scale, Reduction reduction, std::uint32_t bins,
@@ -224,7 +260,7 @@ void SweepGrid::FlushRow() {
     if (count == 0) continue;
     const double mean = sum / static_cast<double>(count);
     // Power so far below the scale's top that a double cannot hold it counts as none.
-    const float value = mean > 0 ? static_cast<float>(m_scale.Highest() + 10.0 * std::log10(mean)) : kNoPower;
+    const float value = MeanPowerValue(m_scale, mean);
     m_grid.means[base + x] = MeanOfMeans(m_grid.means[base + x], static_cast<double>(m_rowSweeps[y]), value,
                                          static_cast<double>(m_openSweeps));
   }

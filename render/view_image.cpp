@@ -262,7 +262,14 @@ IndexedImage DrawView(const ViewLayout& layout, const ViewGrid& grid, const Ampl
   const int plotWidth = static_cast<int>(layout.plotWidth), plotHeight = static_cast<int>(layout.plotHeight);
   const bool hasCells = grid.rows > 0 && grid.columns > 0;
 
-  DrawText(image, kMargin, kMargin + bold.ascent, Title(grid, labels, layout), FontStyle::Bold);
+  // A title wider than the window (a narrow window, a large DPI) ends in "..." rather than at the edge.
+  std::string title = Title(grid, labels, layout);
+  const int room = static_cast<int>(layout.width) - 2 * kMargin;
+  if (TextWidth(title, FontStyle::Bold) > room) {
+    while (!title.empty() && TextWidth(title + "...", FontStyle::Bold) > room) title.pop_back();
+    title += "...";
+  }
+  DrawText(image, kMargin, kMargin + bold.ascent, title, FontStyle::Bold);
   image.Outline(left, top, left + plotWidth, top + plotHeight, kBlack);
   if (!hasCells) {
     const std::string note = labels.header.binCount == 0 ? "No bins in this recording" : "No sweeps in this recording";

@@ -13,7 +13,6 @@
 namespace vlk::render {
 namespace {
 
-constexpr float kNoPower = -std::numeric_limits<float>::infinity();
 constexpr std::size_t kPieceBytes = 1u << 20;  // bytes read by position at a time
 
 // Folds n ranks into running maxima and minima: the loop the compiler turns into vector instructions.
@@ -169,7 +168,7 @@ float ViewGrid::Value(const AmplitudeScale& scale, Reduction reduction, std::uin
     case Reduction::Min: return scale.Value(minRank[i]);
     case Reduction::Mean:
       if (meanPower.empty()) return std::numeric_limits<float>::quiet_NaN();
-      return meanPower[i] > 0 ? static_cast<float>(scale.Highest() + 10.0 * std::log10(meanPower[i])) : kNoPower;
+      return MeanPowerValue(scale, meanPower[i]);
   }
   return std::numeric_limits<float>::quiet_NaN();
 }

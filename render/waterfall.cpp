@@ -1,7 +1,6 @@
 #include "render/waterfall.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "render/png_encoder.h"
@@ -63,17 +62,6 @@ RenderResult RenderWaterfall(ByteSource& source, const RenderOptions& options, s
   const std::size_t before = png.size();
   if ((result.error = EncodePng(image, png))) png.resize(before);
   return result;
-}
-
-bool ParseSize(std::string_view text, std::uint32_t& width, std::uint32_t& height) {
-  const std::size_t x = text.find_first_of("xX");
-  if (x == std::string_view::npos) return false;
-  const auto whole = [](std::string_view digits, std::uint32_t& value) {
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    return ec == std::errc() && end == digits.data() + digits.size();
-  };
-  return whole(text.substr(0, x), width) && whole(text.substr(x + 1), height) && width >= 1 && height >= 1 &&
-         width <= kMaxSide && height <= kMaxSide;
 }
 
 }  // namespace vlk::render

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -20,9 +19,6 @@ namespace vlk::render {
 
 // The largest plot area a rendering accepts, pixels a side.
 inline constexpr std::uint32_t kMaxSide = 8192;
-
-// A plot area's size from "WIDTHxHEIGHT" ("1200x800", x or X), each side a whole number 1 .. kMaxSide; false otherwise.
-bool ParseSize(std::string_view text, std::uint32_t& width, std::uint32_t& height);
 
 // Everything a rendering takes besides the recording.
 struct RenderOptions {

@@ -63,6 +63,7 @@ inline constexpr int IDS_VIEW_COPY_FAILED = 343;    // the clipboard did not tak
 inline constexpr int IDS_VIEW_PNG_NO_MIN = 344;     // a picture has no 最小
 inline constexpr int IDS_VIEW_PNG_WRITTEN = 345;    // the picture written (%1 the file, %2 x %3 its pixels)
 inline constexpr int IDS_VIEW_MARKERS_FULL = 346;   // a marker past the most a view holds (%1 the most)
+inline constexpr int IDS_VIEW_LEVELS = 360;         // 表示レベル…
 
 namespace vlk::resources {
 
@@ -73,7 +74,7 @@ inline constexpr std::array<int, 8> kStringIds{
 };
 
 // Every string resource id of the viewer, in the order of the table.
-inline constexpr std::array<int, 46> kViewerStringIds{
+inline constexpr std::array<int, 47> kViewerStringIds{
     IDS_VIEW_MENU_FILE, IDS_VIEW_OPEN,      IDS_VIEW_CLOSE,      IDS_VIEW_EXIT,       IDS_VIEW_MENU_VIEW,
     IDS_VIEW_WHOLE,     IDS_VIEW_ZOOM_IN,   IDS_VIEW_ZOOM_OUT,   IDS_VIEW_BACK,       IDS_VIEW_FOLLOW_END,
     IDS_VIEW_AUTO_LEVELS, IDS_VIEW_VIRIDIS, IDS_VIEW_INFERNO,    IDS_VIEW_GRAY,       IDS_VIEW_MAX,
@@ -82,8 +83,8 @@ inline constexpr std::array<int, 46> kViewerStringIds{
     IDS_VIEW_MANY_FILES, IDS_VIEW_USAGE,    IDS_VIEW_FOLLOWING,  IDS_VIEW_READ_FAILED, IDS_VIEW_SIDE_PLOTS,
     IDS_VIEW_MENU_EDIT, IDS_VIEW_COPY,      IDS_VIEW_SELECT_VIEW, IDS_VIEW_CLEAR_SELECTION, IDS_VIEW_SELECTION,
     IDS_VIEW_COPY_TOO_MANY, IDS_VIEW_COPY_NOTHING, IDS_VIEW_COPY_FAILED, IDS_VIEW_EXPORT_CSV,
-    IDS_VIEW_EXPORT_PNG, IDS_VIEW_PNG_NO_MIN,  IDS_VIEW_PNG_WRITTEN, IDS_VIEW_ADD_MARKER, IDS_VIEW_DELETE_MARKER,
-    IDS_VIEW_CLEAR_MARKERS, IDS_VIEW_MARKERS_FULL,
+    IDS_VIEW_EXPORT_PNG, IDS_VIEW_PNG_NO_MIN,  IDS_VIEW_PNG_WRITTEN, IDS_VIEW_LEVELS, IDS_VIEW_ADD_MARKER,
+    IDS_VIEW_DELETE_MARKER, IDS_VIEW_CLEAR_MARKERS, IDS_VIEW_MARKERS_FULL,
 };
 
 // The text of a string resource; empty for an unknown id.
@@ -178,7 +179,7 @@ constexpr std::string_view LoadString(int id) noexcept {
              "Home: 全体　Backspace: 戻る　End: 末尾を追う\n"
              "S: カーソルの行のスペクトル(下)と列の時間変化(右)\n"
              "M: カーソルのセルにマーカー(8個まで、表に1番との差)　Delete: カーソルの下のマーカーを削除\n"
-             "カラーバーの上端・下端をドラッグ: 表示レベルの変更(A: 自動に戻す)\n\n"
+             "カラーバーの上端・下端をドラッグ: 表示レベルの変更(L: 数値で入力、A: 自動に戻す)\n\n"
              "ファイルは読むだけで、書き換えません。";
     case IDS_VIEW_MANY_FILES:
       return "vlkview で一度に開けるVLKファイルは1つだけです(%1 個のファイルが渡されました)。";
@@ -203,6 +204,8 @@ constexpr std::string_view LoadString(int id) noexcept {
       return "画像に書き出せるのは最大と平均の表示です(vlk2png と同じ)。表示 → 最大 または 平均 を選んでください。";
     case IDS_VIEW_PNG_WRITTEN:
       return "%1 に書き出しました(%2 × %3 ピクセル)。";
+    case IDS_VIEW_LEVELS:
+      return "表示レベル…";
     case IDS_VIEW_ADD_MARKER:
       return "マーカーを追加";
     case IDS_VIEW_DELETE_MARKER:

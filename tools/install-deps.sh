@@ -9,11 +9,12 @@ ui=(qt6-base-dev qt6-qpa-plugins fonts-ipafont-gothic qt6-translations-l10n)
 test=(libgtest-dev libgmock-dev clang libclang-rt-14-dev desktop-file-utils libstb-dev fonts-dejavu-core shared-mime-info libxml2-utils
       man-db groff-base xvfb xdotool imagemagick openbox x11-utils)
 bench=(libbenchmark-dev time)
-# The Windows cross build (with the host compiler for the tools it runs, and
-# GoogleTest from its Debian sources), Wine to test it, and a virtual display,
-# keyboard driver, screenshots and the dialog's Japanese font for the dialog's test.
-windows=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev libstb-dev g++ cmake ninja-build libcli11-dev googletest wine wine64
-         xvfb xdotool imagemagick fonts-ipafont-gothic)
+# The Windows cross builds, 64-bit and 32-bit (with the host compiler for the tools it runs,
+# and GoogleTest from its Debian sources), makensis for the setups, Wine to test them, and a
+# virtual display, keyboard driver, screenshots and the dialog's Japanese font for the
+# dialog's test.
+windows=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix nsis libz-mingw-w64-dev libstb-dev g++ cmake
+         ninja-build libcli11-dev googletest wine wine64 xvfb xdotool imagemagick fonts-ipafont-gothic)
 
 want=()
 for group in "${@:-all}"; do

@@ -3,17 +3,18 @@
 # runs them under Wine in a fresh prefix of the build's own: the suites of the
 # conversion, the file layer, the application layer, vlk2csv, vlkgen and the
 # reliability checks, and the comparison of the Linux and the Windows programs
-# byte for byte, and the dialog vlkconv.exe and the viewer vlkview.exe on a
-# virtual display (tools/test-windows-dialog.sh, tools/test-windows-viewer.sh).
-# As root (as in CI) a small full tmpfs is lent to Wine as drive X:, so that a
-# full disk is met for real.
+# byte for byte, the dialog vlkconv.exe and the viewer vlkview.exe on a
+# virtual display (tools/test-windows-dialog.sh, tools/test-windows-viewer.sh),
+# and the setup, its file type and its uninstaller in a prefix of their own
+# (tools/test-windows-setup.sh). As root (as in CI) a small full tmpfs is lent
+# to Wine as drive X:, so that a full disk is met for real.
 # Usage: tools/test-windows.sh [BUILD_DIR]     (default build-win)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-win}
 jobs=${JOBS:-2}
 
-for tool in x86_64-w64-mingw32-g++-posix wine; do
+for tool in x86_64-w64-mingw32-g++-posix wine makensis; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "test-windows: $tool is missing (tools/install-deps.sh windows installs it)" >&2
     exit 1
@@ -23,6 +24,7 @@ done
 cmake -S . -B "$build" -G Ninja --toolchain cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVLK_BUILD_TESTS=ON >/dev/null
 cmake --build "$build" -j "$jobs"
+cmake --build "$build" -j "$jobs" --target windows-dist
 
 build=$(cd "$build" && pwd)
 export WINEPREFIX=$build/wine WINEDEBUG=-all
@@ -65,3 +67,8 @@ echo "test-windows: the Windows tests took $(( $(date +%s) - start )) s under Wi
 # The dialog and the viewer, driven by keyboard on a virtual display of their own.
 tools/test-windows-dialog.sh "$build"
 tools/test-windows-viewer.sh "$build"
+
+# The setup: installed, used through its file type, uninstalled.
+start=$(date +%s)
+tools/test-windows-setup.sh "$build"
+echo "test-windows: the setup's test took $(( $(date +%s) - start )) s"

@@ -4,7 +4,12 @@
 # fonts, waits bounded generously, windows found by title, keys sent to them.
 # The sourcing script sets `tag` (its name in messages), `build` (the build
 # folder), `out` (a fresh folder for its files) and `app_log` (the program's
-# output, shown when a check fails), and keeps the program's id in `app_pid`.
+# output, shown when a check fails), and keeps the program's id in `app_pid`;
+# it may set `wine_prefix` (a prefix other than the build's) and `screen_dpi`
+# (the screen's DPI, 96 unless set).
+
+# shellcheck source=tests/support/virtual_display.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../tests/support/virtual_display.sh"
 
 # Every wait is bounded this generously, so only a hang fails it; nothing is timed.
 wait_seconds=${VLK_DIALOG_WAIT:-120}
@@ -58,23 +63,13 @@ start_display_and_wine() {
   for tool in Xvfb xdotool import wine wineserver iconv; do
     command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing (tools/install-deps.sh windows installs it)"
   done
-  export WINEPREFIX=$build/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # No Mono or Gecko; no menus or file types of the desktop around Wine (winemenubuilder).
+  export WINEPREFIX=${wine_prefix:-$build/wine} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   trap cleanup EXIT
 
-  # A display nobody uses: the first number without a lock file or socket.
-  local display= n
-  for n in $(seq 90 199); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-      display=$n
-      break
-    fi
-  done
-  [ -n "$display" ] || fail "no free X display number in 90..199"
-  Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY=":$display"
-  wait_until xdotool getdisplaygeometry || fail "Xvfb did not start on :$display (see $out/xvfb.log)"
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb on :$display ended at once (see $out/xvfb.log)"
+  start_virtual_display 1024x768x24 "$out/xvfb.log" || fail "Xvfb did not start (see $out/xvfb.log)"
+  wait_until xdotool getdisplaygeometry || fail "Xvfb did not start on $DISPLAY (see $out/xvfb.log)"
+  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb on $DISPLAY ended at once (see $out/xvfb.log)"
 
   local start=$SECONDS
   # The prefix's server may have been started without a display (the test
@@ -87,15 +82,18 @@ start_display_and_wine() {
     wineserver -w
   fi
   # The dialog font and its relatives as the IPA fonts, which are installed;
-  # Wine draws the title bars itself, as there is no window manager. regedit
-  # keeps the full-width names, which "wine reg add" mangles.
+  # Wine draws the title bars itself, as there is no window manager; the
+  # screen's DPI (LogPixels) when not 96. regedit keeps the full-width names,
+  # which "wine reg add" mangles.
+  local dpi=${screen_dpi:-96} dpi_value=()
+  [ "$dpi" -eq 96 ] || dpi_value=('[HKEY_CURRENT_USER\Control Panel\Desktop]' "\"LogPixels\"=dword:$(printf '%08x' "$dpi")" '')
   if ! grep -q '^"MS UI Gothic"="IPAPGothic"' "$WINEPREFIX/user.reg" 2>/dev/null; then
     {
       printf '\xff\xfe'
       printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
         '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' \
         '"ＭＳ Ｐゴシック"="IPAPGothic"' '"ＭＳ ゴシック"="IPAGothic"' '"MS UI Gothic"="IPAPGothic"' '' \
-        '[HKEY_CURRENT_USER\Software\Wine\X11 Driver]' '"Decorated"="N"' '' | iconv -f UTF-8 -t UTF-16LE
+        '[HKEY_CURRENT_USER\Software\Wine\X11 Driver]' '"Decorated"="N"' '' "${dpi_value[@]}" | iconv -f UTF-8 -t UTF-16LE
     } >"$out/wine-fonts.reg"
     wine regedit /S "Z:${out//\//\\}\\wine-fonts.reg" >>"$out/wineboot.log" 2>&1
     wineserver -w

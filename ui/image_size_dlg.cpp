@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/messages.h"
+#include "render/picture_options.h"
 #include "render/waterfall.h"
 #include "ui/resources/export_dialog.h"
 

@@ -19,6 +19,7 @@
 #include "ui/image_size_dlg.h"
 #include "ui/output_file_dialog.h"
 #include "ui/progress_dlg.h"
+#include "ui/levels_dlg.h"
 #include "ui/resources/dialog_template.h"
 #include "ui/resources/viewer_menu.h"
 
@@ -57,6 +58,7 @@ const FrameMapEntry CViewerFrame::messageMap[] = {
     {FrameEvent::Command, ID_VIEW_BACK, AfxFrameHandler(&CViewerFrame::OnViewBack)},
     {FrameEvent::Command, ID_VIEW_FOLLOW_END, AfxFrameHandler(&CViewerFrame::OnViewFollowEnd)},
     {FrameEvent::Command, ID_VIEW_AUTO_LEVELS, AfxFrameHandler(&CViewerFrame::OnViewAutoLevels)},
+    {FrameEvent::Command, ID_VIEW_LEVELS, AfxFrameHandler(&CViewerFrame::OnViewLevels)},
     {FrameEvent::Command, ID_VIEW_SIDE_PLOTS, AfxFrameHandler(&CViewerFrame::OnViewSidePlots)},
     {FrameEvent::Command, ID_VIEW_VIRIDIS, AfxFrameHandler(&CViewerFrame::OnViewViridis)},
     {FrameEvent::Command, ID_VIEW_INFERNO, AfxFrameHandler(&CViewerFrame::OnViewInferno)},
@@ -251,6 +253,11 @@ void CViewerFrame::OnViewFollowEnd() {
 }
 
 void CViewerFrame::OnViewAutoLevels() { m_view.AutoLevels(); }
+
+void CViewerFrame::OnViewLevels() {
+  CLevelsDlg dialog(m_view.Range(), this);
+  if (dialog.DoModal() == kIdOk) m_view.SetLevels(dialog.Range());
+}
 
 void CViewerFrame::OnViewSidePlots() {
   m_view.SetSidePlots(!m_view.HasSidePlots());

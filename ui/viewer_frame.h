@@ -48,6 +48,8 @@ class CViewerFrame : public CFrameWnd {
   void OnViewBack();
   void OnViewFollowEnd();
   void OnViewAutoLevels();
+  // L: the levels typed in a small dialog.
+  void OnViewLevels();
   void OnViewSidePlots();
   void OnViewViridis();
   void OnViewInferno();

@@ -83,6 +83,11 @@ void CWaterfallView::AutoLevels() {
   Repaint();
 }
 
+void CWaterfallView::SetLevels(const render::AmplitudeRange& range) {
+  m_manualRange = range;
+  Repaint();
+}
+
 void CWaterfallView::SetColormap(render::Colormap colormap) {
   m_colormap = colormap;
   Repaint();

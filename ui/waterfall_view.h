@@ -46,6 +46,8 @@ class CWaterfallView : public CView {
   bool IsFollowingEnd() const noexcept { return m_followEnd; }
   // Levels from the cells shown again.
   void AutoLevels();
+  // Fixes the levels at range, as a drag on the colour bar does.
+  void SetLevels(const render::AmplitudeRange& range);
   // Shows the spectrum of the row and the history of the column under the cursor beside the plot (S), or not.
   void SetSidePlots(bool show);
   bool HasSidePlots() const noexcept { return m_sidePlots; }

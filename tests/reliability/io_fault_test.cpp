@@ -245,7 +245,7 @@ TEST(IoFaultsBehind, EveryFaultOfAWriteBehindIsReportedOnceForTheOutput) {
     std::thread reader([&] {
       const int fd = ::open(out.c_str(), O_RDONLY | O_CLOEXEC);
       char buffer[65536];
-      for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) received.append(buffer, n);
+      for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<std::size_t>(n));
       if (fd >= 0) ::close(fd);
     });
     ConversionResult result = RunConversion(in, out, host);

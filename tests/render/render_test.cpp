@@ -219,6 +219,15 @@ TEST(Percentiles, MatchASortedCopyOfTheValuesShown) {
                                                         static_cast<std::uint32_t>(scale.step), r)));
       }
       std::sort(sorted.begin(), sorted.end());
+      // The cells' own values, exactly: the selection neither rounds nor loses one.
+      std::vector<float> cells;
+      for (std::uint32_t y = 0; y < scan.waterfall.rows; ++y) {
+        for (std::uint32_t x = 0; x < scan.waterfall.columns; ++x) {
+          if (std::isfinite(scan.waterfall.At(y, x))) cells.push_back(scan.waterfall.At(y, x));
+        }
+      }
+      std::sort(cells.begin(), cells.end());
+      ASSERT_EQ(cells.size(), sorted.size());
       for (const double p : {0.0, 1.0, 10.0, 50.0, 99.0, 99.5, 99.99, 100.0}) {
         SCOPED_TRACE(p);
         const auto milli = static_cast<std::uint64_t>(std::llround(p * 1000));
@@ -228,6 +237,8 @@ TEST(Percentiles, MatchASortedCopyOfTheValuesShown) {
         EXPECT_NEAR(low, sorted[k - 1], std::fabs(sorted[k - 1]) * 1e-6);
         const std::uint64_t kHigh = std::max<std::uint64_t>(1, ((100000 - milli) * sorted.size() + 99999) / 100000);
         EXPECT_NEAR(high, sorted[kHigh - 1], std::fabs(sorted[kHigh - 1]) * 1e-6);
+        EXPECT_EQ(low, cells[k - 1]);
+        EXPECT_EQ(high, cells[kHigh - 1]);
       }
     }
   }
@@ -756,14 +767,18 @@ TEST(RenderWaterfall, RefusedOrUnreadableRecordingsMakeNoPng) {
        Reduction::Min},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FailingSource source(c.bytes, std::min(c.failAt, c.bytes.size() + 1));
-    std::vector<unsigned char> png = {'o', 'l', 'd'};
-    RenderOptions options;
-    options.reduction = c.reduction;
-    const RenderResult result = RenderWaterfall(source, options, png);
-    EXPECT_EQ(result.error, c.error);
-    EXPECT_EQ(png, (std::vector<unsigned char>{'o', 'l', 'd'}));
+    // Of known size or not (rows fixed in advance or merged as they fill), the outcome is the same.
+    for (const bool knownSize : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (knownSize ? ", size known" : ""));
+      FailingSource source(c.bytes, std::min(c.failAt, c.bytes.size() + 1));
+      std::vector<unsigned char> png = {'o', 'l', 'd'};
+      RenderOptions options;
+      options.reduction = c.reduction;
+      if (knownSize) options.inputSize = c.bytes.size();
+      const RenderResult result = RenderWaterfall(source, options, png);
+      EXPECT_EQ(result.error, c.error);
+      EXPECT_EQ(png, (std::vector<unsigned char>{'o', 'l', 'd'}));
+    }
   }
 }
 

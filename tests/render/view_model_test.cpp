@@ -394,6 +394,31 @@ TEST(ViewModelTest, PictureCellsAreBlocksOfWholePixels) {
   }
 }
 
+// A window too narrow for the title: it ends in "..." inside the picture, never at its edge.
+TEST(ViewModelTest, ATitleWiderThanTheWindowEndsInsideIt) {
+  const std::vector<unsigned char> bytes = RandomRecording(64, 50);
+  MemorySource source(bytes);
+  RecordingIndex index(source);
+  const AmplitudeScale scale(index.Header().header.ampOffset, index.Header().header.ampRes);
+  for (const std::uint32_t width : {260u, 400u, 1200u}) {
+    SCOPED_TRACE(width);
+    const ViewLayout frame = LayOutView(width, 300);
+    ViewGrid grid;
+    ASSERT_FALSE(FoldExact(index, scale, {0, 50, 0, 64}, frame.plotWidth, frame.plotHeight, false, grid));
+    const ViewLayout layout = FitLayoutToGrid(frame, grid);
+    ViewLabels labels{"a-rather-long-recording-name-of-a-station.vlk", index.Header().header, 50, Reduction::Max};
+    std::vector<std::int64_t> times;
+    std::int64_t last = 0;
+    ASSERT_FALSE(PixelRowTimes(index, grid.rect, grid.rows, times, last));
+    const IndexedImage image = DrawView(layout, grid, scale, {-110, -10}, Colormap::Gray, labels, times, last);
+    // The title's rows: nothing drawn in the right-hand margin.
+    const std::uint32_t margin = 8;
+    for (std::uint32_t y = 0; y < static_cast<std::uint32_t>(layout.plotTop) / 2; ++y) {
+      for (std::uint32_t x = image.width - margin; x < image.width; ++x) ASSERT_EQ(image.At(x, y), image.At(0, 0)) << x << "," << y;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vlk::render
 

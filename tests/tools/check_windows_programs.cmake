@@ -1,7 +1,8 @@
 # Checks Windows executables: every DLL they import is part of Windows (the
 # C++ runtime and the threads library are linked in), and their resources hold
 # the version record 1.0.0.1 and the icon; the dialog vlkconv.exe also its
-# dialog templates and its manifest, the viewer vlkview.exe its manifest.
+# dialog templates and its manifest, the viewer vlkview.exe its manifest (both:
+# common controls 6, per-monitor DPI awareness).
 # Usage: cmake -DOBJDUMP=... -DWINDRES=... -DPROGRAMS="a.exe;b.exe" -P check_windows_programs.cmake
 cmake_minimum_required(VERSION 3.22)
 set(system_dlls ADVAPI32 COMCTL32 COMDLG32 GDI32 KERNEL32 MSVCRT OLE32 SHELL32 USER32 UXTHEME VERSION WS2_32)
@@ -31,11 +32,13 @@ foreach(program ${PROGRAMS})
   set(expectations "FILEVERSION 1, 0, 0, 1" "PRODUCTVERSION 1, 0, 0, 1" "\"FileVersion\", \"1, 0, 0, 1\""
                    "128 14 /* RT_GROUP_ICON */")
   if(name STREQUAL "vlkconv.exe")
-    # The dialog's windows are made from these templates, and the manifest asks for the common controls 6.
-    list(APPEND expectations "102 DIALOGEX" "103 DIALOGEX" "1 24 /* RT_MANIFEST */" "Microsoft.Windows.Common-Controls")
+    # The dialog's windows are made from these templates, and the manifest asks for the common
+    # controls 6 and for per-monitor DPI awareness.
+    list(APPEND expectations "102 DIALOGEX" "103 DIALOGEX" "1 24 /* RT_MANIFEST */" "Microsoft.Windows.Common-Controls"
+                             "PerMonitorV2")
   elseif(name STREQUAL "vlkview.exe")
-    # The status bar is a common control of version 6, too.
-    list(APPEND expectations "1 24 /* RT_MANIFEST */" "Microsoft.Windows.Common-Controls")
+    # The status bar is a common control of version 6, too; the frame follows the window's DPI.
+    list(APPEND expectations "1 24 /* RT_MANIFEST */" "Microsoft.Windows.Common-Controls" "PerMonitorV2")
   endif()
   foreach(expected ${expectations})
     string(FIND "${rc}" "${expected}" at)

@@ -8,6 +8,8 @@
 # Exits 77 (skipped) when Xvfb, xdotool or ImageMagick is missing.
 # Usage: tests/ui/progress_on_screen.sh BIN_DIR WORK_DIR   (BIN_DIR holds vlkconv, vlkgen, vlk2csv)
 set -euo pipefail
+# shellcheck source=tests/support/virtual_display.sh
+. "$(dirname "$0")/../support/virtual_display.sh"
 bin=$(cd "${1:?usage: progress_on_screen.sh BIN_DIR WORK_DIR}" && pwd)
 work=${2:?usage: progress_on_screen.sh BIN_DIR WORK_DIR}
 # Each wait is bounded; the checks retry within these, so only a fault fails.
@@ -63,22 +65,12 @@ wait_until() {
 dialog_windows() { xdotool search --onlyvisible --name '^vlkconv$' 2>/dev/null || true; }
 window_count_is() { [ "$(dialog_windows | grep -c .)" -eq "$1" ]; }
 
-# A display nobody uses: the first number without a lock file or socket.
-display=
-for n in $(seq 140 239); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-    display=$n
-    break
-  fi
-done
-[ -n "$display" ] || fail "no free X display number in 140..239"
 # -noreset: the server would otherwise start afresh, refusing connections for
 # a moment, each time its last client (a probe of xdotool) goes.
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+start_virtual_display 1024x768x24 "$work/xvfb.log" -noreset || fail "Xvfb did not start (see $work/xvfb.log)"
+export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
-wait_until xdotool getdisplaygeometry || fail "Xvfb did not start on :$display (see $work/xvfb.log)"
+wait_until xdotool getdisplaygeometry || fail "Xvfb did not start on $DISPLAY (see $work/xvfb.log)"
 
 # A recording of 64 GiB of zero sweeps that takes no room (a sparse file): its
 # conversion outlasts the looking on any machine, and Esc ends it.

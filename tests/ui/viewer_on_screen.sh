@@ -9,6 +9,8 @@
 # Exits 77 (skipped) when Xvfb, xdotool or ImageMagick is missing.
 # Usage: tests/ui/viewer_on_screen.sh BIN_DIR WORK_DIR   (BIN_DIR holds vlkview, vlkgen and vlk2csv)
 set -euo pipefail
+# shellcheck source=tests/support/virtual_display.sh
+. "$(dirname "$0")/../support/virtual_display.sh"
 bin=$(cd "${1:?usage: viewer_on_screen.sh BIN_DIR WORK_DIR}" && pwd)
 work=${2:?usage: viewer_on_screen.sh BIN_DIR WORK_DIR}
 start_wait=15  # seconds for Xvfb, the window, a paint or the end of the program
@@ -52,17 +54,8 @@ wait_until() {
   done
 }
 
-display=
-for n in $(seq 240 339); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-    display=$n
-    break
-  fi
-done
-[ -n "$display" ] || fail "no free X display number in 240..339"
-Xvfb ":$display" -screen 0 1280x900x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+start_virtual_display 1280x900x24 "$work/xvfb.log" -noreset || fail "Xvfb did not start (see $work/xvfb.log)"
+export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 wait_until xdotool getmouselocation || fail "Xvfb did not start"
 if command -v openbox >/dev/null 2>&1; then

@@ -111,7 +111,7 @@ struct SaveWatch {
   ~SaveWatch() { *alive = false; }
 };
 
-// Acts on the next dialog titled title (the CSV export's by default) as a user does, and keeps its summary.
+// Acts on the next export dialog (titled "CSVに書き出し", or another title) as a user does, and keeps its summary.
 struct ExportWatch {
   explicit ExportWatch(std::function<void(QDialog*)> act, QString dialogTitle = QStringLiteral("CSVに書き出し"))
       : action(std::move(act)), title(std::move(dialogTitle)) {}
@@ -602,6 +602,43 @@ class ViewerTest : public QObject {
     QTest::mouseRelease(View(), Qt::LeftButton, Qt::NoModifier, top + QPoint(0, static_cast<int>(layout.plotHeight / 4)));
     QVERIFY(m_frame->m_view.Range().high < automatic.high - 1);
     QCOMPARE(m_frame->m_view.Range().low, automatic.low);
+    QTest::keyClick(View(), Qt::Key_A);
+    QCOMPARE(m_frame->m_view.Range().high, automatic.high);
+
+    // L: the levels typed. Values that make no range are refused in the dialog, which stays.
+    struct Typed {
+      const char* low;
+      const char* high;
+      bool taken;
+    };
+    for (const Typed& t : {Typed{"-100", "x", false}, Typed{"-40", "-100", false}, Typed{"-40", "-40", false},
+                           Typed{"-110.5", "-60", true}}) {
+      QString note;
+      bool stayed = false;
+      ExportWatch levels{[&](QDialog* dialog) {
+                           const auto edits = dialog->findChildren<QLineEdit*>();
+                           QCOMPARE(edits.size(), 2);
+                           edits[0]->setText(QString::fromUtf8(t.low));
+                           edits[1]->setText(QString::fromUtf8(t.high));
+                           QTest::keyClick(edits[1], Qt::Key_Return);
+                           stayed = dialog->isVisible();
+                           for (QLabel* label : dialog->findChildren<QLabel*>()) {
+                             if (label->text().contains(QStringLiteral("下端と上端"))) note = label->text();
+                           }
+                           if (stayed) QTest::keyClick(dialog, Qt::Key_Escape);
+                         },
+                         QStringLiteral("表示レベル")};
+      levels.Arm();
+      m_frame->SendCommand(ID_VIEW_LEVELS);
+      QCOMPARE(levels.count, 1);
+      QCOMPARE(stayed, !t.taken);
+      QCOMPARE(note.isEmpty(), t.taken);
+    }
+    QCOMPARE(m_frame->m_view.Range().low, -110.5);
+    QCOMPARE(m_frame->m_view.Range().high, -60.0);
+    // The window is active again once the dialog is gone.
+    Window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Window()));
     QTest::keyClick(View(), Qt::Key_A);
     QCOMPARE(m_frame->m_view.Range().high, automatic.high);
 

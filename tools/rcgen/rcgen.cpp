@@ -13,6 +13,7 @@
 
 #include "ui/resources/dialog_template.h"
 #include "ui/resources/export_dialog.h"
+#include "ui/resources/levels_dialog.h"
 #include "resources/string_table.h"
 #include "resources/version.h"
 
@@ -192,8 +193,13 @@ std::string VersionScript(const ProgramNames& names) {
   return rc;
 }
 
-// The application manifest of the programs with windows: version 6 of the common controls,
-// which draw in the system's visual style and animate the busy progress bar.
+// The application manifest of the programs with windows: version 6 of the common
+// controls, which draw in the system's visual style and animate the busy progress
+// bar, and per-monitor (v2) DPI awareness: the dialog manager lays the dialogs out
+// from their dialog units in a font made for the screen's DPI, and lays them out
+// again when a window moves to a screen of another DPI (the frame windows follow
+// the DPI themselves). Windows before 10 (1703) keep the programs at the system's
+// DPI ("true").
 std::string ManifestScript() {
   const char* const lines[] = {
       R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)",
@@ -204,6 +210,12 @@ std::string ManifestScript() {
       R"(        processorArchitecture="*" publicKeyToken="6595b64144ccf1df" language="*"/>)",
       R"(    </dependentAssembly>)",
       R"(  </dependency>)",
+      R"(  <application xmlns="urn:schemas-microsoft-com:asm.v3">)",
+      R"(    <windowsSettings>)",
+      R"(      <dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">true</dpiAware>)",
+      R"(      <dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">PerMonitorV2</dpiAwareness>)",
+      R"(    </windowsSettings>)",
+      R"(  </application>)",
       R"(</assembly>)",
   };
   std::string rc = "1 RT_MANIFEST\nBEGIN\n";
@@ -262,17 +274,19 @@ int main(int argc, char* argv[]) {
       if (names.internalName == argv[3]) rc = ProgramScript(names, argv[2], false);
     }
     if (kViewerNames.internalName == argv[3]) {
-      // The viewer's dialogs: the progress window of its exports, the CSV export and the picture's size.
+      // The viewer's dialogs: the progress window of its exports, the CSV export, the picture's size and the levels.
       rc = ProgramScript(kViewerNames, argv[2], true);
       for (const auto& [name, value] : kIds) {
         if (value != IDI_CONVERTER) rc += "#define " + std::string(name) + " " + std::to_string(value) + "\n";
       }
       rc += "#define IDD_EXPORT_CSV " + std::to_string(IDD_EXPORT_CSV) + "\n";
       rc += "#define IDD_IMAGE_SIZE " + std::to_string(IDD_IMAGE_SIZE) + "\n";
+      rc += "#define IDD_LEVELS " + std::to_string(IDD_LEVELS) + "\n";
       rc += "#ifndef IDC_STATIC\n#define IDC_STATIC (-1)\n#endif\n\n";
       rc += DialogScript("IDD_PROGRESS", kProgressDialog);
       rc += DialogScript("IDD_EXPORT_CSV", kExportCsvDialog);
       rc += DialogScript("IDD_IMAGE_SIZE", kImageSizeDialog);
+      rc += DialogScript("IDD_LEVELS", kLevelsDialog);
     }
     if (rc.empty()) {
       std::cerr << "vlkconv-rcgen: no resources known for " << argv[3] << "\n";

@@ -18,6 +18,7 @@ inline constexpr int ID_VIEW_ZOOM_OUT = 0x8003;
 inline constexpr int ID_VIEW_BACK = 0x8004;
 inline constexpr int ID_VIEW_FOLLOW_END = 0x8005;
 inline constexpr int ID_VIEW_AUTO_LEVELS = 0x8006;
+inline constexpr int ID_VIEW_LEVELS = 0x8008;
 inline constexpr int ID_VIEW_SIDE_PLOTS = 0x8007;
 inline constexpr int ID_VIEW_VIRIDIS = 0x8010;  // the three colour tables, in this order
 inline constexpr int ID_VIEW_INFERNO = 0x8011;
@@ -47,7 +48,7 @@ inline constexpr std::array<MenuItemTemplate, 7> kViewerFileMenu{{
     {ID_APP_EXIT, LoadString(IDS_VIEW_EXIT), "Ctrl+Q", 0},
 }};
 
-inline constexpr std::array<MenuItemTemplate, 16> kViewerViewMenu{{
+inline constexpr std::array<MenuItemTemplate, 17> kViewerViewMenu{{
     {ID_VIEW_WHOLE, LoadString(IDS_VIEW_WHOLE), "Home", 0},
     {ID_VIEW_ZOOM_IN, LoadString(IDS_VIEW_ZOOM_IN), "+|=|Ctrl++", 0},
     {ID_VIEW_ZOOM_OUT, LoadString(IDS_VIEW_ZOOM_OUT), "-|Ctrl+-", 0},
@@ -63,6 +64,7 @@ inline constexpr std::array<MenuItemTemplate, 16> kViewerViewMenu{{
     {ID_VIEW_MEAN, LoadString(IDS_VIEW_MEAN), "", kMenuRadio},
     {ID_VIEW_MIN, LoadString(IDS_VIEW_MIN), "", kMenuRadio},
     {0, {}, {}, kMenuSeparator},
+    {ID_VIEW_LEVELS, LoadString(IDS_VIEW_LEVELS), "L", 0},
     {ID_VIEW_AUTO_LEVELS, LoadString(IDS_VIEW_AUTO_LEVELS), "A", 0},
 }};
 

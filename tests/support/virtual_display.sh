@@ -1,0 +1,25 @@
+# A virtual X display of a test's own (sourced by the scripts that look at
+# windows). Xvfb picks a free display number itself (-displayfd) and says it
+# once it takes connections, so tests started side by side never race for one.
+
+# Starts Xvfb with a screen of GEOMETRY (WxHxDEPTH) and its messages in LOG;
+# sets DISPLAY and xvfb_pid. False when it does not start within 60 s.
+# Usage: start_virtual_display GEOMETRY LOG [XVFB_OPTION...]
+start_virtual_display() {
+  local geometry=$1 log=$2 number_file deadline
+  shift 2
+  number_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp "$@" 3>"$number_file" >"$log" 2>&1 &
+  xvfb_pid=$!
+  deadline=$((SECONDS + 60))
+  until grep -q '^[0-9]' "$number_file"; do
+    if ! kill -0 "$xvfb_pid" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
+      rm -f "$number_file"
+      return 1
+    fi
+    sleep 0.1
+  done
+  DISPLAY=":$(head -n 1 "$number_file")"
+  export DISPLAY
+  rm -f "$number_file"
+}
