@@ -79,40 +79,39 @@ wait_until painted whole || fail "the waterfall is not painted (colours: $(colou
 
 # The picture's own title says what is in view: zooming in changes it.
 xdotool windowactivate --sync "$window" >/dev/null 2>&1 || xdotool windowfocus "$window" >/dev/null 2>&1 || true
+# Each step waits for what it changes on the screen, however loaded the machine.
+# (The middle of the screen as capture $1 differs from capture $2.)
+differs() { colours "$1" >/dev/null && ! compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>/dev/null; }
+active_is() { [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "$1" ]; }
 xdotool mousemove 600 400 click 4 click 4 click 4 >/dev/null
-sleep 1
-import -window root "$work/zoomed.png"
+wait_until differs zoomed whole || fail "the wheel changed nothing on the screen"
 xdotool key Home >/dev/null
-sleep 0.5
-import -window root "$work/home.png"
-if compare -metric AE "$work/zoomed.png" "$work/home.png" null: 2>/dev/null; then
-  fail "the wheel and Home show the same picture"
-fi
+wait_until differs home zoomed || fail "the wheel and Home show the same picture"
 
 # M puts a marker and its table on the plot: the window still paints, and differently.
 xdotool mousemove 600 400 key m >/dev/null
-sleep 0.5
-wait_until painted marked || fail "the waterfall is not painted after M (colours: $(colours marked))"
-if compare -metric AE "$work/marked.png" "$work/whole.png" null: 2>/dev/null; then
-  fail "M changed nothing on the screen"
-fi
+wait_until differs marked home || fail "M changed nothing on the screen"
+painted marked || fail "the waterfall is not painted after M (colours: $(colours marked))"
 xdotool key Delete >/dev/null
+wait_until differs unmarked marked || fail "Delete left the marker on the screen"
 
 # Shift+drag selects whole sweeps and bins; Ctrl+E, Return takes the dialog's values, Return the proposed run1.csv.
 xdotool mousemove 420 300 keydown shift mousedown 1 mousemove 500 380 mousemove 560 430 mouseup 1 keyup shift \
   >/dev/null
-sleep 0.5
+wait_until differs selected unmarked || fail "Shift+drag showed no selection"
 import -window root "$work/selected.png"
 xdotool key ctrl+e >/dev/null
-sleep 1.5
+wait_until active_is "CSVに書き出し" || fail "Ctrl+E showed no export dialog"
 import -window root "$work/export-dialog.png"
 xdotool key Return >/dev/null
-sleep 1.5
+# Then the Save dialog, whatever its title.
+save_dialog() { ! active_is "CSVに書き出し" && ! active_is "vlkview - run1.vlk" && [ -n "$(xdotool getactivewindow 2>/dev/null)" ]; }
+wait_until save_dialog || fail "Return in the export dialog showed no Save dialog"
 import -window root "$work/save-dialog.png"
 xdotool key Return >/dev/null
 written() { [ -s "$work/run1.csv" ]; }
 wait_until written || fail "Ctrl+E and Return wrote no run1.csv"
-sleep 1
+wait_until active_is vlkview || fail "no message named the file written"
 import -window root "$work/exported.png"
 xdotool key Return >/dev/null  # the message that names the file
 # The same window from vlk2csv: the first and last frequency of the heading, the first and last time + 1 µs.
