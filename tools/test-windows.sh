@@ -61,7 +61,10 @@ else
 fi
 
 start=$(date +%s)
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+# Now and then Wine fails to start a program at all (the test ends in 0.01 s
+# with no output, and passes when run again): a test fails only if it fails
+# twice. CTest still names every first failure in its log.
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --repeat until-pass:2
 echo "test-windows: the Windows tests took $(( $(date +%s) - start )) s under Wine"
 
 # The dialog and the viewer, driven by keyboard on a virtual display of their own.
