@@ -164,12 +164,14 @@ int Render(const OutputJob& job, const Settings& settings) {
 
   render::RenderOptions options = settings.render;
   options.name = TitleName(job.input);
+  std::optional<PositionalFileSource> positions;
   if (file.IsRegular()) {
     options.inputSize = file.Size();
+    positions.emplace(file, *options.inputSize);
+    options.positions = &*positions;
     // Rows of whole, equal numbers of sweeps need the number of sweeps in the span before the pass.
     if (options.window.HasTimeWindow()) {
-      PositionalFileSource positions(file, *options.inputSize);
-      RecordingIndex index(positions);
+      RecordingIndex index(*positions);
       std::uint64_t sweeps = 0;
       if (!index.Header().error && !(ec = render::CountSweepsInSpan(index, options.window, sweeps))) {
         options.windowSweeps = sweeps;

@@ -14,22 +14,13 @@ namespace {
 // empty: the first piece, twice as large, takes what the header left in it.
 constexpr std::size_t kChunkBytes = std::size_t{1} << 18;
 
-// Serves a random-access source from its start, front to back.
-class FromStart final : public ByteSource {
- public:
-  explicit FromStart(RandomAccessSource& source) : m_source(source) {}
-  std::size_t Read(void* data, std::size_t size, std::error_code& ec) override {
-    const std::size_t got = m_source.ReadAt(m_position, data, size, ec);
-    m_position += got;
-    return got;
-  }
-
- private:
-  RandomAccessSource& m_source;
-  std::uint64_t m_position = 0;
-};
-
 }  // namespace
+
+std::size_t PositionalStream::Read(void* data, std::size_t size, std::error_code& ec) {
+  const std::size_t got = m_source.ReadAt(m_position, data, size, ec);
+  m_position += got;
+  return got;
+}
 
 SweepReader::SweepReader(ByteSource& source, std::optional<std::uint64_t> sizeWhenOpened, KeepGoing keepGoing)
     : m_source(source),
@@ -45,13 +36,23 @@ const HeaderRead& SweepReader::ReadHeader() {
     m_status = detail::IsStop(m_error) ? SweepReadStatus::Stopped : SweepReadStatus::Failed;
     return m_header;
   }
+  MakeBuffer();
+  return m_header;
+}
+
+void SweepReader::StartAfterHeader(const HeaderRead& header) {
+  m_header = header;
+  m_bytesRead = 0;
+  MakeBuffer();
+}
+
+void SweepReader::MakeBuffer() {
   m_recordSize = m_header.header.RecordSize();
   // Whole records, and room for the first piece beside a record begun in the last one.
   m_capacity = ((2 * kChunkBytes + m_recordSize - 1) / m_recordSize + 1) * m_recordSize;
   // Not zeroed: a small recording touches only the pages it fills.
   m_buffer = std::make_unique_for_overwrite<unsigned char[]>(m_capacity);
   m_next = m_end = m_buffer.get();
-  return m_header;
 }
 
 bool SweepReader::AskToGoOn() {
@@ -108,7 +109,7 @@ void SweepReader::EndPass() {
 }
 
 RecordingIndex::RecordingIndex(RandomAccessSource& source) : m_source(source) {
-  FromStart start(source);
+  PositionalStream start(source);
   m_header = ReadHeader(start);
   m_size = source.Size();
   if (m_header.error) return;

@@ -46,6 +46,10 @@ class SweepReader {
   const HeaderRead& ReadHeader();
   // The header as read.
   const HeaderRead& Header() const noexcept { return m_header; }
+  // Takes an accepted header read elsewhere, the source standing at the start
+  // of a sweep record (a later part of the recording): sweeps follow, and
+  // BytesRead() counts from there.
+  void StartAfterHeader(const HeaderRead& header);
 
   // The next whole sweep record (RecordSize() bytes, valid until the next
   // call), or nullptr once none follows: Status() says why.
@@ -80,6 +84,7 @@ class SweepReader {
   }
 
  private:
+  void MakeBuffer();
   const unsigned char* Refill();
   bool AskToGoOn();
   void EndPass();
@@ -101,6 +106,17 @@ class SweepReader {
   std::uint64_t m_sweeps = 0;
   std::uint64_t m_bytesRead = 0;
   std::uint64_t m_nextProgress;
+};
+
+// A random-access source served front to back from an offset.
+class PositionalStream final : public ByteSource {
+ public:
+  explicit PositionalStream(RandomAccessSource& source, std::uint64_t start = 0) : m_source(source), m_position(start) {}
+  std::size_t Read(void* data, std::size_t size, std::error_code& ec) override;
+
+ private:
+  RandomAccessSource& m_source;
+  std::uint64_t m_position;
 };
 
 // The sweeps of a recording read by index, from an input that can be read at

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <span>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "conversion/sweep_reader.h"
@@ -55,12 +57,81 @@ std::error_code CountSweepsInSpan(RecordingIndex& index, const CsvOptions& windo
   return {};
 }
 
-RecordingScan ScanRecording(ByteSource& source, const ScanOptions& options) {
+namespace {
+
+// Folds the band of a sweep in the span into one grid.
+class Folder {
+ public:
+  Folder(const RecordingScan& scan, const BandBins& band, const CsvOptions& window, SweepGrid& grid)
+      : m_scale(scan.scale),
+        m_bins(scan.header.header.binCount),
+        m_band(band),
+        m_window(window),
+        m_grid(grid),
+        m_ranks(scan.scale.RanksAreRaw() ? 0 : band.count) {}
+
+  // Folds a record of which present bins are there; false when it is left out.
+  bool operator()(const unsigned char* record, std::size_t present) {
+    const std::int64_t time = SweepTimeUs(DecodeSweepTime(record));
+    const std::uint32_t inBand = PresentInBand(m_band, present);
+    // A cut sweep without a bin of the band is not in the cut recording.
+    if (!InSpan(time, m_window) || (present < m_bins && inBand == 0)) return false;
+    const std::uint8_t* r = record + kTimeStampSize + m_band.first;
+    if (!m_ranks.empty()) {
+      m_scale.ToRanks(r, m_ranks.data(), inBand);
+      r = m_ranks.data();
+    }
+    m_grid.Add(r, inBand, time);
+    return true;
+  }
+
+  // Folds the whole records the reader hands out until the grid holds `until` sweeps.
+  void Records(SweepReader& reader, std::uint64_t until = UINT64_MAX) {
+    while (m_grid.Sweeps() < until) {
+      const unsigned char* record = reader.Next();
+      if (!record) break;
+      (*this)(record, m_bins);
+    }
+  }
+
+  // Ends the pass of reader: its error, or its cut last record folded.
+  void End(const SweepReader& reader, RecordingScan& scan) {
+    if (reader.Status() != SweepReadStatus::End) {
+      scan.error = reader.Error();
+      return;
+    }
+    // A cut last record: its whole bins are drawn once its time stamp is complete.
+    const std::span<const unsigned char> cut = reader.CutSweep();
+    scan.cutBytes = cut.size();
+    if (cut.size() > kTimeStampSize) {
+      if ((*this)(cut.data(), cut.size() - kTimeStampSize)) {
+        scan.lastSweepCut = PresentInBand(m_band, cut.size() - kTimeStampSize) < m_band.count;
+      }
+    } else {
+      scan.lastSweepCut = !cut.empty();
+    }
+  }
+
+ private:
+  const AmplitudeScale& m_scale;
+  std::size_t m_bins;
+  const BandBins& m_band;
+  const CsvOptions& m_window;
+  SweepGrid& m_grid;
+  std::vector<std::uint8_t> m_ranks;
+};
+
+}  // namespace
+
+RecordingScan ScanRecording(ByteSource& stream, const ScanOptions& options) {
   RecordingScan scan;
   if (options.reduction == Reduction::Min) {
     scan.error = std::make_error_code(std::errc::invalid_argument);
     return scan;
   }
+  std::optional<PositionalStream> fromStart;
+  if (options.positions) fromStart.emplace(*options.positions);
+  ByteSource& source = fromStart ? static_cast<ByteSource&>(*fromStart) : stream;
   SweepReader reader(source, options.inputSize);
   scan.header = reader.ReadHeader();
   scan.bytesRead = scan.header.bytes;
@@ -81,40 +152,50 @@ RecordingScan ScanRecording(ByteSource& source, const ScanOptions& options) {
     const std::uint64_t cut = (size - kHeaderSize) % header.RecordSize();
     if (cut > kTimeStampSize && PresentInBand(band, static_cast<std::size_t>(cut - kTimeStampSize)) == 0) --*expected;
   }
-  SweepGrid grid(scan.scale, options.reduction, band.count, options.width, options.height, expected);
-
-  const std::size_t bins = header.binCount;
-  std::vector<std::uint8_t> ranks(scan.scale.RanksAreRaw() ? 0 : band.count);
-  // Folds the band of a sweep in the span; false when it is left out.
-  const auto fold = [&](const unsigned char* record, std::size_t present) {
-    const std::int64_t time = SweepTimeUs(DecodeSweepTime(record));
-    const std::uint32_t inBand = PresentInBand(band, present);
-    // A cut sweep without a bin of the band is not in the cut recording.
-    if (!InSpan(time, window) || (present < bins && inBand == 0)) return false;
-    const std::uint8_t* r = record + kTimeStampSize + band.first;
-    if (!ranks.empty()) {
-      scan.scale.ToRanks(r, ranks.data(), inBand);
-      r = ranks.data();
-    }
-    grid.Add(r, inBand, time);
-    return true;
+  const auto makeGrid = [&] {
+    return SweepGrid(scan.scale, options.reduction, band.count, options.width, options.height, expected);
   };
-  while (const unsigned char* record = reader.Next()) fold(record, bins);
-  scan.bytesRead = reader.BytesRead();
-  if (reader.Status() != SweepReadStatus::End) {
-    scan.error = reader.Error();
-    return scan;
-  }
-  // A cut last record: its whole bins are drawn once its time stamp is complete.
-  const std::span<const unsigned char> cut = reader.CutSweep();
-  scan.cutBytes = cut.size();
-  if (cut.size() > kTimeStampSize) {
-    if (fold(cut.data(), cut.size() - kTimeStampSize)) {
-      scan.lastSweepCut = PresentInBand(band, cut.size() - kTimeStampSize) < band.count;
+  SweepGrid grid = makeGrid();
+  Folder fold(scan, band, window, grid);
+
+  // A long recording read by position is split at the start of a middle row:
+  // a second thread folds the later rows from there to the end, as a pass of
+  // its own, while this one folds the earlier ones. Each row is folded by one
+  // thread in the order of its sweeps, so the grid is the one a single pass makes.
+  const std::uint32_t splitRow = grid.Rows() / 2;
+  const std::uint64_t splitSweep = grid.RowStart(splitRow);
+  if (options.positions && !window.HasTimeWindow() && expected && splitRow > 0 && splitSweep > 0 &&
+      splitSweep * header.RecordSize() >= options.splitFrom) {
+    PositionalStream laterBytes(*options.positions, kHeaderSize + splitSweep * header.RecordSize());
+    SweepReader later(laterBytes);
+    later.StartAfterHeader(scan.header);
+    SweepGrid laterGrid = makeGrid();
+    laterGrid.SkipTo(splitRow);
+    Folder laterFold(scan, band, window, laterGrid);
+    std::thread worker;
+    try {
+      worker = std::thread([&] { laterFold.Records(later); });
+    } catch (const std::system_error&) {
+      // No second thread: one pass does it all.
     }
-  } else {
-    scan.lastSweepCut = !cut.empty();
+    if (worker.joinable()) {
+      fold.Records(reader, splitSweep);
+      worker.join();
+      if (grid.Sweeps() == splitSweep) {
+        scan.bytesRead = reader.BytesRead() + later.BytesRead();
+        laterFold.End(later, scan);
+        if (scan.error) return scan;
+        grid.Join(laterGrid);
+        scan.waterfall = grid.Finish();
+        return scan;
+      }
+      // The recording ended (it shrank) or failed before the split: the first pass says how.
+    }
   }
+  fold.Records(reader);
+  scan.bytesRead = reader.BytesRead();
+  fold.End(reader, scan);
+  if (scan.error) return scan;
   scan.waterfall = grid.Finish();
   return scan;
 }

@@ -23,6 +23,10 @@ struct ScanOptions {
   std::optional<std::uint64_t> inputSize;  // bytes of the whole recording, when known in advance
   CsvOptions window;                     // only its band (minHz, maxHz) and span (fromUs, toUs): the part drawn
   std::optional<std::uint64_t> windowSweeps;  // sweeps in the span, when counted in advance (CountSweepsInSpan)
+  RandomAccessSource* positions = nullptr;  // the same recording by position: read through this instead,
+                                            // by two threads when it is long and its length known
+  std::uint64_t splitFrom = std::uint64_t{16} << 20;  // bytes of sweeps before the middle row from which
+                                                      // a second thread is worth its cost
 };
 
 // What the pass found.
@@ -54,6 +58,7 @@ std::uint64_t SweepsInSize(const RecordingHeader& header, std::uint64_t size) no
 
 // Reads the recording front to back once (SweepReader), in memory independent of its length,
 // folding the window's bins of the sweeps in its span: the grid of the recording cut to the window.
+// Through options.positions a long recording of known length is read as two halves at once.
 RecordingScan ScanRecording(ByteSource& source, const ScanOptions& options);
 
 }  // namespace vlk::render

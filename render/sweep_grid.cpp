@@ -240,6 +240,31 @@ void SweepGrid::Add(const std::uint8_t* ranks, std::uint32_t present, std::int64
   ++m_grid.sweeps;
 }
 
+void SweepGrid::SkipTo(std::uint32_t row) {
+  m_grid.sweeps = RowStart(row);
+}
+
+void SweepGrid::Join(SweepGrid& later) {
+  if (later.m_grid.sweeps == m_grid.sweeps) return;  // it folded nothing
+  if (m_openSweeps > 0) FlushRow();
+  if (later.m_openSweeps > 0) later.FlushRow();
+  m_grid.lastTime = later.m_grid.lastTime;
+  m_grid.sweeps = later.m_grid.sweeps;
+  // Rows the later grid reached hold nothing here yet.
+  for (std::uint32_t y = 0; y < m_grid.rows; ++y) {
+    if (later.m_rowSweeps[y] == 0) continue;
+    const auto from = static_cast<std::ptrdiff_t>(std::size_t{y} * m_grid.columns);
+    if (m_grid.reduction == Reduction::Max) {
+      std::copy_n(later.m_grid.ranks.begin() + from, m_grid.columns, m_grid.ranks.begin() + from);
+    } else {
+      std::copy_n(later.m_grid.means.begin() + from, m_grid.columns, m_grid.means.begin() + from);
+    }
+    m_rowSweeps[y] = later.m_rowSweeps[y];
+    m_grid.rowTimes[y] = later.m_grid.rowTimes[y];
+    m_grid.rowPresent[y] = later.m_grid.rowPresent[y];
+  }
+}
+
 void SweepGrid::FlushRow() {
   const std::size_t y = static_cast<std::size_t>(m_openRow);
   const std::size_t base = y * m_grid.columns;

@@ -82,6 +82,22 @@ class SweepGrid {
   void Add(const std::uint8_t* ranks, std::uint32_t present, std::int64_t time);
   // Sweeps folded so far.
   std::uint64_t Sweeps() const noexcept { return m_grid.sweeps; }
+  // Rows of the grid.
+  std::uint32_t Rows() const noexcept { return m_grid.rows; }
+  // The first sweep of a row, when the number of sweeps is known.
+  std::uint64_t RowStart(std::uint32_t row) const noexcept {
+    return m_expected && m_grid.rows > 0 ? row * *m_expected / m_grid.rows : 0;
+  }
+
+  // Splitting a known length between two grids of one shape: the later one
+  // starts at the first sweep of a row (SkipTo), each folds its own sweeps,
+  // and the earlier one takes the later one's rows (Join). The result is the
+  // one grid that folded them all, to the bit.
+  //
+  // Starts an empty grid of a known length at sweep RowStart(row).
+  void SkipTo(std::uint32_t row);
+  // Takes the rows of a grid that went on from the sweep where this one stopped (SkipTo).
+  void Join(SweepGrid& later);
   // Folds the last open row and hands over the grid.
   Waterfall Finish();
 

@@ -28,6 +28,7 @@ RenderResult RenderWaterfall(ByteSource& source, const RenderOptions& options, s
   scanOptions.inputSize = options.inputSize;
   scanOptions.window = options.window;
   scanOptions.windowSweeps = options.windowSweeps;
+  scanOptions.positions = options.positions;
   const RecordingScan scan = ScanRecording(source, scanOptions);
 
   RenderResult result;

@@ -35,6 +35,7 @@ struct RenderOptions {
   std::optional<std::uint64_t> inputSize;  // bytes of the recording, when known before reading
   CsvOptions window;                    // only its band and span: the part of the recording drawn, as a table cuts it
   std::optional<std::uint64_t> windowSweeps;  // sweeps in the span, when counted in advance (CountSweepsInSpan)
+  RandomAccessSource* positions = nullptr;  // the same recording by position, read through this (ScanOptions)
 };
 
 // What a rendering did.

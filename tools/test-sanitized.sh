@@ -24,12 +24,13 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # ThreadSanitizer on the tests that run the conversion, whose CSV is written
 # behind the formatting on a thread of its own: a build folder of its own
 # (TSAN_BUILD, default build-tsan), only the conversion, app and reliability
-# tests, and the stop signals of vlk2csv, which wake that thread too.
+# tests, the stop signals of vlk2csv, which wake that thread too, and the
+# scans of a picture, which fold a long recording's halves on two threads.
 tsan=${TSAN_BUILD:-build-tsan}
 cd "$root"
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVLK_SANITIZE=thread \
   -DVLK_BUILD_UI=OFF -DVLK_BUILD_BENCH=OFF >/dev/null
-cmake --build "$tsan" -j "$jobs" --target conversion_tests app_tests reliability_tests vlk_cli_tests vlk2csv vlkgen
+cmake --build "$tsan" -j "$jobs" --target conversion_tests app_tests reliability_tests vlk_cli_tests render_tests vlk2csv vlkgen
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 for tests in conversion_tests app_tests reliability_tests; do
   echo "ThreadSanitizer: $tests"
@@ -37,3 +38,5 @@ for tests in conversion_tests app_tests reliability_tests; do
 done
 echo "ThreadSanitizer: vlk2csv's stop signals"
 "$tsan/bin/vlk_cli_tests" --gtest_brief=1 --gtest_filter='*Stop*:*Alarm*'
+echo "ThreadSanitizer: the scans of a picture"
+"$tsan/bin/render_tests" --gtest_brief=1 --gtest_filter='ScanRecording.*'

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -241,6 +243,96 @@ TEST(Percentiles, MatchASortedCopyOfTheValuesShown) {
         EXPECT_EQ(high, cells[kHigh - 1]);
       }
     }
+  }
+}
+
+// A recording read by position, as it is at the time of reading: it may hold
+// more or fewer bytes than the size it had when opened, and fail from an offset.
+class ChangedRecording final : public RandomAccessSource {
+ public:
+  ChangedRecording(std::span<const unsigned char> bytes, std::uint64_t failFrom)
+      : m_bytes(bytes), m_failFrom(failFrom) {}
+  std::uint64_t Size() const override { return m_bytes.size(); }
+  std::size_t ReadAt(std::uint64_t offset, void* data, std::size_t size, std::error_code& ec) override {
+    ec.clear();
+    const std::uint64_t end = std::min<std::uint64_t>(m_bytes.size(), m_failFrom);
+    const std::size_t n = offset < end ? static_cast<std::size_t>(std::min<std::uint64_t>(size, end - offset)) : 0;
+    if (n) std::memcpy(data, m_bytes.data() + offset, n);
+    if (n < size && m_failFrom < m_bytes.size()) ec = std::make_error_code(std::errc::io_error);
+    return n;
+  }
+
+ private:
+  std::span<const unsigned char> m_bytes;
+  std::uint64_t m_failFrom;
+};
+
+// Two threads, each folding half of the rows, make the grid of one pass to the
+// bit, whatever the recording does: a cut last sweep, a scale read backwards,
+// growth or shrinking since it was opened, a failing read in either half.
+TEST(ScanRecording, TwoThreadsMakeTheGridOfOnePass) {
+  constexpr std::uint32_t kBins = 300, kSweeps = 1000;
+  const std::size_t record = kTimeStampSize + kBins;
+  const auto noisy = [](std::uint32_t b, std::uint32_t s) {
+    return b == 70 || s == 613 ? std::uint8_t{230} : Floor(b, s);
+  };
+  const std::vector<unsigned char> plain = Recording(Header(kBins), kSweeps, noisy);
+  const std::vector<unsigned char> backwards = Recording(Header(kBins, 0, -500), kSweeps, noisy);
+  const std::uint64_t whole = plain.size(), middle = kHeaderSize + 500 * record;
+  struct Case {
+    const char* name;
+    const std::vector<unsigned char>* bytes;
+    Reduction reduction;
+    double fmin;               // Hz; 0 for every bin
+    std::uint64_t cut;         // bytes of the recording served
+    std::uint64_t sizeOpened;  // its size when opened
+    std::uint64_t failFrom;    // reads fail from this offset on
+  };
+  constexpr std::uint64_t kNever = UINT64_MAX;
+  const Case cases[] = {
+      {"peak hold", &plain, Reduction::Max, 0, whole, whole, kNever},
+      {"mean", &plain, Reduction::Mean, 0, whole, whole, kNever},
+      {"a band", &plain, Reduction::Mean, 2400000000.0 + 100 * 100000.0, whole, whole, kNever},
+      {"a scale read backwards", &backwards, Reduction::Max, 0, whole, whole, kNever},
+      {"a cut last sweep", &plain, Reduction::Mean, 0, whole - 100, whole - 100, kNever},
+      {"a cut last sweep without the band", &plain, Reduction::Max, 2400000000.0 + 250 * 100000.0,
+       whole - record + 100, whole - record + 100, kNever},
+      {"grown since it was opened", &plain, Reduction::Mean, 0, whole, whole - 10 * record, kNever},
+      {"shrunk in the later half", &plain, Reduction::Mean, 0, whole - 50 * record - 20, whole, kNever},
+      {"shrunk in the earlier half", &plain, Reduction::Max, 0, middle - 3 * record, whole, kNever},
+      {"a read fails in the later half", &plain, Reduction::Max, 0, whole, whole, middle + 100 * record},
+      {"a read fails in the earlier half", &plain, Reduction::Mean, 0, whole, whole, middle - 100 * record},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChangedRecording changed({c.bytes->data(), static_cast<std::size_t>(c.cut)}, c.failFrom);
+    ScanOptions options;
+    options.reduction = c.reduction;
+    options.width = 120;
+    options.height = 64;
+    options.inputSize = c.sizeOpened;
+    if (c.fmin > 0) options.window.minHz = c.fmin;
+    PositionalStream stream(changed);
+    const RecordingScan one = ScanRecording(stream, options);
+    options.positions = &changed;
+    options.splitFrom = 1;
+    PositionalStream unused(changed);
+    const RecordingScan two = ScanRecording(unused, options);
+
+    EXPECT_EQ(two.error, one.error);
+    EXPECT_EQ(two.bytesRead, one.bytesRead);
+    EXPECT_EQ(two.cutBytes, one.cutBytes);
+    EXPECT_EQ(two.lastSweepCut, one.lastSweepCut);
+    const Waterfall &a = one.waterfall, &b = two.waterfall;
+    EXPECT_EQ(b.sweeps, a.sweeps);
+    EXPECT_EQ(b.rows, a.rows);
+    EXPECT_EQ(b.firstTime, a.firstTime);
+    EXPECT_EQ(b.lastTime, a.lastTime);
+    EXPECT_EQ(b.rowTimes, a.rowTimes);
+    EXPECT_EQ(b.rowPresent, a.rowPresent);
+    EXPECT_EQ(b.ranks, a.ranks);
+    ASSERT_EQ(b.means.size(), a.means.size());
+    EXPECT_EQ(std::memcmp(b.means.data(), a.means.data(), a.means.size() * sizeof(float)), 0);
   }
 }
 
