@@ -2,10 +2,12 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <thread>
 
 namespace vlk::render {
 namespace {
@@ -51,6 +53,77 @@ struct DeflateEnd {
   ~DeflateEnd() { deflateEnd(stream); }
 };
 
+// Each row of the image data is led by its filter type; filters do not help
+// palette images, so no row has one.
+constexpr unsigned char kNoFilter = 0;
+
+// Images from this many pixels on are deflated as two halves on two threads,
+// up to the size whose halves' checksums zlib can join everywhere.
+constexpr std::size_t kSplitPixels = std::size_t{1} << 18;
+constexpr std::size_t kSplitPixelsAtMost = std::size_t{1} << 30;
+
+// Part of the image data, rows [first, end), deflated without a zlib wrapper.
+struct DeflatedRows {
+  std::vector<unsigned char> bytes;
+  uLong adler = adler32(0L, Z_NULL, 0);  // of the data before deflating
+  std::size_t size = 0;                  // bytes of that data
+  int status = Z_OK;
+};
+
+// Deflates rows [first, end) with the data before them as the dictionary. A
+// part that does not end the image ends on a byte boundary, in a block that is
+// not the last, so that the next part's blocks follow it in one stream.
+DeflatedRows DeflateRows(const IndexedImage& image, std::uint32_t first, std::uint32_t end) {
+  DeflatedRows part;
+  z_stream stream{};
+  // The fastest level: a third of the time of the default level for a file a
+  // sixth larger, on noisy waterfalls.
+  if ((part.status = deflateInit2(&stream, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY)) != Z_OK) return part;
+  const DeflateEnd guard{&stream};
+  const std::size_t stride = std::size_t{image.width} + 1;
+  if (first > 0) {
+    const std::size_t window = std::size_t{1} << MAX_WBITS;
+    const std::uint32_t from = first - static_cast<std::uint32_t>(std::min<std::size_t>(first, (window + stride - 1) / stride));
+    std::vector<unsigned char> before;
+    for (std::uint32_t y = from; y < first; ++y) {
+      before.push_back(kNoFilter);
+      const unsigned char* row = image.pixels.data() + std::size_t{y} * image.width;
+      before.insert(before.end(), row, row + image.width);
+    }
+    const std::size_t skip = before.size() > window ? before.size() - window : 0;
+    if ((part.status = deflateSetDictionary(&stream, before.data() + skip, static_cast<uInt>(before.size() - skip))) != Z_OK) {
+      return part;
+    }
+  }
+  const bool last = end == image.height;
+  // Deflates data with flush, the output growing as it needs.
+  const auto put = [&](const unsigned char* data, std::size_t size, int flush) {
+    if (size > 0) part.adler = adler32_z(part.adler, data, size);  // a null pointer would restart the sum
+    part.size += size;
+    stream.next_in = const_cast<Bytef*>(data);
+    stream.avail_in = static_cast<uInt>(size);
+    for (;;) {
+      if (stream.avail_out == 0) {
+        const std::size_t used = part.bytes.size();
+        const std::size_t more = std::max<std::size_t>(used, std::size_t{1} << 18);
+        part.bytes.resize(used + more);
+        stream.next_out = part.bytes.data() + used;
+        stream.avail_out = static_cast<uInt>(more);
+      }
+      const int status = deflate(&stream, flush);
+      if (status == Z_STREAM_ERROR) return status;
+      if (flush == Z_FINISH ? status == Z_STREAM_END : stream.avail_in == 0 && stream.avail_out != 0) return Z_OK;
+    }
+  };
+  for (std::uint32_t y = first; y < end && part.status == Z_OK; ++y) {
+    part.status = put(&kNoFilter, 1, Z_NO_FLUSH);
+    if (part.status == Z_OK) part.status = put(image.pixels.data() + std::size_t{y} * image.width, image.width, Z_NO_FLUSH);
+  }
+  if (part.status == Z_OK) part.status = put(nullptr, 0, last ? Z_FINISH : Z_SYNC_FLUSH);
+  part.bytes.resize(part.bytes.size() - stream.avail_out);
+  return part;
+}
+
 }  // namespace
 
 const std::error_category& PngCategory() noexcept {
@@ -79,40 +152,37 @@ std::error_code EncodePng(const IndexedImage& image, std::vector<unsigned char>&
   for (const Rgb& colour : image.palette) out.insert(out.end(), {colour.r, colour.g, colour.b});
   EndChunk(out, chunk);
 
-  // The fastest deflate level: a third of the time of the default level for a
-  // file a sixth larger, on noisy waterfalls.
-  z_stream stream{};
-  if (const int error = deflateInit(&stream, 1); error != Z_OK) return PngError(error);
-  const DeflateEnd end{&stream};
-  // Deflates data and writes what comes out as IDAT chunks of at most a buffer each.
-  std::array<unsigned char, 64 * 1024> buffer;
-  const auto deflateInto = [&](const unsigned char* data, std::size_t size, int flush) {
-    stream.next_in = const_cast<Bytef*>(data);
-    stream.avail_in = static_cast<uInt>(size);
-    int status = Z_OK;
-    do {
-      stream.next_out = buffer.data();
-      stream.avail_out = static_cast<uInt>(buffer.size());
-      status = deflate(&stream, flush);
-      if (status == Z_STREAM_ERROR) return status;
-      const std::size_t produced = buffer.size() - stream.avail_out;
-      if (produced != 0) {
-        const std::size_t idat = BeginChunk(out, "IDAT");
-        out.insert(out.end(), buffer.data(), buffer.data() + produced);
-        EndChunk(out, idat);
-      }
-    } while (flush == Z_FINISH ? status != Z_STREAM_END : stream.avail_in != 0 || stream.avail_out == 0);
-    return Z_OK;
-  };
-  // Each row is led by its filter type; filters do not help palette images, so no row has one.
-  static constexpr unsigned char kNoFilter = 0;
-  for (std::uint32_t y = 0; y < image.height; ++y) {
-    const unsigned char* row = image.pixels.data() + std::size_t{y} * image.width;
-    int status = deflateInto(&kNoFilter, 1, Z_NO_FLUSH);
-    if (status == Z_OK) status = deflateInto(row, image.width, Z_NO_FLUSH);
-    if (status != Z_OK) return PngError(status);
+  // The image data as one zlib stream: its header, the parts' blocks one after
+  // the other, and the Adler-32 of all the data.
+  std::vector<DeflatedRows> parts(image.pixels.size() >= kSplitPixels && image.pixels.size() <= kSplitPixelsAtMost && image.height >= 2 ? 2 : 1);
+  const std::uint32_t middle = image.height / 2;
+  std::thread second;
+  if (parts.size() == 2) {
+    try {
+      second = std::thread([&] { parts[1] = DeflateRows(image, middle, image.height); });
+    } catch (const std::system_error&) {
+      parts.resize(1);  // no second thread: one part
+    }
   }
-  if (const int status = deflateInto(nullptr, 0, Z_FINISH); status != Z_OK) return PngError(status);
+  parts[0] = DeflateRows(image, 0, parts.size() == 2 ? middle : image.height);
+  if (second.joinable()) second.join();
+  for (const DeflatedRows& part : parts) {
+    if (part.status != Z_OK) return PngError(part.status);
+  }
+  uLong adler = parts[0].adler;
+  if (parts.size() == 2) adler = adler32_combine(adler, parts[1].adler, static_cast<z_off_t>(parts[1].size));
+  // CMF: deflate with a 32 KiB window; FLG: the fastest level, and a check that makes CMF FLG a multiple of 31.
+  static constexpr unsigned char kZlibHeader[2] = {0x78, 0x01};
+  std::vector<unsigned char> data(kZlibHeader, kZlibHeader + 2);
+  for (const DeflatedRows& part : parts) data.insert(data.end(), part.bytes.begin(), part.bytes.end());
+  for (int shift = 24; shift >= 0; shift -= 8) data.push_back(static_cast<unsigned char>(adler >> shift));
+  constexpr std::size_t kChunkBytes = std::size_t{1} << 18;
+  for (std::size_t at = 0; at < data.size(); at += kChunkBytes) {
+    const std::size_t idat = BeginChunk(out, "IDAT");
+    out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+               data.begin() + static_cast<std::ptrdiff_t>(std::min(data.size(), at + kChunkBytes)));
+    EndChunk(out, idat);
+  }
 
   EndChunk(out, BeginChunk(out, "IEND"));
   return {};
