@@ -209,6 +209,8 @@ void CViewerFrame::OnFileExportPng() {
   Output& out = std::get<Output>(opened);
   options.name = m_doc.GetTitle();
   options.inputSize = file.Size();
+  std::optional<PositionalFileSource> positions;
+  if (options.inputSize) options.positions = &positions.emplace(file, *options.inputSize);
   FileSource source(file);
   std::vector<unsigned char> png;
   const render::RenderResult result = render::RenderWaterfall(source, options, png);
