@@ -40,10 +40,26 @@ std::uint32_t PresentInBand(const BandBins& band, std::size_t present) noexcept 
 std::error_code CountSweepsInSpan(RecordingIndex& index, const CsvOptions& window, std::uint64_t& count) {
   count = 0;
   if (index.Header().error) return index.Header().error;
+  // Records no longer than a page are read whole, a piece of many at a time:
+  // their stamps share the pages anyway, and a read per stamp costs a system
+  // call each. Longer records are read by their stamps alone.
+  constexpr std::size_t kPageBytes = 4096, kPieceBytes = std::size_t{1} << 20;
+  const std::size_t record = index.RecordSize();
+  const std::uint64_t perRead = record <= kPageBytes ? std::max<std::size_t>(1, kPieceBytes / record) : 1;
+  std::vector<unsigned char> piece(static_cast<std::size_t>(std::min(perRead, index.SweepCount())) * record);
   SweepTime time;
-  for (std::uint64_t i = 0; i < index.SweepCount(); ++i) {
-    if (const std::error_code ec = index.ReadTime(i, time)) return ec;
-    if (InSpan(SweepTimeUs(time), window)) ++count;
+  for (std::uint64_t first = 0; first < index.SweepCount();) {
+    const std::uint64_t n = std::min(perRead, index.SweepCount() - first);
+    if (perRead == 1) {
+      if (const std::error_code ec = index.ReadTime(first, time)) return ec;
+      if (InSpan(SweepTimeUs(time), window)) ++count;
+    } else {
+      if (const std::error_code ec = index.ReadSweeps(first, n, piece)) return ec;
+      for (std::size_t k = 0; k < n; ++k) {
+        if (InSpan(SweepTimeUs(DecodeSweepTime(piece.data() + k * record)), window)) ++count;
+      }
+    }
+    first += n;
   }
   if (index.CutBytes() > kTimeStampSize) {
     std::vector<unsigned char> cut(static_cast<std::size_t>(index.CutBytes()));  // less than one record

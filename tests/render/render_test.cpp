@@ -267,6 +267,65 @@ class ChangedRecording final : public RandomAccessSource {
   std::uint64_t m_failFrom;
 };
 
+// The sweeps of a span are counted from their stamps, read a piece of many
+// records at a time when records are short and one stamp at a time when they
+// are long; a recording that shrank since it was opened is an error.
+TEST(CountSweepsInSpan, CountsEveryStampOfTheSpan) {
+  struct Case {
+    const char* name;
+    std::uint32_t bins;
+    std::uint32_t sweeps;
+    std::uint64_t lost;  // bytes gone since the index was made
+  };
+  const Case cases[] = {
+      {"short records, many pieces", 100, 25000, 0},
+      {"records longer than a page", 5000, 300, 0},
+      {"short records, shrunk", 100, 25000, 1},
+      {"long records, the last stamp cut", 5000, 300, 5001},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Times that go back now and then, as a recorder's clock may.
+    const auto secondOf = [](std::uint32_t s) { return kStart + s / 10 - (s % 997 == 5 ? 3600 : 0); };
+    RecordingBuilder builder(Header(c.bins));
+    for (std::uint32_t s = 0; s < c.sweeps; ++s) builder.Sweep(secondOf(s), s % 10 * 100000, std::vector<std::uint8_t>(c.bins, 7));
+    const std::vector<unsigned char> bytes = builder.Bytes();
+    CsvOptions window;
+    window.fromUs = (std::int64_t{kStart} + 100) * 1000000;
+    window.toUs = (std::int64_t{kStart} + 1900) * 1000000 + 500000;
+    std::uint64_t want = 0;
+    for (std::uint32_t s = 0; s < c.sweeps; ++s) {
+      const std::int64_t t = std::int64_t{secondOf(s)} * 1000000 + s % 10 * 100000;
+      want += t >= window.fromUs && t < window.toUs;
+    }
+    std::uint64_t count = 0;
+    if (c.lost == 0) {
+      MemorySource whole(bytes);
+      RecordingIndex index(whole);
+      ASSERT_FALSE(CountSweepsInSpan(index, window, count));
+      EXPECT_EQ(count, want);
+    } else {
+      // The index of the recording as it was opened, read as it is now.
+      struct Shrunk final : RandomAccessSource {
+        const std::vector<unsigned char>* bytes;
+        std::uint64_t lost;
+        std::uint64_t Size() const override { return bytes->size(); }
+        std::size_t ReadAt(std::uint64_t offset, void* data, std::size_t size, std::error_code& ec) override {
+          ec.clear();
+          const std::uint64_t end = bytes->size() - lost;
+          const std::size_t n = offset < end ? static_cast<std::size_t>(std::min<std::uint64_t>(size, end - offset)) : 0;
+          if (n) std::memcpy(data, bytes->data() + offset, n);
+          return n;
+        }
+      } shrunk;
+      shrunk.bytes = &bytes;
+      shrunk.lost = c.lost;
+      RecordingIndex shrinking(shrunk);
+      EXPECT_EQ(CountSweepsInSpan(shrinking, window, count), std::errc::io_error);
+    }
+  }
+}
+
 // Two threads, each folding half of the rows, make the grid of one pass to the
 // bit, whatever the recording does: a cut last sweep, a scale read backwards,
 // growth or shrinking since it was opened, a failing read in either half.
@@ -283,7 +342,7 @@ TEST(ScanRecording, TwoThreadsMakeTheGridOfOnePass) {
     const char* name;
     const std::vector<unsigned char>* bytes;
     Reduction reduction;
-    double fmin;               // Hz; 0 for every bin
+    std::uint64_t fmin;        // Hz; 0 for every bin
     std::uint64_t cut;         // bytes of the recording served
     std::uint64_t sizeOpened;  // its size when opened
     std::uint64_t failFrom;    // reads fail from this offset on
@@ -292,10 +351,10 @@ TEST(ScanRecording, TwoThreadsMakeTheGridOfOnePass) {
   const Case cases[] = {
       {"peak hold", &plain, Reduction::Max, 0, whole, whole, kNever},
       {"mean", &plain, Reduction::Mean, 0, whole, whole, kNever},
-      {"a band", &plain, Reduction::Mean, 2400000000.0 + 100 * 100000.0, whole, whole, kNever},
+      {"a band", &plain, Reduction::Mean, 2400000000 + 100 * 100000, whole, whole, kNever},
       {"a scale read backwards", &backwards, Reduction::Max, 0, whole, whole, kNever},
       {"a cut last sweep", &plain, Reduction::Mean, 0, whole - 100, whole - 100, kNever},
-      {"a cut last sweep without the band", &plain, Reduction::Max, 2400000000.0 + 250 * 100000.0,
+      {"a cut last sweep without the band", &plain, Reduction::Max, 2400000000 + 250 * 100000,
        whole - record + 100, whole - record + 100, kNever},
       {"grown since it was opened", &plain, Reduction::Mean, 0, whole, whole - 10 * record, kNever},
       {"shrunk in the later half", &plain, Reduction::Mean, 0, whole - 50 * record - 20, whole, kNever},
