@@ -2,6 +2,18 @@
 # windows). Xvfb picks a free display number itself (-displayfd) and says it
 # once it takes connections, so tests started side by side never race for one.
 
+# Exits 77 (a skip to CTest) unless the tools that drive and capture the
+# screen are here. Usage: require_screen_tools TEST_NAME
+require_screen_tools() {
+  local tool
+  for tool in Xvfb xdotool import convert; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+      echo "$1: skipped: $tool is missing (Debian packages xvfb, xdotool, imagemagick)"
+      exit 77
+    fi
+  done
+}
+
 # Starts Xvfb with a screen of GEOMETRY (WxHxDEPTH) and its messages in LOG;
 # sets DISPLAY and xvfb_pid. False when it does not start within 60 s.
 # Usage: start_virtual_display GEOMETRY LOG [XVFB_OPTION...]

@@ -24,12 +24,7 @@ fail() {
   exit 1
 }
 
-for tool in Xvfb xdotool import convert; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    say "skipped: $tool is missing (Debian packages xvfb, xdotool, imagemagick)"
-    exit 77
-  fi
-done
+require_screen_tools progress_on_screen
 for program in vlkconv vlkgen vlk2csv; do
   [ -x "$bin/$program" ] || fail "$bin/$program is missing"
 done
