@@ -36,6 +36,10 @@ many=$work/many
 # the sweeps gives it about as many bytes, so both meet the same page cache.
 long=$work/long.vlk
 "$bin/vlkgen" --bins "$bins" --sweeps $((sweeps * 15 / 100)) --seed 1 "$long"
+# Ten times the sweeps (1 GB at the defaults): a picture's own cost, the same for
+# any length, is spread over a recording as long as users' own.
+longer=$work/longer.vlk
+"$bin/vlkgen" --bins "$bins" --sweeps $((sweeps * 10)) --seed 4 "$longer"
 "$bin/vlk2csv" -q "$big" -o "$csv"   # the CSV the floors copy; also a warm-up
 rm -rf "$many" && mkdir -p "$many"
 for i in $(seq -w 1 "$files"); do "$bin/vlkgen" --bins "$bins" --sweeps 100 --seed "$((10#$i))" "$many/r$i.vlk"; done
@@ -83,6 +87,12 @@ add "vlk2png --reduce max" "'$bin/vlk2png' -q --reduce max '$big' -o '$work/big.
   "$bin/vlk2png -q --reduce max $big -o $work/big.png"
 add "vlk2png --reduce mean" "'$bin/vlk2png' -q --reduce mean '$big' -o '$work/big.png'" "vlk2csv -o /dev/null" "0.50" \
   "$bin/vlk2png -q --reduce mean $big -o $work/big.png"
+ten="10 × the sweeps"
+add "vlk2csv -o /dev/null, $ten" "'$bin/vlk2csv' -q '$longer' -o /dev/null" "" "" "-"
+for reduce in max mean; do
+  add "vlk2png --reduce $reduce, $ten" "'$bin/vlk2png' -q --reduce $reduce '$longer' -o '$work/big.png'" \
+    "vlk2csv -o /dev/null, $ten" "0.50" "$bin/vlk2png -q --reduce $reduce $longer -o $work/big.png"
+done
 
 count=${#names[@]}
 declare -A best bytes
@@ -94,7 +104,7 @@ for round in $(seq "$runs"); do
     rm -f "$out"
     sync
     # The floors copy from memory, and every case reads its recording from there.
-    cat "$csv" "$big" "$long" > /dev/null
+    cat "$csv" "$big" "$long" "$longer" > /dev/null
     if [ "${names[$k]}" = "vlkconv's run (offscreen)" ]; then
       # It times its own run, without starting Qt, as vlk2csv's start is negligible.
       t=$(QT_QPA_PLATFORM=offscreen "$dialog" "$big" "$out" 2>/dev/null)
@@ -150,7 +160,7 @@ for k in $(seq 0 $((count - 1))); do
   peak=$(peak_of "${peaks[$k]}")
   [ "$peak" != "-" ] && peak=$(awk -v k="$peak" 'BEGIN{printf "%.1f", k/1024}')
   rate=$(awk -v s="$size" -v t="$t" 'BEGIN{printf "%.0f", s/1e6/t}')
-  case $name in *"recordings"*|vlk2png*) rate="-" ;; esac
+  case $name in *"recordings"*|vlk2png*|*"$ten") rate="-" ;; esac
   printf '%-44s %8.3f %9s  %-40s %7s %9s %8s%s\n' "$name" "$t" "$rate" "$floor" "$ratio" "${target:+<= }$target" \
     "$peak" "$note"
 done
