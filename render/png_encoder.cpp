@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -106,7 +107,11 @@ DeflatedRows DeflateRows(const IndexedImage& image, std::uint32_t first, std::ui
       if (stream.avail_out == 0) {
         const std::size_t used = part.bytes.size();
         const std::size_t more = std::max<std::size_t>(used, std::size_t{1} << 18);
-        part.bytes.resize(used + more);
+        try {
+          part.bytes.resize(used + more);
+        } catch (const std::bad_alloc&) {
+          return Z_MEM_ERROR;  // as zlib says of its own memory, on either thread
+        }
         stream.next_out = part.bytes.data() + used;
         stream.avail_out = static_cast<uInt>(more);
       }
@@ -156,10 +161,10 @@ std::error_code EncodePng(const IndexedImage& image, std::vector<unsigned char>&
   // the other, and the Adler-32 of all the data.
   std::vector<DeflatedRows> parts(image.pixels.size() >= kSplitPixels && image.pixels.size() <= kSplitPixelsAtMost && image.height >= 2 ? 2 : 1);
   const std::uint32_t middle = image.height / 2;
-  std::thread second;
+  std::jthread second;  // joined however this scope is left
   if (parts.size() == 2) {
     try {
-      second = std::thread([&] { parts[1] = DeflateRows(image, middle, image.height); });
+      second = std::jthread([&] { parts[1] = DeflateRows(image, middle, image.height); });
     } catch (const std::system_error&) {
       parts.resize(1);  // no second thread: one part
     }

@@ -188,9 +188,9 @@ RecordingScan ScanRecording(ByteSource& stream, const ScanOptions& options) {
     SweepGrid laterGrid = makeGrid();
     laterGrid.SkipTo(splitRow);
     Folder laterFold(scan, band, window, laterGrid);
-    std::thread worker;
+    std::jthread worker;  // joined however this scope is left
     try {
-      worker = std::thread([&] { laterFold.Records(later); });
+      worker = std::jthread([&] { laterFold.Records(later); });
     } catch (const std::system_error&) {
       // No second thread: one pass does it all.
     }
