@@ -201,6 +201,11 @@ std::size_t FileReader::ReadAt(std::uint64_t offset, void* data, std::size_t siz
     ec = std::make_error_code(std::errc::bad_file_descriptor);
     return 0;
   }
+  // A pass of positioned reads, however long, ends at a stop request as a stream's reads do.
+  if (StopSignal() != 0) {
+    ec = detail::Canceled();
+    return 0;
+  }
   return detail::ReadAtNative(m_handle.Get(), m_origin + offset, static_cast<char*>(data), size, ec);
 }
 

@@ -10,6 +10,8 @@
 #endif
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,6 +19,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/stop_signal.h"
 #include "tests/support/test_support.h"
 
 namespace vlk {
@@ -370,6 +373,28 @@ TEST(File, ReadFileStartReadsOnlyRegularFiles) {
     EXPECT_EQ(platform::ReadFileStart(c.path, 4), c.start);
   }
 }
+
+#if !defined(_WIN32)
+// A long pass of positioned reads (a picture of a large file, on two threads)
+// ends at a stop request as reads of a stream do; before it, it reads. In a
+// process of its own, as a stop request cannot be taken back.
+TEST(File, ReadingAtAnOffsetEndsAtAStopRequest) {
+  TempDir dir;
+  WriteFile(dir / "f", "0123456789");
+  EXPECT_EXIT(
+      {
+        std::error_code ec;
+        FileReader in = FileReader::Open(dir / "f", ec);
+        char got[4] = {};
+        const bool before = !ec && in.ReadAt(2, got, 4, ec) == 4 && !ec && std::string(got, 4) == "2345";
+        platform::InstallStopHandlers();
+        std::raise(SIGTERM);
+        const std::size_t n = in.ReadAt(2, got, 4, ec);
+        std::exit(before && n == 0 && ec == std::errc::operation_canceled ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 }  // namespace
 }  // namespace vlk
