@@ -103,14 +103,11 @@ class CDialog : public CWnd {
   void ShowWindow(bool show);
   // True while the dialog is shown.
   bool IsWindowVisible() const;
-  // Starts (or restarts) the timer id, which elapses every elapseMs milliseconds.
-  void SetTimer(int id, int elapseMs);
-  // Stops the timer id.
-  void KillTimer(int id);
-  // Queues message for the message map; may be called from any thread while the dialog runs.
-  void PostMessage(int message);
-  // Lets files dropped anywhere on the dialog reach OnDropFiles.
-  void DragAcceptFiles(bool accept = true);
+  // Timers, posted messages and dropped files (see CWnd).
+  using CWnd::DragAcceptFiles;
+  using CWnd::KillTimer;
+  using CWnd::PostMessage;
+  using CWnd::SetTimer;
   // The template the dialog was built from.
   const DialogTemplate& Template() const noexcept { return m_template; }
 

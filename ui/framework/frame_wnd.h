@@ -196,14 +196,11 @@ class CFrameWnd : public CWnd {
   void CheckMenuRadioItem(int first, int last, int id);
   // True when the menu item is checked.
   bool IsMenuItemChecked(int id) const;
-  // Starts (or restarts) the timer id, which elapses every elapseMs milliseconds.
-  void SetTimer(int id, int elapseMs);
-  // Stops the timer id.
-  void KillTimer(int id);
-  // Queues message for the message map; may be called from any thread while the window exists.
-  void PostMessage(int message);
-  // Lets files dropped anywhere on the window reach OnDropFiles.
-  void DragAcceptFiles(bool accept = true);
+  // Timers, posted messages and dropped files (see CWnd).
+  using CWnd::DragAcceptFiles;
+  using CWnd::KillTimer;
+  using CWnd::PostMessage;
+  using CWnd::SetTimer;
   // A modal message box owned by the window, titled with the application's name.
   int MessageBox(const CString& text, unsigned type = MB_ICONWARNING);
   // Sets the window's icon.

@@ -19,6 +19,19 @@ class CWnd {
   static CWnd* FromHandle(HWND hwnd) noexcept;
 
   HWND m_hWnd = nullptr;  // the window while it exists
+
+ protected:
+  // What a dialog and a frame window offer alike (made public by each); each
+  // does nothing while the window does not exist.
+  //
+  // Starts (or restarts) the timer id, which elapses every elapseMs milliseconds.
+  void SetTimer(int id, int elapseMs);
+  // Stops the timer id.
+  void KillTimer(int id);
+  // Queues message for the message map; may be called from any thread while the window exists.
+  void PostMessage(int message);
+  // Lets files dropped anywhere on the window reach OnDropFiles.
+  void DragAcceptFiles(bool accept = true);
 };
 
 }  // namespace vlk::ui

@@ -1,4 +1,5 @@
 #include "ui/framework/dialog.h"
+#include "ui/framework/Qt/window_port.h"
 #include "ui/framework/Qt/window_timers.h"
 
 #include <QDialog>
@@ -222,7 +223,7 @@ class InputBlocker final : public QObject {
 
 // The Qt window of a CDialog: the controls of its template, the keyboard, the
 // timers, posted messages and drops, handed to the dialog object's handlers.
-class DialogWindow final : public QDialog {
+class DialogWindow final : public QDialog, public qt::WindowPort {
  public:
   DialogWindow(CDialog& dialog, QWidget* parent)
       : QDialog(parent), m_dialog(dialog), m_units(MeasureUnits(DialogFont(dialog.Template()))) {
@@ -291,17 +292,17 @@ class DialogWindow final : public QDialog {
 
   bool IsEnabled() const noexcept { return m_inputBlocker == nullptr; }
 
-  void SetTimer(int id, int elapseMs) { m_timers.Set(*this, id, elapseMs); }
+  void SetTimer(int id, int elapseMs) override { m_timers.Set(*this, id, elapseMs); }
 
-  void KillTimer(int id) { m_timers.Kill(*this, id); }
+  void KillTimer(int id) override { m_timers.Kill(*this, id); }
 
-  void Post(int message) {
+  void Post(int message) override {
     // A queued call is posted to the dialog's thread; it is dropped if the window goes first.
     QMetaObject::invokeMethod(this, [this, message] { m_dialog.Dispatch(MessageEvent::Message, message); },
                               Qt::QueuedConnection);
   }
 
-  void AcceptDrops(bool accept) {
+  void AcceptDrops(bool accept) override {
     setAcceptDrops(accept);
     // Controls that take drops of their own (edits, the log's viewport) pass files on to the dialog.
     for (const auto& [id, widget] : m_items) {
@@ -522,13 +523,5 @@ void CDialog::ShowWindow(bool show) {
 }
 
 bool CDialog::IsWindowVisible() const { return m_pWindow->isVisible(); }
-
-void CDialog::SetTimer(int id, int elapseMs) { m_pWindow->SetTimer(id, elapseMs); }
-
-void CDialog::KillTimer(int id) { m_pWindow->KillTimer(id); }
-
-void CDialog::PostMessage(int message) { m_pWindow->Post(message); }
-
-void CDialog::DragAcceptFiles(bool accept) { m_pWindow->AcceptDrops(accept); }
 
 }  // namespace vlk::ui

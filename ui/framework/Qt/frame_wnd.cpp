@@ -1,6 +1,7 @@
 #include "ui/framework/frame_wnd.h"
 
 #include "ui/framework/dialog.h"
+#include "ui/framework/Qt/window_port.h"
 #include "ui/framework/Qt/window_timers.h"
 
 #include <QAction>
@@ -195,7 +196,7 @@ class ViewWindow final : public QWidget {
 };
 
 // The Qt window of a CFrameWnd.
-class FrameWindow final : public QMainWindow {
+class FrameWindow final : public QMainWindow, public qt::WindowPort {
  public:
   explicit FrameWindow(CFrameWnd& frame) : m_frame(frame) {}
 
@@ -256,9 +257,10 @@ class FrameWindow final : public QMainWindow {
     return pane >= 0 && static_cast<std::size_t>(pane) < m_panes.size() ? m_panes[static_cast<std::size_t>(pane)] : nullptr;
   }
 
-  void SetTimer(int id, int elapseMs) { m_timers.Set(*this, id, elapseMs); }
-  void KillTimer(int id) { m_timers.Kill(*this, id); }
-  void Post(int message) {
+  void SetTimer(int id, int elapseMs) override { m_timers.Set(*this, id, elapseMs); }
+  void KillTimer(int id) override { m_timers.Kill(*this, id); }
+  void AcceptDrops(bool accept) override { setAcceptDrops(accept); }
+  void Post(int message) override {
     // A queued call runs on the window's thread; it is dropped if the window goes first.
     QMetaObject::invokeMethod(this, [this, message] { m_frame.Dispatch(FrameEvent::Message, message); },
                               Qt::QueuedConnection);
@@ -397,14 +399,6 @@ bool CFrameWnd::IsMenuItemChecked(int id) const {
   const QAction* action = m_pWindow->Action(id);
   return action != nullptr && action->isChecked();
 }
-
-void CFrameWnd::SetTimer(int id, int elapseMs) { m_pWindow->SetTimer(id, elapseMs); }
-
-void CFrameWnd::KillTimer(int id) { m_pWindow->KillTimer(id); }
-
-void CFrameWnd::PostMessage(int message) { m_pWindow->Post(message); }
-
-void CFrameWnd::DragAcceptFiles(bool accept) { m_pWindow->setAcceptDrops(accept); }
 
 int CFrameWnd::MessageBox(const CString& text, unsigned type) { return AfxMessageBox(text, type, m_hWnd); }
 

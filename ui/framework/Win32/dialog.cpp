@@ -263,21 +263,6 @@ void CDialog::ShowWindow(bool show) {
 
 bool CDialog::IsWindowVisible() const { return m_hWnd != nullptr && ::IsWindowVisible(m_hWnd); }
 
-void CDialog::SetTimer(int id, int elapseMs) {
-  if (m_hWnd != nullptr) ::SetTimer(m_hWnd, static_cast<UINT_PTR>(id), static_cast<UINT>(elapseMs), nullptr);
-}
-
-void CDialog::KillTimer(int id) {
-  if (m_hWnd != nullptr) ::KillTimer(m_hWnd, static_cast<UINT_PTR>(id));
-}
-
-void CDialog::PostMessage(int message) {
-  if (m_hWnd != nullptr) ::PostMessageW(m_hWnd, static_cast<UINT>(message), 0, 0);
-}
-
-void CDialog::DragAcceptFiles(bool accept) {
-  if (m_hWnd != nullptr) ::DragAcceptFiles(m_hWnd, accept ? TRUE : FALSE);
-}
 
 int AfxMessageBox(const CString& text, unsigned type, HWND owner) {
   const int answer = ::MessageBoxW(owner, win32::WideFromUtf8(text).c_str(), win32::WideFromUtf8(AfxGetAppName()).c_str(), MB_OK | type);

@@ -715,21 +715,6 @@ void CFrameWnd::CheckMenuRadioItem(int first, int last, int id) {
 
 bool CFrameWnd::IsMenuItemChecked(int id) const { return m_pWindow->IsItemChecked(id); }
 
-void CFrameWnd::SetTimer(int id, int elapseMs) {
-  if (m_hWnd != nullptr) ::SetTimer(m_hWnd, static_cast<UINT_PTR>(id), static_cast<UINT>(elapseMs), nullptr);
-}
-
-void CFrameWnd::KillTimer(int id) {
-  if (m_hWnd != nullptr) ::KillTimer(m_hWnd, static_cast<UINT_PTR>(id));
-}
-
-void CFrameWnd::PostMessage(int message) {
-  if (m_hWnd != nullptr) ::PostMessageW(m_hWnd, static_cast<UINT>(message), 0, 0);
-}
-
-void CFrameWnd::DragAcceptFiles(bool accept) {
-  if (m_hWnd != nullptr) ::DragAcceptFiles(m_hWnd, accept ? TRUE : FALSE);
-}
 
 int CFrameWnd::MessageBox(const CString& text, unsigned type) { return AfxMessageBox(text, type, m_hWnd); }
 
