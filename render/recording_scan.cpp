@@ -46,7 +46,7 @@ std::error_code CountSweepsInSpan(RecordingIndex& index, const CsvOptions& windo
   constexpr std::size_t kPageBytes = 4096, kPieceBytes = std::size_t{1} << 20;
   const std::size_t record = index.RecordSize();
   const std::uint64_t perRead = record <= kPageBytes ? std::max<std::size_t>(1, kPieceBytes / record) : 1;
-  std::vector<unsigned char> piece(static_cast<std::size_t>(std::min(perRead, index.SweepCount())) * record);
+  std::vector<unsigned char> piece(perRead > 1 ? static_cast<std::size_t>(std::min(perRead, index.SweepCount())) * record : 0);
   SweepTime time;
   for (std::uint64_t first = 0; first < index.SweepCount();) {
     const std::uint64_t n = std::min(perRead, index.SweepCount() - first);
