@@ -123,7 +123,9 @@ Buffer::~Buffer() { delete[] m_data; }
 // --- FileReader -------------------------------------------------------------
 
 FileReader::FileReader(NativeHandle handle, bool owned, std::size_t bufferSize) noexcept
-    : m_handle(handle, owned), m_buffer(bufferSize) {}
+    : m_handle(handle, owned), m_buffer(bufferSize) {
+  if (m_handle.IsOpen() && !m_handle.IsRegular()) detail::WidenPipe(m_handle.Get(), kPipeSize);
+}
 
 FileReader FileReader::Open(const std::string& path, std::error_code& ec, std::size_t bufferSize) {
   const detail::OpenedNative opened = detail::OpenNative(path, detail::OpenMode::Read, ec);
@@ -217,7 +219,9 @@ std::error_code FileReader::Close() noexcept {
 // --- FileWriter -------------------------------------------------------------
 
 FileWriter::FileWriter(NativeHandle handle, bool owned, std::size_t bufferSize) noexcept
-    : m_handle(handle, owned), m_buffer(bufferSize) {}
+    : m_handle(handle, owned), m_buffer(bufferSize) {
+  if (m_handle.IsOpen() && !m_handle.IsRegular()) detail::WidenPipe(m_handle.Get(), kPipeSize);
+}
 
 FileWriter FileWriter::Create(const std::string& path, std::error_code& ec, std::size_t bufferSize) {
   const detail::OpenedNative opened = detail::OpenNative(path, detail::OpenMode::Write, ec);

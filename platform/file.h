@@ -33,6 +33,8 @@ using NativeHandle = int;
 
 // Default size of a file's buffer.
 inline constexpr std::size_t kDefaultBufferSize = 256 * 1024;
+// What a pipe a reader or writer is opened on is widened to, where the system allows (Linux).
+inline constexpr std::size_t kPipeSize = 1024 * 1024;
 
 namespace detail {
 

@@ -54,6 +54,8 @@ std::error_code CloseNative(NativeHandle handle) noexcept;
 bool QueryRegular(NativeHandle handle) noexcept;
 // Size of a regular file; empty for anything else.
 std::optional<std::uint64_t> QuerySize(NativeHandle handle) noexcept;
+// Lets a pipe hold at least bytes where the system allows it; anything else is left alone.
+void WidenPipe(NativeHandle handle, std::size_t bytes) noexcept;
 // The read position of a regular file; 0 for anything else.
 std::uint64_t QueryPosition(NativeHandle handle) noexcept;
 // True when both handles are the same file.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -373,6 +374,59 @@ TEST(File, ReadFileStartReadsOnlyRegularFiles) {
     EXPECT_EQ(platform::ReadFileStart(c.path, 4), c.start);
   }
 }
+
+#if defined(__linux__)
+// A reader or writer opened on a pipe widens it, so that each side moves a
+// whole buffer per wake-up; a pipe already wider is left as it is.
+TEST(File, APipeIsWidenedAndNeverNarrowed) {
+  const int before = [] {
+    int fds[2];
+    if (::pipe(fds) != 0) return -1;
+    const int size = ::fcntl(fds[0], F_GETPIPE_SZ);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return size;
+  }();
+  ASSERT_GT(before, 0);
+  ASSERT_LT(static_cast<std::size_t>(before), platform::kPipeSize);
+  const struct {
+    const char* name;
+    bool writer;
+    int wider;  // a size set beforehand (0: the default)
+  } cases[] = {
+      {"writer", true, 0},
+      {"reader", false, 0},
+      {"writer on a wider pipe", true, static_cast<int>(2 * platform::kPipeSize)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Both ends at once, to see the size from outside: openers of either end need not wait.
+    const int other = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(other, 0);
+    if (c.wider && ::fcntl(other, F_SETPIPE_SZ, c.wider) < 0) {
+      ::close(other);
+      continue;  // beyond this user's allowance: nothing to see
+    }
+    std::error_code ec;
+    {
+      FileWriter out;
+      FileReader in;
+      if (c.writer) {
+        out = FileWriter::Create(fifo, ec);
+      } else {
+        in = FileReader::Open(fifo, ec);
+      }
+      ASSERT_FALSE(ec) << ec.message();
+      EXPECT_EQ(::fcntl(other, F_GETPIPE_SZ),
+                c.wider ? c.wider : static_cast<int>(platform::kPipeSize));
+    }
+    ::close(other);
+  }
+}
+#endif
 
 #if !defined(_WIN32)
 // A long pass of positioned reads (a picture of a large file, on two threads)
