@@ -58,10 +58,20 @@ struct DeflateEnd {
 // palette images, so no row has one.
 constexpr unsigned char kNoFilter = 0;
 
-// Images from this many pixels on are deflated as two halves on two threads,
-// up to the size whose halves' checksums zlib can join everywhere.
+// Images from this many pixels on are deflated in parts of rows, each on a
+// thread of its own, up to the size whose parts' checksums zlib can join
+// everywhere. How many parts depends on the image alone, so that the file is
+// the same on every machine.
 constexpr std::size_t kSplitPixels = std::size_t{1} << 18;
 constexpr std::size_t kSplitPixelsAtMost = std::size_t{1} << 30;
+constexpr std::size_t kPartPixels = std::size_t{1} << 17;  // a part holds at least these
+constexpr std::size_t kMostParts = 4;
+
+std::size_t PartsOf(const IndexedImage& image) noexcept {
+  const std::size_t pixels = image.pixels.size();
+  if (pixels < kSplitPixels || pixels > kSplitPixelsAtMost) return 1;
+  return std::max<std::size_t>(1, std::min({kMostParts, std::size_t{image.height}, pixels / kPartPixels}));
+}
 
 // Part of the image data, rows [first, end), deflated without a zlib wrapper.
 struct DeflatedRows {
@@ -159,23 +169,26 @@ std::error_code EncodePng(const IndexedImage& image, std::vector<unsigned char>&
 
   // The image data as one zlib stream: its header, the parts' blocks one after
   // the other, and the Adler-32 of all the data.
-  std::vector<DeflatedRows> parts(image.pixels.size() >= kSplitPixels && image.pixels.size() <= kSplitPixelsAtMost && image.height >= 2 ? 2 : 1);
-  const std::uint32_t middle = image.height / 2;
-  std::jthread second;  // joined however this scope is left
-  if (parts.size() == 2) {
+  const std::size_t count = PartsOf(image);
+  std::vector<DeflatedRows> parts(count);
+  const auto firstRow = [&](std::size_t k) { return static_cast<std::uint32_t>(k * image.height / count); };
+  const auto deflatePart = [&](std::size_t k) { parts[k] = DeflateRows(image, firstRow(k), firstRow(k + 1)); };
+  std::size_t started = 1;
+  {
+    std::vector<std::jthread> workers;  // joined however this scope is left
     try {
-      second = std::jthread([&] { parts[1] = DeflateRows(image, middle, image.height); });
+      for (; started < count; ++started) workers.emplace_back(deflatePart, started);
     } catch (const std::system_error&) {
-      parts.resize(1);  // no second thread: one part
+      // Fewer threads than parts: this one deflates the parts that have none, after its own.
     }
+    deflatePart(0);
+    for (std::size_t k = started; k < count; ++k) deflatePart(k);
   }
-  parts[0] = DeflateRows(image, 0, parts.size() == 2 ? middle : image.height);
-  if (second.joinable()) second.join();
   for (const DeflatedRows& part : parts) {
     if (part.status != Z_OK) return PngError(part.status);
   }
   uLong adler = parts[0].adler;
-  if (parts.size() == 2) adler = adler32_combine(adler, parts[1].adler, static_cast<z_off_t>(parts[1].size));
+  for (std::size_t k = 1; k < count; ++k) adler = adler32_combine(adler, parts[k].adler, static_cast<z_off_t>(parts[k].size));
   // CMF: deflate with a 32 KiB window; FLG: the fastest level, and a check that makes CMF FLG a multiple of 31.
   static constexpr unsigned char kZlibHeader[2] = {0x78, 0x01};
   std::vector<unsigned char> data(kZlibHeader, kZlibHeader + 2);

@@ -1,6 +1,7 @@
 #include "render/recording_scan.h"
 
 #include <algorithm>
+#include <memory>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -137,6 +138,20 @@ class Folder {
   std::vector<std::uint8_t> m_ranks;
 };
 
+// Into how many parts, one thread each, a pass is split: as many as the
+// machine has cores, up to kMaxScanThreads, each of at least splitFrom bytes
+// and a row; 1 unless the recording is read by position, without a time window
+// (its sweeps are not known by index), and its length is known.
+std::uint32_t PartsOfScan(const ScanOptions& options, const RecordingHeader& header,
+                          const std::optional<std::uint64_t>& expected, std::uint32_t rows) {
+  if (!options.positions || options.window.HasTimeWindow() || !expected || rows < 2) return 1;
+  std::uint64_t parts = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+  parts = std::min<std::uint64_t>({parts, kMaxScanThreads, rows});
+  const std::uint64_t bytes = *expected * header.RecordSize();
+  parts = std::min<std::uint64_t>(parts, bytes / std::max<std::uint64_t>(options.splitFrom, 1));
+  return static_cast<std::uint32_t>(std::max<std::uint64_t>(parts, 1));
+}
+
 }  // namespace
 
 RecordingScan ScanRecording(ByteSource& stream, const ScanOptions& options) {
@@ -174,39 +189,74 @@ RecordingScan ScanRecording(ByteSource& stream, const ScanOptions& options) {
   SweepGrid grid = makeGrid();
   Folder fold(scan, band, window, grid);
 
-  // A long recording read by position is split at the start of a middle row:
-  // a second thread folds the later rows from there to the end, as a pass of
-  // its own, while this one folds the earlier ones. Each row is folded by one
-  // thread in the order of its sweeps, so the grid is the one a single pass makes.
-  const std::uint32_t splitRow = grid.Rows() / 2;
-  const std::uint64_t splitSweep = grid.RowStart(splitRow);
-  if (options.positions && !window.HasTimeWindow() && expected && splitRow > 0 && splitSweep > 0 &&
-      splitSweep * header.RecordSize() >= options.splitFrom) {
-    PositionalStream laterBytes(*options.positions, kHeaderSize + splitSweep * header.RecordSize());
-    SweepReader later(laterBytes);
-    later.StartAfterHeader(scan.header);
-    SweepGrid laterGrid = makeGrid();
-    laterGrid.SkipTo(splitRow);
-    Folder laterFold(scan, band, window, laterGrid);
-    std::jthread worker;  // joined however this scope is left
-    try {
-      worker = std::jthread([&] { laterFold.Records(later); });
-    } catch (const std::system_error&) {
-      // No second thread: one pass does it all.
+  // A long recording read by position is split at the starts of rows: each
+  // further thread folds the rows from its start to the next part's, as a pass
+  // of its own from its own reads, while this one folds the first part. Each
+  // row is folded by one thread in the order of its sweeps, so the grid is the
+  // one a single pass makes.
+  const std::uint32_t parts = PartsOfScan(options, header, expected, grid.Rows());
+  if (parts > 1) {
+    // Part k holds rows [firstRows[k], firstRows[k + 1]) and stops before sweep ends[k].
+    std::vector<std::uint32_t> firstRows(parts + 1);
+    std::vector<std::uint64_t> ends(parts, UINT64_MAX);
+    for (std::uint32_t k = 0; k <= parts; ++k) {
+      firstRows[k] = static_cast<std::uint32_t>(std::uint64_t{k} * grid.Rows() / parts);
+      if (k > 0 && k < parts) ends[k - 1] = grid.RowStart(firstRows[k]);
     }
-    if (worker.joinable()) {
-      fold.Records(reader, splitSweep);
-      worker.join();
-      if (grid.Sweeps() == splitSweep) {
-        scan.bytesRead = reader.BytesRead() + later.BytesRead();
-        laterFold.End(later, scan);
-        if (scan.error) return scan;
-        grid.Join(laterGrid);
-        scan.waterfall = grid.Finish();
-        return scan;
+    const auto endOf = [&](std::uint32_t k) { return ends[k]; };
+    const SweepGrid shape = grid.Part(0, 0);  // what the threads make their parts of: changed by none
+    struct Part {
+      PositionalStream bytes;
+      SweepReader reader;
+      SweepGrid grid;
+      Folder fold;
+      Part(const ScanOptions& o, const RecordingScan& s, const BandBins& b, SweepGrid g)
+          : bytes(*o.positions, kHeaderSize + g.Sweeps() * s.header.header.RecordSize()),
+            reader(bytes),
+            grid(std::move(g)),
+            fold(s, b, o.window, grid) {
+        reader.StartAfterHeader(s.header);
       }
-      // The recording ended (it shrank) or failed before the split: the first pass says how.
+    };
+    std::vector<std::unique_ptr<Part>> later(parts - 1);  // parts 1 .. parts-1
+    // Each part is made (its rows' room too) and folded by the thread that runs it.
+    const auto run = [&](std::uint32_t k) {
+      auto& part = later[k - 1];
+      part = std::make_unique<Part>(options, scan, band, shape.Part(firstRows[k], firstRows[k + 1]));
+      part->fold.Records(part->reader, endOf(k));
+    };
+    std::uint32_t started = 1;
+    {
+      std::vector<std::jthread> workers;  // joined however this scope is left
+      try {
+        for (; started < parts; ++started) workers.emplace_back(run, started);
+      } catch (const std::system_error&) {
+        // Fewer threads than parts: this one folds the parts that have none, in turn, after its own.
+      }
+      fold.Records(reader, endOf(0));
+      for (std::uint32_t k = started; k < parts; ++k) run(k);
     }
+    // The parts go on from each other up to the first that stopped short of the
+    // next one's start (the recording ended there, shrank or failed): that
+    // part's reader says how the whole pass ended.
+    if (grid.Sweeps() == endOf(0)) {
+      scan.bytesRead = reader.BytesRead();
+      for (std::uint32_t k = 1; k < parts; ++k) {
+        Part& part = *later[k - 1];
+        scan.bytesRead += part.reader.BytesRead();
+        const bool last = k + 1 == parts || part.grid.Sweeps() != endOf(k);
+        if (last) {
+          part.fold.End(part.reader, scan);  // its cut last record is its grid's
+          if (scan.error) return scan;
+        }
+        grid.Join(part.grid);
+        if (last) {
+          scan.waterfall = grid.Finish();
+          return scan;
+        }
+      }
+    }
+    // The recording ended (it shrank) or failed in the first part: its pass says how.
   }
   fold.Records(reader);
   scan.bytesRead = reader.BytesRead();

@@ -24,10 +24,14 @@ struct ScanOptions {
   CsvOptions window;                     // only its band (minHz, maxHz) and span (fromUs, toUs): the part drawn
   std::optional<std::uint64_t> windowSweeps;  // sweeps in the span, when counted in advance (CountSweepsInSpan)
   RandomAccessSource* positions = nullptr;  // the same recording by position: read through this instead,
-                                            // by two threads when it is long and its length known
-  std::uint64_t splitFrom = std::uint64_t{16} << 20;  // bytes of sweeps before the middle row from which
-                                                      // a second thread is worth its cost
+                                            // by several threads when it is long and its length known
+  std::uint64_t splitFrom = std::uint64_t{16} << 20;  // bytes of sweeps a thread's part has at least,
+                                                      // for the thread to be worth its cost
+  std::uint32_t threads = 0;  // threads at most, never above kMaxScanThreads (0: the machine's cores)
 };
+
+// Threads a pass takes at most by default: a grid each, and little more to gain beyond.
+inline constexpr std::uint32_t kMaxScanThreads = 8;
 
 // What the pass found.
 struct RecordingScan {
@@ -58,7 +62,7 @@ std::uint64_t SweepsInSize(const RecordingHeader& header, std::uint64_t size) no
 
 // Reads the recording front to back once (SweepReader), in memory independent of its length,
 // folding the window's bins of the sweeps in its span: the grid of the recording cut to the window.
-// Through options.positions a long recording of known length is read as two halves at once.
+// Through options.positions a long recording of known length is read as parts at once, a thread each.
 RecordingScan ScanRecording(ByteSource& source, const ScanOptions& options);
 
 }  // namespace vlk::render

@@ -240,9 +240,23 @@ void SweepGrid::Add(const std::uint8_t* ranks, std::uint32_t present, std::int64
   ++m_grid.sweeps;
 }
 
-void SweepGrid::SkipTo(std::uint32_t row) {
-  m_grid.sweeps = RowStart(row);
+SweepGrid::SweepGrid(const SweepGrid& whole, std::uint32_t first, std::uint32_t end)
+    : m_scale(whole.m_scale),
+      m_height(whole.m_height),
+      m_grid(EmptyLike(whole.m_grid, end - first)),
+      m_firstRow(first),
+      m_expected(whole.m_expected),
+      m_row(first),
+      m_shortFrom(whole.m_grid.bins) {
+  m_grid.rows = whole.m_grid.rows;
+  m_grid.sweeps = RowStart(first);
+  m_rowEnd = RowStart(first + 1);
+  m_rowSweeps.assign(end - first, 0);
+  m_binMax.assign(whole.m_binMax.size(), 0);
+  m_binPower.assign(whole.m_binPower.size(), 0.0);
 }
+
+SweepGrid SweepGrid::Part(std::uint32_t first, std::uint32_t end) const { return SweepGrid(*this, first, end); }
 
 void SweepGrid::Join(SweepGrid& later) {
   if (later.m_grid.sweeps == m_grid.sweeps) return;  // it folded nothing
@@ -250,23 +264,27 @@ void SweepGrid::Join(SweepGrid& later) {
   if (later.m_openSweeps > 0) later.FlushRow();
   m_grid.lastTime = later.m_grid.lastTime;
   m_grid.sweeps = later.m_grid.sweeps;
-  // Rows the later grid reached hold nothing here yet.
-  for (std::uint32_t y = 0; y < m_grid.rows; ++y) {
-    if (later.m_rowSweeps[y] == 0) continue;
-    const auto from = static_cast<std::ptrdiff_t>(std::size_t{y} * m_grid.columns);
+  m_row = later.m_row;
+  m_rowEnd = later.m_rowEnd;
+  // Rows the later part reached hold nothing here yet.
+  for (std::size_t j = 0; j < later.m_rowSweeps.size(); ++j) {
+    if (later.m_rowSweeps[j] == 0) continue;
+    const std::size_t y = Slot(later.m_firstRow + j);
+    const auto from = static_cast<std::ptrdiff_t>(j * m_grid.columns);
+    const auto to = static_cast<std::ptrdiff_t>(y * m_grid.columns);
     if (m_grid.reduction == Reduction::Max) {
-      std::copy_n(later.m_grid.ranks.begin() + from, m_grid.columns, m_grid.ranks.begin() + from);
+      std::copy_n(later.m_grid.ranks.begin() + from, m_grid.columns, m_grid.ranks.begin() + to);
     } else {
-      std::copy_n(later.m_grid.means.begin() + from, m_grid.columns, m_grid.means.begin() + from);
+      std::copy_n(later.m_grid.means.begin() + from, m_grid.columns, m_grid.means.begin() + to);
     }
-    m_rowSweeps[y] = later.m_rowSweeps[y];
-    m_grid.rowTimes[y] = later.m_grid.rowTimes[y];
-    m_grid.rowPresent[y] = later.m_grid.rowPresent[y];
+    m_rowSweeps[y] = later.m_rowSweeps[j];
+    m_grid.rowTimes[y] = later.m_grid.rowTimes[j];
+    m_grid.rowPresent[y] = later.m_grid.rowPresent[j];
   }
 }
 
 void SweepGrid::FlushRow() {
-  const std::size_t y = static_cast<std::size_t>(m_openRow);
+  const std::size_t y = Slot(m_openRow);
   const std::size_t base = y * m_grid.columns;
   for (std::uint32_t x = 0; x < m_grid.columns; ++x) {
     const std::uint32_t first = m_grid.columnStart[x], end = m_grid.columnStart[x + 1];

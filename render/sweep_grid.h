@@ -89,14 +89,14 @@ class SweepGrid {
     return m_expected && m_grid.rows > 0 ? row * *m_expected / m_grid.rows : 0;
   }
 
-  // Splitting a known length between two grids of one shape: the later one
-  // starts at the first sweep of a row (SkipTo), each folds its own sweeps,
-  // and the earlier one takes the later one's rows (Join). The result is the
-  // one grid that folded them all, to the bit.
+  // Splitting a known length between grids of one shape: each later part
+  // holds the rows from the first sweep of its first row (Part), each folds
+  // its own sweeps, and the first grid takes the parts' rows in turn (Join).
+  // The result is the one grid that folded them all, to the bit.
   //
-  // Starts an empty grid of a known length at sweep RowStart(row).
-  void SkipTo(std::uint32_t row);
-  // Takes the rows of a grid that went on from the sweep where this one stopped (SkipTo).
+  // An empty part of this grid of a known length: room for rows [first, end) only, from sweep RowStart(first).
+  SweepGrid Part(std::uint32_t first, std::uint32_t end) const;
+  // Takes the rows of a part that went on from the sweep where this one stopped.
   void Join(SweepGrid& later);
   // Folds the last open row and hands over the grid.
   Waterfall Finish();
@@ -108,12 +108,18 @@ class SweepGrid {
   void CopyRow(std::size_t target, std::size_t source);
   void MergeInto(std::size_t target, std::size_t source, double targetWeight, double sourceWeight);
   Waterfall Resampled() const;
+  SweepGrid(const SweepGrid& whole, std::uint32_t first, std::uint32_t end);
+  // Where row y is kept: a part keeps only its own rows.
+  std::size_t Slot(std::uint64_t y) const noexcept { return static_cast<std::size_t>(y - m_firstRow); }
 
   AmplitudeScale m_scale;
   std::uint32_t m_height;
 
   // The grid so far, in the shape of the result; rows with no sweep have rowPresent 0.
+  // m_grid.rows counts every row; a part's cells, rowPresent, rowTimes and
+  // m_rowSweeps hold only its rows, from m_firstRow.
   Waterfall m_grid;
+  std::uint32_t m_firstRow = 0;
   std::vector<std::uint64_t> m_rowSweeps;  // sweeps folded into each grid row
 
   // Known length: rows fixed, the row m_row ends before sweep m_rowEnd.

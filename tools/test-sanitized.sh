@@ -24,8 +24,9 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # ThreadSanitizer on the tests that run the conversion, whose CSV is written
 # behind the formatting on a thread of its own: a build folder of its own
 # (TSAN_BUILD, default build-tsan), only the conversion, app and reliability
-# tests, the stop signals of vlk2csv, which wake that thread too, and the
-# scans of a picture, which fold a long recording's halves on two threads.
+# tests, the stop signals of vlk2csv, which wake that thread too, the scans
+# of a picture, which fold a long recording's parts on threads of their own,
+# and the PNG encoder, which deflates a large image's parts the same way.
 tsan=${TSAN_BUILD:-build-tsan}
 cd "$root"
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVLK_SANITIZE=thread \
@@ -38,5 +39,5 @@ for tests in conversion_tests app_tests reliability_tests; do
 done
 echo "ThreadSanitizer: vlk2csv's stop signals"
 "$tsan/bin/vlk_cli_tests" --gtest_brief=1 --gtest_filter='*Stop*:*Alarm*'
-echo "ThreadSanitizer: the scans of a picture"
-"$tsan/bin/render_tests" --gtest_brief=1 --gtest_filter='ScanRecording.*'
+echo "ThreadSanitizer: the scans and the encoding of a picture"
+"$tsan/bin/render_tests" --gtest_brief=1 --gtest_filter='ScanRecording.*:EncodePng.*'

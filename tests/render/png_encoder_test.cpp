@@ -29,14 +29,14 @@ std::vector<unsigned char> ImageData(const std::vector<unsigned char>& png) {
   return data;
 }
 
-// Long rows (and a tall image) are deflated in two halves: the second must
-// follow the first in one stream, with one checksum over both.
+// Large images are deflated in two to four parts of rows: each must follow
+// the one before in one stream, with one checksum over all.
 TEST(EncodePng, EveryPixelComesBackWhateverItsShape) {
   struct Case {
     std::uint32_t width, height;
   };
   const Case cases[] = {{1, 1}, {5, 1}, {1, 3}, {300, 200}, {512, 512}, {1201, 877}, {2, 131072}, {262144, 1},
-                        {131073, 2}};
+                        {131073, 2}, {640, 640}, {4, 262144}, {131073, 3}};
   std::vector<Rgb> palette;
   for (int i = 0; i < 256; ++i) {
     palette.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i * 7)});

@@ -326,10 +326,10 @@ TEST(CountSweepsInSpan, CountsEveryStampOfTheSpan) {
   }
 }
 
-// Two threads, each folding half of the rows, make the grid of one pass to the
-// bit, whatever the recording does: a cut last sweep, a scale read backwards,
-// growth or shrinking since it was opened, a failing read in either half.
-TEST(ScanRecording, TwoThreadsMakeTheGridOfOnePass) {
+// Two to four threads, each folding its part of the rows, make the grid of one
+// pass to the bit, whatever the recording does: a cut last sweep, a scale read
+// backwards, growth or shrinking since it was opened, a failing read in any part.
+TEST(ScanRecording, ThreadsEachWithAPartMakeTheGridOfOnePass) {
   constexpr std::uint32_t kBins = 300, kSweeps = 1000;
   const std::size_t record = kTimeStampSize + kBins;
   const auto noisy = [](std::uint32_t b, std::uint32_t s) {
@@ -357,13 +357,17 @@ TEST(ScanRecording, TwoThreadsMakeTheGridOfOnePass) {
       {"a cut last sweep without the band", &plain, Reduction::Max, 2400000000 + 250 * 100000,
        whole - record + 100, whole - record + 100, kNever},
       {"grown since it was opened", &plain, Reduction::Mean, 0, whole, whole - 10 * record, kNever},
-      {"shrunk in the later half", &plain, Reduction::Mean, 0, whole - 50 * record - 20, whole, kNever},
-      {"shrunk in the earlier half", &plain, Reduction::Max, 0, middle - 3 * record, whole, kNever},
-      {"a read fails in the later half", &plain, Reduction::Max, 0, whole, whole, middle + 100 * record},
-      {"a read fails in the earlier half", &plain, Reduction::Mean, 0, whole, whole, middle - 100 * record},
+      {"shrunk in the last part", &plain, Reduction::Mean, 0, whole - 50 * record - 20, whole, kNever},
+      {"shrunk before the middle", &plain, Reduction::Max, 0, middle - 3 * record, whole, kNever},
+      {"shrunk to the start of the middle part", &plain, Reduction::Mean, 0, middle, whole, kNever},
+      {"shrunk in the first part", &plain, Reduction::Mean, 0, kHeaderSize + 100 * record + 7, whole, kNever},
+      {"a read fails after the middle", &plain, Reduction::Max, 0, whole, whole, middle + 100 * record},
+      {"a read fails before the middle", &plain, Reduction::Mean, 0, whole, whole, middle - 100 * record},
+      {"a read fails in the first part", &plain, Reduction::Max, 0, whole, whole, kHeaderSize + 100 * record},
   };
+  for (const std::uint32_t threads : {2u, 3u, 4u})
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(threads) + " threads");
     ChangedRecording changed({c.bytes->data(), static_cast<std::size_t>(c.cut)}, c.failFrom);
     ScanOptions options;
     options.reduction = c.reduction;
@@ -375,6 +379,7 @@ TEST(ScanRecording, TwoThreadsMakeTheGridOfOnePass) {
     const RecordingScan one = ScanRecording(stream, options);
     options.positions = &changed;
     options.splitFrom = 1;
+    options.threads = threads;
     PositionalStream unused(changed);
     const RecordingScan two = ScanRecording(unused, options);
 
