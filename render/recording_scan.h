@@ -30,7 +30,8 @@ struct ScanOptions {
   std::uint32_t threads = 0;  // threads at most, never above kMaxScanThreads (0: the machine's cores)
 };
 
-// Threads a pass takes at most by default: a grid each, and little more to gain beyond.
+// Threads a pass takes at most, each with a part of the rows, its reads and its open row: beyond it the
+// picture's own steps, not the fold, take most of the time.
 inline constexpr std::uint32_t kMaxScanThreads = 8;
 
 // What the pass found.
