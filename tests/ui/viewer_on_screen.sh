@@ -13,7 +13,8 @@ set -euo pipefail
 . "$(dirname "$0")/../support/virtual_display.sh"
 bin=$(cd "${1:?usage: viewer_on_screen.sh BIN_DIR WORK_DIR}" && pwd)
 work=${2:?usage: viewer_on_screen.sh BIN_DIR WORK_DIR}
-start_wait=15  # seconds for Xvfb, the window, a paint or the end of the program
+start_wait=15  # seconds for Xvfb, a paint, a dialog or the end of the program
+first_wait=60  # seconds for the first window: a cold start (libraries, font caches) beside other tests
 
 say() { echo "viewer_on_screen: $*"; }
 fail() {
@@ -42,7 +43,7 @@ cleanup() {
 trap cleanup EXIT
 
 wait_until() {
-  local deadline=$((SECONDS + start_wait))
+  local deadline=$((SECONDS + ${bound:-$start_wait}))
   until "$@" >/dev/null 2>&1; do
     [ "$SECONDS" -lt "$deadline" ] || return 1
     sleep 0.1
@@ -64,7 +65,7 @@ app_pid=$!
 
 window=
 find_window() { window=$(xdotool search --onlyvisible --name '^vlkview - run1[.]vlk$' | head -n 1) && [ -n "$window" ]; }
-wait_until find_window || fail "no window titled 'vlkview - run1.vlk'"
+bound=$first_wait wait_until find_window || fail "no window titled 'vlkview - run1.vlk' within $first_wait s"
 xdotool windowsize "$window" 1200 820 windowmove "$window" 0 0 >/dev/null 2>&1 || true
 
 # Distinct colours of the middle of the screen: a painted waterfall has many.
