@@ -2,13 +2,14 @@
 
 #include <zlib.h>
 
+#include "render/parts_on_threads.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
 #include <new>
 #include <string>
-#include <thread>
 
 namespace vlk::render {
 namespace {
@@ -172,18 +173,7 @@ std::error_code EncodePng(const IndexedImage& image, std::vector<unsigned char>&
   const std::size_t count = PartsOf(image);
   std::vector<DeflatedRows> parts(count);
   const auto firstRow = [&](std::size_t k) { return static_cast<std::uint32_t>(k * image.height / count); };
-  const auto deflatePart = [&](std::size_t k) { parts[k] = DeflateRows(image, firstRow(k), firstRow(k + 1)); };
-  std::size_t started = 1;
-  {
-    std::vector<std::jthread> workers;  // joined however this scope is left
-    try {
-      for (; started < count; ++started) workers.emplace_back(deflatePart, started);
-    } catch (const std::system_error&) {
-      // Fewer threads than parts: this one deflates the parts that have none, after its own.
-    }
-    deflatePart(0);
-    for (std::size_t k = started; k < count; ++k) deflatePart(k);
-  }
+  RunPartsOnThreads(count, [&](std::size_t k) { parts[k] = DeflateRows(image, firstRow(k), firstRow(k + 1)); });
   for (const DeflatedRows& part : parts) {
     if (part.status != Z_OK) return PngError(part.status);
   }

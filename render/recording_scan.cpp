@@ -4,10 +4,10 @@
 #include <memory>
 #include <span>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "conversion/sweep_reader.h"
+#include "render/parts_on_threads.h"
 
 namespace vlk::render {
 
@@ -203,8 +203,6 @@ RecordingScan ScanRecording(ByteSource& stream, const ScanOptions& options) {
       firstRows[k] = static_cast<std::uint32_t>(std::uint64_t{k} * grid.Rows() / parts);
       if (k > 0 && k < parts) ends[k - 1] = grid.RowStart(firstRows[k]);
     }
-    const auto endOf = [&](std::uint32_t k) { return ends[k]; };
-    const SweepGrid shape = grid.Part(0, 0);  // what the threads make their parts of: changed by none
     struct Part {
       PositionalStream bytes;
       SweepReader reader;
@@ -218,33 +216,26 @@ RecordingScan ScanRecording(ByteSource& stream, const ScanOptions& options) {
         reader.StartAfterHeader(s.header);
       }
     };
-    std::vector<std::unique_ptr<Part>> later(parts - 1);  // parts 1 .. parts-1
-    // Each part is made (its rows' room too) and folded by the thread that runs it.
-    const auto run = [&](std::uint32_t k) {
-      auto& part = later[k - 1];
-      part = std::make_unique<Part>(options, scan, band, shape.Part(firstRows[k], firstRows[k + 1]));
-      part->fold.Records(part->reader, endOf(k));
-    };
-    std::uint32_t started = 1;
-    {
-      std::vector<std::jthread> workers;  // joined however this scope is left
-      try {
-        for (; started < parts; ++started) workers.emplace_back(run, started);
-      } catch (const std::system_error&) {
-        // Fewer threads than parts: this one folds the parts that have none, in turn, after its own.
-      }
-      fold.Records(reader, endOf(0));
-      for (std::uint32_t k = started; k < parts; ++k) run(k);
+    std::vector<std::unique_ptr<Part>> later;  // parts 1 .. parts-1
+    for (std::uint32_t k = 1; k < parts; ++k) {
+      later.push_back(std::make_unique<Part>(options, scan, band, grid.Part(firstRows[k], firstRows[k + 1])));
     }
+    RunPartsOnThreads(parts, [&](std::size_t k) {
+      if (k == 0) {
+        fold.Records(reader, ends[0]);
+      } else {
+        later[k - 1]->fold.Records(later[k - 1]->reader, ends[k]);
+      }
+    });
     // The parts go on from each other up to the first that stopped short of the
     // next one's start (the recording ended there, shrank or failed): that
     // part's reader says how the whole pass ended.
-    if (grid.Sweeps() == endOf(0)) {
+    if (grid.Sweeps() == ends[0]) {
       scan.bytesRead = reader.BytesRead();
       for (std::uint32_t k = 1; k < parts; ++k) {
         Part& part = *later[k - 1];
         scan.bytesRead += part.reader.BytesRead();
-        const bool last = k + 1 == parts || part.grid.Sweeps() != endOf(k);
+        const bool last = k + 1 == parts || part.grid.Sweeps() != ends[k];
         if (last) {
           part.fold.End(part.reader, scan);  // its cut last record is its grid's
           if (scan.error) return scan;
