@@ -396,7 +396,7 @@ TEST(ScanRecording, ThreadsEachWithAPartMakeTheGridOfOnePass) {
     EXPECT_EQ(b.rowPresent, a.rowPresent);
     EXPECT_EQ(b.ranks, a.ranks);
     ASSERT_EQ(b.means.size(), a.means.size());
-    EXPECT_EQ(std::memcmp(b.means.data(), a.means.data(), a.means.size() * sizeof(float)), 0);
+    if (!a.means.empty()) EXPECT_EQ(std::memcmp(b.means.data(), a.means.data(), a.means.size() * sizeof(float)), 0);
   }
 }
 
