@@ -35,3 +35,27 @@ start_virtual_display() {
   export DISPLAY
   rm -f "$number_file"
 }
+
+# Starts openbox on DISPLAY with its messages in LOG and waits until it has
+# taken the screen (its own window stands on the root): a window mapped while
+# it starts may be taken over half way and never show. Sets wm_pid. False,
+# saying why in WHY, when openbox or xwininfo is missing or it does not show
+# up within 60 s.  Usage: start_window_manager LOG
+start_window_manager() {
+  local log=$1 deadline
+  wm_pid=
+  if ! command -v openbox >/dev/null 2>&1 || ! command -v xwininfo >/dev/null 2>&1; then
+    why="openbox or xwininfo is missing (Debian packages openbox, x11-utils)"
+    return 1
+  fi
+  openbox --sm-disable >"$log" 2>&1 &
+  wm_pid=$!
+  deadline=$((SECONDS + 60))
+  until xwininfo -root -children 2>/dev/null | grep -q '"Openbox"'; do
+    if ! kill -0 "$wm_pid" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
+      why="openbox did not show up within 60 s (see $log)"
+      return 1
+    fi
+    sleep 0.1
+  done
+}

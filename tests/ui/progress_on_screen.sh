@@ -180,15 +180,13 @@ look_at_a_run() {
 window_manager=
 look_at_a_run quiet
 
-if command -v openbox >/dev/null 2>&1 && command -v xwininfo >/dev/null 2>&1; then
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  pids+=($!)
+why=
+if start_window_manager "$work/openbox.log"; then
   window_manager=openbox
-  # Ready once it has marked the root window as managed.
-  wait_until eval 'xwininfo -root -children | grep -q Openbox' || say "openbox did not show up; going on"
 else
-  say "openbox or xwininfo is missing (Debian packages openbox, x11-utils): the loaded run is without a window manager"
+  say "$why: the loaded run is without a window manager"
 fi
+if [ -n "$wm_pid" ]; then pids+=("$wm_pid"); fi
 # Heavy writes beside the dialog (where the disk has room for them): a second
 # conversion into a file and a copy of zeros, about 3.5 GB in all; and a CPU
 # hog per processor.

@@ -54,10 +54,8 @@ start_virtual_display 1280x900x24 "$work/xvfb.log" -noreset || fail "Xvfb did no
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 wait_until xdotool getmouselocation || fail "Xvfb did not start"
-if command -v openbox >/dev/null 2>&1; then
-  openbox >"$work/openbox.log" 2>&1 &
-  wm_pid=$!
-fi
+why=
+start_window_manager "$work/openbox.log" || say "$why: going on without a window manager"
 
 "$bin/vlkgen" --bins 1024 --sweeps 20000 "$work/run1.vlk" >/dev/null
 "$bin/vlkview" "$work/run1.vlk" >"$work/vlkview.log" 2>&1 &
