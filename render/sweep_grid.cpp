@@ -35,6 +35,22 @@ void FoldPower(double* __restrict acc, const double* __restrict power, const std
   for (; i < n; ++i) acc[i] += power[ranks[i]];
 }
 
+// acc[i] = (acc[i] + power[first[i]]) + power[second[i]]: the sums of two
+// sweeps folded one after the other, in one pass over acc.
+void FoldPowerPair(double* __restrict acc, const double* __restrict power, const std::uint8_t* __restrict first,
+                   const std::uint8_t* __restrict second, std::size_t n) noexcept {
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const double a = acc[i] + power[first[i]], b = acc[i + 1] + power[first[i + 1]];
+    const double c = acc[i + 2] + power[first[i + 2]], d = acc[i + 3] + power[first[i + 3]];
+    acc[i] = a + power[second[i]];
+    acc[i + 1] = b + power[second[i + 1]];
+    acc[i + 2] = c + power[second[i + 2]];
+    acc[i + 3] = d + power[second[i + 3]];
+  }
+  for (; i < n; ++i) acc[i] = (acc[i] + power[first[i]]) + power[second[i]];
+}
+
 // The mean of two means of linear power given in the amplitude unit, weighted.
 float MeanOfMeans(float a, double wa, float b, double wb) noexcept {
   if (wa <= 0) return b;
@@ -196,6 +212,7 @@ SweepGrid::SweepGrid(const AmplitudeScale& scale, Reduction reduction, std::uint
     m_binMax.assign(bins, 0);
   } else {
     m_binPower.assign(bins, 0.0);
+    m_pending.assign(bins, 0);
   }
 }
 
@@ -232,7 +249,21 @@ void SweepGrid::Add(const std::uint8_t* ranks, std::uint32_t present, std::int64
   if (m_grid.reduction == Reduction::Max) {
     FoldMax(m_binMax.data(), ranks, present);
   } else {
-    FoldPower(m_binPower.data(), m_scale.PowerTable(), ranks, present);
+    // Every other sweep of a row waits for the next, and the two are folded
+    // in one pass: the same sums, added in the same order, with half the
+    // loads and stores of the bins' sums.
+    if (m_pendingPresent == kNoPending) {
+      std::memcpy(m_pending.data(), ranks, present);
+      m_pendingPresent = present;
+    } else {
+      const std::uint32_t both = std::min(m_pendingPresent, present);
+      FoldPowerPair(m_binPower.data(), m_scale.PowerTable(), m_pending.data(), ranks, both);
+      if (m_pendingPresent > both) {
+        FoldPower(m_binPower.data() + both, m_scale.PowerTable(), m_pending.data() + both, m_pendingPresent - both);
+      }
+      if (present > both) FoldPower(m_binPower.data() + both, m_scale.PowerTable(), ranks + both, present - both);
+      m_pendingPresent = kNoPending;
+    }
   }
   ++m_openSweeps;
   m_openPresent = std::max(m_openPresent, present);
@@ -254,6 +285,7 @@ SweepGrid::SweepGrid(const SweepGrid& whole, std::uint32_t first, std::uint32_t 
   m_rowSweeps.assign(end - first, 0);
   m_binMax.assign(whole.m_binMax.size(), 0);
   m_binPower.assign(whole.m_binPower.size(), 0.0);
+  m_pending.assign(whole.m_pending.size(), 0);
 }
 
 SweepGrid SweepGrid::Part(std::uint32_t first, std::uint32_t end) const { return SweepGrid(*this, first, end); }
@@ -283,7 +315,14 @@ void SweepGrid::Join(SweepGrid& later) {
   }
 }
 
+void SweepGrid::FoldPending() noexcept {
+  if (m_pendingPresent == kNoPending) return;
+  FoldPower(m_binPower.data(), m_scale.PowerTable(), m_pending.data(), m_pendingPresent);
+  m_pendingPresent = kNoPending;
+}
+
 void SweepGrid::FlushRow() {
+  FoldPending();
   const std::size_t y = Slot(m_openRow);
   const std::size_t base = y * m_grid.columns;
   for (std::uint32_t x = 0; x < m_grid.columns; ++x) {

@@ -104,6 +104,7 @@ class SweepGrid {
  private:
   std::uint64_t RowOf(std::uint64_t sweep);
   void FlushRow();
+  void FoldPending() noexcept;
   void Halve();
   void CopyRow(std::size_t target, std::size_t source);
   void MergeInto(std::size_t target, std::size_t source, double targetWeight, double sourceWeight);
@@ -132,6 +133,10 @@ class SweepGrid {
   // The open row, per bin.
   std::vector<std::uint8_t> m_binMax;
   std::vector<double> m_binPower;
+  // Mean: a sweep of the open row whose power is not yet in m_binPower (FoldPending).
+  static constexpr std::uint32_t kNoPending = UINT32_MAX;
+  std::vector<std::uint8_t> m_pending;
+  std::uint32_t m_pendingPresent = kNoPending;
   std::uint64_t m_openRow = 0;
   std::uint64_t m_openSweeps = 0;
   std::int64_t m_openTime = 0;

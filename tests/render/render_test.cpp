@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -176,6 +177,52 @@ TEST(ScanRecording, MeanAveragesLinearPowerNotDecibels) {
     EXPECT_NEAR(meanScan.waterfall.At(0, 0), mean, 1e-3);
     const RecordingScan maxScan = Scan(recording, {Reduction::Max, 1, 1, {}, {}, {}}, knownSize);
     EXPECT_EQ(maxScan.waterfall.At(0, 0), -80.0f);
+  }
+}
+
+// Each cell shows, to the bit of its float, the mean of the linear powers of
+// its bins and sweeps: each bin's summed sweep by sweep, then the column's
+// bins; with rows of an odd and an even number of sweeps (folded in pairs),
+// a scale read backwards and a cut last sweep.
+TEST(ScanRecording, MeanIsTheSumOfThePowersInTheOrderOfTheSweeps) {
+  constexpr std::uint32_t kBins = 37, kSweeps = 61, kColumns = 5, kRows = 9;
+  const auto noisy = [](std::uint32_t b, std::uint32_t s) {
+    return static_cast<std::uint8_t>((b * 131 + s * 71 + (b * s) % 29) % 256);
+  };
+  struct Case {
+    const char* name;
+    std::int32_t step;
+    std::size_t cut;  // bytes cut off the end
+  };
+  const Case cases[] = {{"whole", 500, 0}, {"backwards", -350, 0}, {"a cut last sweep", 500, 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<unsigned char> recording = Recording(Header(kBins, -120000, c.step), kSweeps, noisy);
+    recording.resize(recording.size() - c.cut);
+    const RecordingScan scan = Scan(recording, {Reduction::Mean, kColumns, kRows, {}, {}, {}});
+    ASSERT_FALSE(scan.error);
+    const Waterfall& w = scan.waterfall;
+    ASSERT_EQ(w.rows, kRows);
+    const std::uint32_t lastBins = c.cut ? kBins - static_cast<std::uint32_t>(c.cut) : kBins;
+    for (std::uint32_t y = 0; y < w.rows; ++y) {
+      const std::uint32_t first = y * kSweeps / kRows, end = (y + 1) * kSweeps / kRows;
+      for (std::uint32_t x = 0; x < w.columns; ++x) {
+        double sum = 0;
+        std::uint64_t count = 0;
+        for (std::uint32_t b = w.columnStart[x]; b < w.columnStart[x + 1]; ++b) {
+          double power = 0;
+          for (std::uint32_t sweep = first; sweep < end; ++sweep) {
+            if (sweep + 1 == kSweeps && b >= lastBins) continue;
+            power += scan.scale.RelativePower(scan.scale.Rank(noisy(b, sweep)));
+            ++count;
+          }
+          sum += power;
+        }
+        const float want = MeanPowerValue(scan.scale, sum / static_cast<double>(count));
+        SCOPED_TRACE("row " + std::to_string(y) + ", column " + std::to_string(x));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(w.At(y, x)), std::bit_cast<std::uint32_t>(want));
+      }
+    }
   }
 }
 
@@ -396,7 +443,9 @@ TEST(ScanRecording, ThreadsEachWithAPartMakeTheGridOfOnePass) {
     EXPECT_EQ(b.rowPresent, a.rowPresent);
     EXPECT_EQ(b.ranks, a.ranks);
     ASSERT_EQ(b.means.size(), a.means.size());
-    if (!a.means.empty()) EXPECT_EQ(std::memcmp(b.means.data(), a.means.data(), a.means.size() * sizeof(float)), 0);
+    if (!a.means.empty()) {
+      EXPECT_EQ(std::memcmp(b.means.data(), a.means.data(), a.means.size() * sizeof(float)), 0);
+    }
   }
 }
 
