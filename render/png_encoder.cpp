@@ -59,18 +59,17 @@ struct DeflateEnd {
 // palette images, so no row has one.
 constexpr unsigned char kNoFilter = 0;
 
-// Images from this many pixels on are deflated in parts of rows, each on a
-// thread of its own, up to the size whose parts' checksums zlib can join
+// Images of two parts' pixels and more are deflated in parts of rows, each on
+// a thread of its own, up to the size whose parts' checksums zlib can join
 // everywhere. How many parts depends on the image alone, so that the file is
 // the same on every machine.
-constexpr std::size_t kSplitPixels = std::size_t{1} << 18;
 constexpr std::size_t kSplitPixelsAtMost = std::size_t{1} << 30;
 constexpr std::size_t kPartPixels = std::size_t{1} << 17;  // a part holds at least these
 constexpr std::size_t kMostParts = 4;
 
 std::size_t PartsOf(const IndexedImage& image) noexcept {
   const std::size_t pixels = image.pixels.size();
-  if (pixels < kSplitPixels || pixels > kSplitPixelsAtMost) return 1;
+  if (pixels > kSplitPixelsAtMost) return 1;
   return std::max<std::size_t>(1, std::min({kMostParts, std::size_t{image.height}, pixels / kPartPixels}));
 }
 
