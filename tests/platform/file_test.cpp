@@ -429,7 +429,7 @@ TEST(File, APipeIsWidenedAndNeverNarrowed) {
 #endif
 
 #if !defined(_WIN32)
-// A long pass of positioned reads (a picture of a large file, on two threads)
+// A long pass of positioned reads (a picture of a large file, on several threads)
 // ends at a stop request as reads of a stream do; before it, it reads. In a
 // process of its own, as a stop request cannot be taken back.
 TEST(File, ReadingAtAnOffsetEndsAtAStopRequest) {

@@ -39,7 +39,7 @@ start_virtual_display() {
 # Starts openbox on DISPLAY with its messages in LOG and waits until it has
 # taken the screen (its own window stands on the root): a window mapped while
 # it starts may be taken over half way and never show. Sets wm_pid. False,
-# saying why in WHY, when openbox or xwininfo is missing or it does not show
+# saying why in $why, when openbox or xwininfo is missing or it does not show
 # up within 60 s.  Usage: start_window_manager LOG
 start_window_manager() {
   local log=$1 deadline

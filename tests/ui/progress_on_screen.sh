@@ -180,7 +180,6 @@ look_at_a_run() {
 window_manager=
 look_at_a_run quiet
 
-why=
 if start_window_manager "$work/openbox.log"; then
   window_manager=openbox
 else

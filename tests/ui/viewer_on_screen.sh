@@ -13,8 +13,7 @@ set -euo pipefail
 . "$(dirname "$0")/../support/virtual_display.sh"
 bin=$(cd "${1:?usage: viewer_on_screen.sh BIN_DIR WORK_DIR}" && pwd)
 work=${2:?usage: viewer_on_screen.sh BIN_DIR WORK_DIR}
-start_wait=15  # seconds for Xvfb, a paint, a dialog or the end of the program
-first_wait=60  # seconds for the first window: a cold start (libraries, font caches) beside other tests
+start_wait=15  # seconds for Xvfb, the window, a paint or the end of the program
 
 say() { echo "viewer_on_screen: $*"; }
 fail() {
@@ -43,7 +42,7 @@ cleanup() {
 trap cleanup EXIT
 
 wait_until() {
-  local deadline=$((SECONDS + ${bound:-$start_wait}))
+  local deadline=$((SECONDS + start_wait))
   until "$@" >/dev/null 2>&1; do
     [ "$SECONDS" -lt "$deadline" ] || return 1
     sleep 0.1
@@ -54,7 +53,6 @@ start_virtual_display 1280x900x24 "$work/xvfb.log" -noreset || fail "Xvfb did no
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 wait_until xdotool getmouselocation || fail "Xvfb did not start"
-why=
 start_window_manager "$work/openbox.log" || say "$why: going on without a window manager"
 
 "$bin/vlkgen" --bins 1024 --sweeps 20000 "$work/run1.vlk" >/dev/null
@@ -63,7 +61,7 @@ app_pid=$!
 
 window=
 find_window() { window=$(xdotool search --onlyvisible --name '^vlkview - run1[.]vlk$' | head -n 1) && [ -n "$window" ]; }
-bound=$first_wait wait_until find_window || fail "no window titled 'vlkview - run1.vlk' within $first_wait s"
+wait_until find_window || fail "no window titled 'vlkview - run1.vlk'"
 xdotool windowsize "$window" 1200 820 windowmove "$window" 0 0 >/dev/null 2>&1 || true
 
 # Distinct colours of the middle of the screen: a painted waterfall has many.
