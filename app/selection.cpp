@@ -36,7 +36,10 @@ std::error_code WindowText(RecordingIndex& index, const RecordingWindow& window,
     return std::make_error_code(std::errc::invalid_argument);
   }
   text = "Time (UTC)";
-  for (std::uint32_t b = 0; b < window.bins; ++b) text += "\t" + std::to_string(header.ColumnFrequency(window.firstBin + b));
+  for (std::uint32_t b = 0; b < window.bins; ++b) {
+    text += '\t';
+    text += std::to_string(header.ColumnFrequency(window.firstBin + b));
+  }
   text += "\n";
   const AmplitudeTable amplitudes(header.ampOffset, header.ampRes);
   UtcTimeText times(' ', false);

@@ -26,10 +26,15 @@ bool AllDigits(std::string_view s) {
 
 std::string SplitFileName(const std::string& outputPath, std::size_t part, std::uint64_t number) {
   auto [name, extension] = StemAndExtension(outputPath);
-  if (part) name += "-b" + std::to_string(part);
+  if (part) {
+    name += "-b";
+    name += std::to_string(part);
+  }
   if (number) {
     const std::string digits = std::to_string(number);
-    name += "-" + std::string(digits.size() < 3 ? 3 - digits.size() : 0, '0') + digits;
+    name += '-';
+    name.append(digits.size() < 3 ? 3 - digits.size() : 0, '0');
+    name += digits;
   }
   return name + extension;
 }

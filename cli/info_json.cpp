@@ -29,7 +29,11 @@ std::string JsonString(const std::string& text) {
 }
 
 std::string Time(const std::optional<SweepTime>& time) {
-  return time ? "\"" + FormatUtcTime(*time) + "\"" : "null";
+  if (!time) return "null";
+  std::string text = "\"";
+  text += FormatUtcTime(*time);
+  text += '"';
+  return text;
 }
 
 }  // namespace

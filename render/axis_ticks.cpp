@@ -168,7 +168,8 @@ std::string FormatDate(std::int64_t microseconds) {
 std::string FormatTimeOfDay(std::int64_t microseconds, int decimals) {
   const std::int64_t inDay = microseconds - FloorDiv(microseconds, kDay) * kDay;
   const std::int64_t seconds = inDay / kSecond;
-  char text[48];
+  // Room for any int the compiler cannot bound, so no format is ever cut.
+  char text[80];
   int n = std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(seconds / 3600),
                         static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
   decimals = std::clamp(decimals, 0, 6);

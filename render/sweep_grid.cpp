@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace vlk::render {
@@ -85,7 +86,7 @@ Waterfall EmptyLike(const Waterfall& shape, std::uint32_t rows) {
 std::uint32_t ShownColumns(const Waterfall& grid, std::uint32_t row) noexcept {
   const auto first = grid.columnStart.begin();
   return static_cast<std::uint32_t>(
-      std::lower_bound(first, first + grid.columns, grid.rowPresent[row]) - first);
+      std::lower_bound(first, first + static_cast<std::ptrdiff_t>(grid.columns), grid.rowPresent[row]) - first);
 }
 
 // The k of the nearest-rank percentile p (0 .. 100, to a thousandth) of n values, at least 1:

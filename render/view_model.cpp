@@ -51,8 +51,8 @@ class BinAccumulator {
 
   // Reduces bins [first, end) into one cell.
   void Reduce(std::uint32_t first, std::uint32_t end, std::uint8_t& max, std::uint8_t& min, float* mean) const {
-    max = *std::max_element(m_max.begin() + first, m_max.begin() + end);
-    min = *std::min_element(m_min.begin() + first, m_min.begin() + end);
+    max = *std::max_element(m_max.data() + first, m_max.data() + end);
+    min = *std::min_element(m_min.data() + first, m_min.data() + end);
     if (mean != nullptr) {
       double sum = 0;
       for (std::uint32_t b = first; b < end; ++b) sum += m_power[b];
@@ -227,7 +227,7 @@ PeakCache::PeakCache(const AmplitudeScale& scale, std::uint32_t bins, std::uint6
   for (std::uint32_t c = 0; c <= m_columns; ++c) m_columnStart[c] = static_cast<std::uint32_t>(CellStart(bins, m_columns, c));
   m_binGroup.resize(bins);
   for (std::uint32_t c = 0; c < m_columns; ++c) {
-    std::fill(m_binGroup.begin() + m_columnStart[c], m_binGroup.begin() + m_columnStart[c + 1], static_cast<std::uint16_t>(c));
+    std::fill(m_binGroup.data() + m_columnStart[c], m_binGroup.data() + m_columnStart[c + 1], static_cast<std::uint16_t>(c));
   }
   while (BucketsFor(sweeps, m_shift) > m_maxRows) ++m_shift;
   m_openMax.assign(bins, 0);
@@ -306,7 +306,7 @@ void PeakCache::Sample(std::uint64_t s, const std::uint8_t* ranks) {
   for (std::uint32_t b = 0; b < m_bins; ++b) power[b] = m_scale.RelativePower(ranks[b]);
   std::lock_guard lock(m_mutex);
   const std::uint64_t row = s >> m_shift;
-  if (row >= m_rowState.size() || m_rowState[row] != 0 || m_columns == 0) return;
+  if (row >= m_rowState.size() || m_rowState[static_cast<std::size_t>(row)] != 0 || m_columns == 0) return;
   StoreRow(static_cast<std::uint32_t>(row), ranks, ranks, power.data(), 1, kPreview);
 }
 
@@ -416,10 +416,12 @@ ViewGrid PeakCache::Draw(const ViewRect& rect, std::uint32_t width, std::uint32_
     std::fill(groupPower.begin(), groupPower.end(), 0.0);
     double weight = 0;
     for (std::uint64_t bucket = span.first >> m_shift; bucket <= last && bucket < rows; ++bucket) {
-      if (m_rowState[bucket] == 0) continue;
-      if (m_rowState[bucket] == kPreview) grid.preview = true;
-      const double w = static_cast<double>(m_rowSweeps[bucket]);
-      const std::size_t cells = bucket * m_columns;
+      // Below rows, the size of a vector, so it fits a size_t.
+      const auto row = static_cast<std::size_t>(bucket);
+      if (m_rowState[row] == 0) continue;
+      if (m_rowState[row] == kPreview) grid.preview = true;
+      const double w = static_cast<double>(m_rowSweeps[row]);
+      const std::size_t cells = row * m_columns;
       for (std::uint32_t g = 0; g < m_columns; ++g) {
         groupMax[g] = std::max(groupMax[g], m_max[cells + g]);
         groupMin[g] = std::min(groupMin[g], m_min[cells + g]);
@@ -432,7 +434,9 @@ ViewGrid PeakCache::Draw(const ViewRect& rect, std::uint32_t width, std::uint32_
     const std::size_t cells = std::size_t{r} * grid.columns;
     for (std::uint32_t c = 0; c < grid.columns; ++c) {
       const ItemSpan bins = ItemsOfPixel(rect.firstBin, rect.bins, c, grid.columns);
-      const std::uint32_t g0 = m_binGroup[bins.first], g1 = m_binGroup[bins.end - 1];
+      // Bins of the recording, below m_bins, so they fit a size_t.
+      const std::uint32_t g0 = m_binGroup[static_cast<std::size_t>(bins.first)];
+      const std::uint32_t g1 = m_binGroup[static_cast<std::size_t>(bins.end - 1)];
       std::uint8_t mx = 0, mn = 255;
       double power = 0, binsIn = 0;
       for (std::uint32_t g = g0; g <= g1; ++g) {

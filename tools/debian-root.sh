@@ -23,7 +23,8 @@ make_debian_root() {
     echo "debootstrap from $mirror into $root failed (log: $log)" >&2
     return 1
   fi
-  cp /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+  # The machine's name and name servers, as an installed machine has them.
+  cp /etc/resolv.conf /etc/hosts /etc/hostname "$root/etc/" 2>/dev/null || true
 }
 
 # Runs COMMAND (a shell line) in ROOT as root, with proc, dev and sys mounted

@@ -68,11 +68,12 @@ for target in "$@"; do
     csv=$root/fs$home/vlkconv/build/demo/sample.csv
     grep -q 'no display' "$root/make-run.log" ||
       { echo "fresh-root: FAILED: make run did not say that there is no display" >&2; keep=yes; exit 1; }
-    # vlkgen --bins 16 --sweeps 50: a heading and 50 lines of a time and 16 amplitudes.
+    # vlkgen --bins 16 --sweeps 50: a heading and 50 lines of seconds,
+    # microseconds and 16 amplitudes.
     lines=$(wc -l <"$csv" 2>/dev/null || echo 0)
     fields=$(awk -F, 'NR == 2 { print NF }' "$csv" 2>/dev/null || echo 0)
-    if [ "$lines" -ne 51 ] || [ "$fields" -ne 17 ]; then
-      echo "fresh-root: FAILED: the sample's CSV has $lines lines of $fields fields, not 51 of 17 ($csv)" >&2
+    if [ "$lines" -ne 51 ] || [ "$fields" -ne 18 ]; then
+      echo "fresh-root: FAILED: the sample's CSV has $lines lines of $fields fields, not 51 of 18 ($csv)" >&2
       keep=yes
       exit 1
     fi

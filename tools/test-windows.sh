@@ -21,12 +21,16 @@ for tool in x86_64-w64-mingw32-g++-posix wine makensis; do
   fi
 done
 
+# shellcheck disable=SC2086  # CMAKE_FLAGS is a list of options
 cmake -S . -B "$build" -G Ninja --toolchain cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVLK_BUILD_TESTS=ON >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVLK_BUILD_TESTS=ON ${CMAKE_FLAGS:-} >/dev/null
 cmake --build "$build" -j "$jobs"
 cmake --build "$build" -j "$jobs" --target windows-dist
 
 build=$(cd "$build" && pwd)
+# Wine maps file names and console texts through the locale: without a UTF-8
+# one (no LANG, as in a container, or C) the Japanese names turn into '?'.
+export LC_ALL=C.UTF-8
 export WINEPREFIX=$build/wine WINEDEBUG=-all
 # No Mono or Gecko: nothing here needs them, and their installers would ask.
 export WINEDLLOVERRIDES="mscoree,mshtml="
