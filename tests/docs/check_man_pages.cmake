@@ -1,8 +1,9 @@
 # Checks each man page the build made (PAGES in MAN_DIR): groff renders it with
 # every warning on and says nothing, `man -l` does the same, and it carries the
 # sections NAME, SYNOPSIS, OPTIONS and EXIT STATUS and every option of the
-# program's --help (BUILD/bin/PAGE). Then installs the build into
-# PREFIX and asks `man -w` for each page there.
+# program's --help (BUILD/bin/PAGE; not for WINDOW_PAGES, whose programs show a
+# window and have no --help). Then installs the build into PREFIX and asks
+# `man -w` for each page there.
 cmake_policy(SET CMP0057 NEW)  # if(IN_LIST)
 foreach(tool GROFF MAN)
   if(NOT ${tool})
@@ -37,6 +38,9 @@ foreach(page ${PAGES})
   endforeach()
   if(NOT shown MATCHES "\nNAME\n +${page} - ")
     message(FATAL_ERROR "${page}.1 does not show its name line:\n${shown}")
+  endif()
+  if(page IN_LIST WINDOW_PAGES)
+    continue()
   endif()
   # Every option the program's --help lists has a place in its page.
   execute_process(COMMAND ${BUILD}/bin/${page} --help OUTPUT_VARIABLE help RESULT_VARIABLE result)
