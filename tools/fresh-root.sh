@@ -7,7 +7,7 @@
 # Usage: tools/fresh-root.sh [--user] [--preinstalled] [--keep] TARGET...
 #   --user          run the targets as a user with sudo, not as root
 #   --preinstalled  start from a Debian with a compiler, CMake and GoogleTest
-#   --keep          keep the root (in build-fresh-root/) afterwards
+#   --keep          keep the root afterwards (in build-fresh-root/, or FRESH_ROOT)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
@@ -31,7 +31,7 @@ done
 [ "$(id -u)" -eq 0 ] || { echo "fresh-root: needs root (debootstrap and chroot)" >&2; exit 1; }
 tools/install-deps.sh roots
 
-root=$repo/build-fresh-root
+root=${FRESH_ROOT:-$repo/build-fresh-root}
 rm -rf "$root"
 mkdir -p "$root"
 cleanup() { [ -n "$keep" ] || rm -rf "$root"; }
