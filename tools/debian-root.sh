@@ -27,16 +27,32 @@ make_debian_root() {
   cp /etc/resolv.conf /etc/hosts /etc/hostname "$root/etc/" 2>/dev/null || true
 }
 
+# How unshare keeps the new namespace's mounts from the machine's: all made
+# private; or, inside a chroot (where / is no mount point and cannot be made
+# private), left as they are when none of them is shared, as in a root entered
+# by in_debian_root. False, saying why, for a chroot with shared mounts.
+mount_propagation() {
+  if mountpoint -q /; then
+    echo private
+  elif ! grep -q ' shared:' /proc/self/mountinfo 2>/dev/null; then
+    echo unchanged
+  else
+    echo "this is a chroot with shared mounts: a root entered from here could leave mounts behind" >&2
+    return 1
+  fi
+}
+
 # Runs COMMAND (a shell line) in ROOT as root, with proc, dev and sys mounted
 # in a private mount namespace, with the environment of a fresh login: no
 # display, no LANG. EXTRA_MOUNTS may name HOST_DIR:ROOT_DIR pairs to bind.
 # Usage: in_debian_root ROOT COMMAND
 in_debian_root() {
-  local root=$1 command=$2 binds= pair
+  local root=$1 command=$2 binds= pair propagation
   for pair in ${EXTRA_MOUNTS:-}; do
     binds+="mkdir -p '$root${pair#*:}' && mount --rbind '${pair%%:*}' '$root${pair#*:}' && "
   done
-  unshare -m --propagation private -- sh -c "
+  propagation=$(mount_propagation) || return 1
+  unshare -m --propagation "$propagation" -- sh -c "
     mount -t proc proc '$root/proc' &&
     mount --rbind /dev '$root/dev' &&
     mount -t sysfs -o ro sysfs '$root/sys' &&

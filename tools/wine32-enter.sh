@@ -16,8 +16,18 @@ if [ "${VLK_IN_ROOT:-}" != 1 ]; then
   done
   as_root=
   [ "$(id -u)" -eq 0 ] || as_root=sudo
+  # As tools/debian-root.sh decides: private, or inside a root of ours (a
+  # chroot, whose / cannot be made private) as it is, its mounts being private.
+  propagation=private
+  if ! mountpoint -q /; then
+    if grep -q ' shared:' /proc/self/mountinfo 2>/dev/null; then
+      echo "wine32-enter: this is a chroot with shared mounts: entering the root could leave mounts behind" >&2
+      exit 125
+    fi
+    propagation=unchanged
+  fi
   exec $as_root env VLK_IN_ROOT=1 VLK_DIR="$PWD" VLK_USER="$(id -u):$(id -g)" VLK_ENV="$environment" \
-    unshare -m --propagation private -- "$0" "$@"
+    unshare -m --propagation "$propagation" -- "$0" "$@"
 fi
 shift 2
 mount -t proc proc "$root/proc" && mount --rbind /dev "$root/dev" &&
