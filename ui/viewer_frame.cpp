@@ -31,6 +31,18 @@ constexpr int kPanes = 3;
 // How often the file's size is looked at.
 constexpr int kGrowthMs = 500;
 
+// Keeps the recording as it is (no growth, no reopening) while it lives.
+class HoldRefresh {
+ public:
+  explicit HoldRefresh(int& count) : m_count(count) { ++m_count; }
+  ~HoldRefresh() { --m_count; }
+  HoldRefresh(const HoldRefresh&) = delete;
+  HoldRefresh& operator=(const HoldRefresh&) = delete;
+
+ private:
+  int& m_count;
+};
+
 // The viewer as the host of an export: the log kept for the message at the end, alerts shown.
 class ExportHost final : public ConversionHost {
  public:
@@ -138,14 +150,23 @@ void CViewerFrame::OnFileExportCsv() {
     MessageBox(AfxFormatString(vlk::resources::LoadString(IDS_VIEW_READ_FAILED), {ec.message()}));
     return;
   }
-  CExportCsvDlg tableDialog(m_doc.Index(), args, this);
-  if (tableDialog.DoModal() != kIdOk) return;
-  const TableChoice& choice = tableDialog.Choice();
+  TableChoice choice;
   const std::string input = m_doc.GetPathName();
-  COutputFileDialog dialog(ProposeOutputPath(input), this);
-  if (dialog.DoModal() != kIdOk) return;
-  const std::string output = dialog.GetPathName();
-  const RunOptions options{.table = choice.table, .rowsPerFile = choice.rowsPerFile};
+  std::string output;
+  {
+    // The dialogs look at the index, which the growth timer would replace meanwhile.
+    const HoldRefresh hold(m_holdRefresh);
+    CExportCsvDlg tableDialog(m_doc.Index(), args, this);
+    if (tableDialog.DoModal() != kIdOk) return;
+    choice = tableDialog.Choice();
+    COutputFileDialog dialog(ProposeOutputPath(input), this);
+    if (dialog.DoModal() != kIdOk) return;
+    output = dialog.GetPathName();
+  }
+  if (!CatchUp()) return;
+  // The run opens the path again: it must still name the file shown.
+  const RunOptions options{.table = choice.table, .rowsPerFile = choice.rowsPerFile, .sameInputAs = &m_doc.File()};
+  const HoldRefresh hold(m_holdRefresh);
   ExportHost host(*this);
   ConversionResult result;
   {
@@ -165,6 +186,7 @@ void CViewerFrame::OnFileExportPng() {
     MessageBox(CString(LoadString(IDS_VIEW_PNG_NO_MIN)), MB_ICONINFORMATION);
     return;
   }
+  const HoldRefresh hold(m_holdRefresh);
   // The plot area's size, the window's to begin with, as vlk2png's --size.
   CImageSizeDlg sizeDialog(options.width, options.height, this);
   if (sizeDialog.DoModal() != kIdOk) return;
@@ -197,6 +219,9 @@ void CViewerFrame::OnFileExportPng() {
   const std::string output = dialog.GetPathName();
 
   platform::FileReader file = platform::FileReader::Open(input, ec, 64 * 1024);
+  // The path opened again must still name the file shown, holding the recording shown.
+  if (!ec && !file.IsSameFile(m_doc.File())) ec = ConversionErrc::InputReplaced;
+  if (!ec && m_doc.IsReplaced()) ec = ConversionErrc::HeaderChanged;
   if (ec) {
     MessageBox(DisplayPath(input) + ": " + ErrorText(ec));
     return;
@@ -339,11 +364,42 @@ void CViewerFrame::OnEditClearMarkers() { m_view.ClearMarkers(); }
 
 void CViewerFrame::OnHelpUsage() { MessageBox(ViewerHelpText(), MB_ICONINFORMATION); }
 
-void CViewerFrame::OnWorker() { m_view.OnWorkerNews(); }
+void CViewerFrame::OnWorker() {
+  if (m_doc.IsReplaced() && m_holdRefresh == 0) {
+    OnRecordingReplaced();
+  } else {
+    m_view.OnWorkerNews();
+  }
+}
 
 void CViewerFrame::OnGrowthTimer() {
+  if (m_holdRefresh == 0) (void)CatchUp();
+}
+
+bool CViewerFrame::CatchUp() {
   const std::uint64_t before = m_doc.Sweeps();
-  if (m_doc.Refresh()) m_view.OnGrown(before);
+  switch (m_doc.Refresh()) {
+    case RecordingChange::None: return true;
+    case RecordingChange::Grown: m_view.OnGrown(before); return true;
+    case RecordingChange::Replaced: OnRecordingReplaced(); return false;
+  }
+  return true;
+}
+
+void CViewerFrame::OnRecordingReplaced() {
+  using vlk::resources::LoadString;
+  // Nothing of the old recording is kept: neither its picture nor its selection and markers fit the new one.
+  const CString path = m_doc.GetPathName();
+  const CString problem = m_doc.Open(path, [this] { PostMessage(WM_VIEWER_WORKER); });
+  if (problem.empty()) {
+    CheckMenuItem(ID_VIEW_FOLLOW_END, false);
+    m_view.OnNewDocument();
+    UpdateTitle();
+    MessageBox(AfxFormatString(LoadString(IDS_VIEW_REPLACED), {DisplayPath(path)}), MB_ICONINFORMATION);
+  } else {
+    CloseRecording();
+    MessageBox(AfxFormatString(LoadString(IDS_VIEW_REPLACED_UNREADABLE), {DisplayPath(path), problem}), MB_ICONWARNING);
+  }
 }
 
 CString ViewerHelpText() {

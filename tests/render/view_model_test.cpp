@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "conversion/conversion_error.h"
 #include "conversion/memory_stream.h"
 #include "render/markers.h"
 #include "render/view_image.h"
@@ -265,7 +266,7 @@ TEST(ViewModelTest, WorkerFillsTheCacheFollowsGrowthAndFoldsWideViews) {
   std::mutex mutex;
   std::condition_variable told;
   int notices = 0;
-  OverviewWorker worker(source, cache, [&] {
+  OverviewWorker worker(source, Header(kBins), cache, [&] {
     std::lock_guard lock(mutex);
     ++notices;
     told.notify_all();
@@ -292,6 +293,58 @@ TEST(ViewModelTest, WorkerFillsTheCacheFollowsGrowthAndFoldsWideViews) {
   const DirectCell want = Direct(bytes, kBins, 100, 350, 2, 3);
   EXPECT_EQ(exact->maxRank[0], want.max);
   EXPECT_FALSE(worker.Error());
+}
+
+// A recording written in place of the one the cache was made for (cat other.vlk > shown.vlk) is
+// another recording: the worker folds none of its records into the old layout, and says so.
+TEST(ViewModelTest, WorkerFoldsNothingOfARecordingWrittenInItsPlace) {
+  constexpr std::uint32_t kBins = 64, kSweeps = 2000;
+  const RecordingHeader opened = Header(kBins);
+  RecordingHeader otherScale = opened;
+  otherScale.ampRes += 1;
+  const struct {
+    const char* name;
+    RecordingHeader header;
+  } cases[] = {
+      {"fewer bins", Header(16)},
+      {"more bins", Header(256)},
+      {"the same bins, another scale", otherScale},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gen::RecordingBuilder builder(c.header);
+    const std::vector<std::uint8_t> raw(c.header.binCount, 90);
+    for (std::uint32_t s = 0; s < 3 * kSweeps; ++s) builder.Sweep(1262304000 + s, 0, raw);
+    const std::vector<unsigned char> written = builder.Bytes();
+    GrowingSource source(written);
+    source.SetSize(written.size());
+    const AmplitudeScale scale(opened.ampOffset, opened.ampRes);
+    auto cache = std::make_shared<PeakCache>(scale, kBins, kSweeps, 64, 64);
+    std::mutex mutex;
+    std::condition_variable told;
+    int notices = 0;
+    OverviewWorker worker(source, opened, cache, [&] {
+      std::lock_guard lock(mutex);
+      ++notices;
+      told.notify_all();
+    });
+    const auto waitFor = [&](auto done) {
+      std::unique_lock lock(mutex);
+      return told.wait_for(lock, std::chrono::seconds(10), done);
+    };
+    EXPECT_TRUE(waitFor([&] { return worker.Error() == ConversionErrc::HeaderChanged; }));
+    // Neither growth nor an exact fold takes anything from it: the request is answered by the same news.
+    worker.Grow(3 * kSweeps);
+    const int before = [&] {
+      std::lock_guard lock(mutex);
+      return notices;
+    }();
+    worker.RequestExact({0, kSweeps, 0, kBins}, 8, 8, true);
+    EXPECT_TRUE(waitFor([&] { return notices > before; }));
+    EXPECT_FALSE(worker.TakeExact().has_value());
+    EXPECT_EQ(cache->ExactSweeps(), 0u);
+    EXPECT_EQ(worker.Error(), ConversionErrc::HeaderChanged);
+  }
 }
 
 TEST(ViewModelTest, ReadoutAsTheCsvWritesIt) {
@@ -450,7 +503,10 @@ TEST(Selection, SnapsToWholeSweepsAndBins) {
     ASSERT_FALSE(box.IsEmpty());
     EXPECT_EQ(ItemsOfPixels(c.view, c.width, c.height, box.left, box.top, box.right - 1, box.bottom - 1), items);
     // Each pixel just outside the box shows none of the items.
-    if (box.left > 0) EXPECT_LT(ItemsOfPixels(c.view, c.width, c.height, box.left - 1, box.top, box.left - 1, box.top).firstBin + 0u, items.firstBin);
+    if (box.left > 0) {
+      EXPECT_LT(ItemsOfPixels(c.view, c.width, c.height, box.left - 1, box.top, box.left - 1, box.top).firstBin + 0u,
+                items.firstBin);
+    }
     if (box.bottom < static_cast<int>(c.height)) {
       EXPECT_GE(ItemsOfPixels(c.view, c.width, c.height, box.left, box.bottom, box.left, box.bottom).firstSweep,
                 items.firstSweep + items.sweeps);

@@ -812,6 +812,85 @@ class ViewerTest : public QObject {
     QCOMPARE(Rect().sweeps, 1000u);
   }
 
+  // cat other.vlk > shown.vlk: another recording, shown anew from its own header, with nothing of the old one
+  // kept; a file that is no recording any more closes the old one. Either is said.
+  void aRecordingWrittenInItsPlaceIsShownAnew() {
+    WriteFile(Path("shown.vlk"), Generated(128, 3000));
+    Open(Path("shown.vlk"));
+    QTest::keyClick(View(), Qt::Key_Plus);
+    QTest::keyClick(View(), Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(m_frame->m_view.Selection().has_value());
+    const struct {
+      const char* name;
+      std::uint32_t bins;
+      std::uint64_t sweeps;
+      int text;
+    } cases[] = {
+        {"fewer bins", 32, 500, IDS_VIEW_REPLACED},
+        {"more bins and sweeps", 256, 4000, IDS_VIEW_REPLACED},
+        {"no recording", 0, 0, IDS_VIEW_REPLACED_UNREADABLE},
+    };
+    for (const auto& c : cases) {
+      BoxWatch box;
+      box.Arm();
+      WriteFile(Path("shown.vlk"), c.bins > 0 ? Generated(c.bins, c.sweeps) : QByteArray(100, 'x'));
+      QTRY_COMPARE_WITH_TIMEOUT(box.count, 1, 5000);
+      const QString lead = Q(vlk::ui::AfxFormatString(vlk::resources::LoadString(c.text), {Path("shown.vlk").toStdString(), ""}));
+      QVERIFY2(box.text.startsWith(lead.left(lead.indexOf(u'。') + 1)), qPrintable(QString(c.name) + ": " + box.text));
+      if (c.text == IDS_VIEW_REPLACED_UNREADABLE) {
+        QVERIFY(!m_frame->m_doc.IsOpen());
+        QCOMPARE(Window()->windowTitle(), QStringLiteral("vlkview"));
+        continue;
+      }
+      QCOMPARE(m_frame->m_doc.Header().binCount, c.bins);
+      QCOMPARE(Rect(), (vlk::render::ViewRect{0, c.sweeps, 0, c.bins}));
+      QVERIFY(!m_frame->m_view.Selection().has_value());
+      QTRY_VERIFY_WITH_TIMEOUT(m_frame->m_doc.Cache().Complete(), 10000);
+      QCOMPARE(m_frame->m_doc.Cache().ExactSweeps(), m_frame->m_doc.Sweeps());
+      QVERIFY(!m_frame->m_doc.Worker().Error());
+    }
+  }
+
+  // Ctrl+E and Ctrl+S after the path was pointed at another recording (latest.vlk -> next one): refused,
+  // saying so, and nothing written; the window keeps showing what it showed.
+  void exportsRefuseAPathThatNamesAnotherFileNow() {
+    WriteFile(Path("first.vlk"), Generated(64, 300));
+    WriteFile(Path("second.vlk"), Generated(64, 300));
+    QVERIFY(QFile::link(Path("first.vlk"), Path("latest.vlk")));
+    Open(Path("latest.vlk"));
+    QVERIFY(QFile::remove(Path("latest.vlk")) && QFile::link(Path("second.vlk"), Path("latest.vlk")));
+    QWidget* view = View();
+    view->setFocus();
+    const QString reason = QStringLiteral("The path names another file than the recording shown");
+    {
+      ExportWatch options{[](QDialog* dialog) { PressReturn(dialog); }};
+      options.Arm();
+      SaveWatch save;
+      save.Arm();
+      BoxWatch box;
+      box.Arm();
+      QTest::keyClick(view, Qt::Key_E, Qt::ControlModifier);
+      QCOMPARE(save.count, 1);
+      QTRY_COMPARE(box.count, 1);
+      QVERIFY2(box.text.contains(reason) && box.text.contains(Path("latest.vlk")), qPrintable(box.text));
+      QVERIFY(!QFile::exists(save.proposed));
+    }
+    {
+      ExportWatch size{[](QDialog* dialog) { PressReturn(dialog); }, QStringLiteral("画像の大きさ")};
+      size.Arm();
+      SaveWatch save;
+      save.Arm();
+      BoxWatch box;
+      box.Arm();
+      m_frame->SendCommand(ID_FILE_EXPORT_PNG);
+      QCOMPARE(save.count, 1);
+      QTRY_COMPARE(box.count, 1);
+      QVERIFY2(box.text.contains(reason), qPrintable(box.text));
+      QVERIFY(!QFile::exists(save.proposed));
+    }
+    QCOMPARE(Window()->windowTitle(), QStringLiteral("vlkview - latest.vlk"));
+  }
+
   void quitsByMenuAndCloseBox() {
     WriteFile(Path("quit.vlk"), Generated(64, 100));
     Open(Path("quit.vlk"));
