@@ -7,6 +7,7 @@
 #include "conversion/output_path.h"
 #include "platform/file.h"
 #include "render/recording_scan.h"
+#include "render/view_image.h"
 #include "render/waterfall.h"
 #include "resources/string_table.h"
 #include "ui/app_start.h"
@@ -30,6 +31,8 @@ namespace {
 constexpr int kPanes = 3;
 // How often the file's size is looked at.
 constexpr int kGrowthMs = 500;
+// The least plot a window shrinks to, in pixels each way (the margins, the labels and the side plots around it).
+constexpr std::uint32_t kMinPlot = 64;
 
 // Keeps the recording as it is (no growth, no reopening) while it lives.
 class HoldRefresh {
@@ -99,6 +102,8 @@ std::span<const FrameMapEntry> CViewerFrame::GetMessageMap() const { return mess
 bool CViewerFrame::Create() {
   if (!CFrameWnd::Create("vlkview", resources::kViewerMenu, m_view, kPanes, 1280, 900)) return false;
   SetIcon(AfxLoadIcon(IDI_CONVERTER));
+  const auto [minWidth, minHeight] = render::MinimumViewSize(kMinPlot);
+  SetMinimumViewSize(static_cast<int>(minWidth), static_cast<int>(minHeight));
   CheckMenuRadioItem(ID_VIEW_VIRIDIS, ID_VIEW_GRAY, ID_VIEW_VIRIDIS);
   CheckMenuRadioItem(ID_VIEW_MAX, ID_VIEW_MIN, ID_VIEW_MAX);
   DragAcceptFiles(true);

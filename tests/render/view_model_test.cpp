@@ -472,6 +472,57 @@ TEST(ViewModelTest, ATitleWiderThanTheWindowEndsInsideIt) {
   }
 }
 
+// A window too small for the picture's margins (the plot kept at a pixel past the picture's edge):
+// everything is drawn inside the picture, and the colours of cells only on the plot and the colour bar.
+TEST(ViewModelTest, ATinyViewIsDrawnInsideItsPicture) {
+  const std::vector<unsigned char> bytes = RandomRecording(64, 50);
+  MemorySource source(bytes);
+  RecordingIndex index(source);
+  const AmplitudeScale scale(index.Header().header.ampOffset, index.Header().header.ampRes);
+  const struct {
+    std::uint32_t width, height;
+    bool sidePlots;
+  } cases[] = {{600, 60, false}, {500, 60, true}, {100, 400, false}, {60, 600, true}, {1, 1, false}, {250, 120, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << (c.sidePlots ? " with side plots" : ""));
+    const ViewLayout frame = LayOutView(c.width, c.height, c.sidePlots);
+    ViewGrid grid;
+    ASSERT_FALSE(FoldExact(index, scale, {0, 50, 0, 64}, frame.plotWidth, frame.plotHeight, false, grid));
+    const ViewLayout layout = FitLayoutToGrid(frame, grid);
+    ViewLabels labels{"tiny.vlk", index.Header().header, 50, Reduction::Max};
+    std::vector<std::int64_t> times;
+    std::int64_t last = 0;
+    ASSERT_FALSE(PixelRowTimes(index, grid.rect, grid.rows, times, last));
+    IndexedImage image = DrawView(layout, grid, scale, {-110, -10}, Colormap::Gray, labels, times, last);
+    DrawSidePlots(image, layout, grid, scale, Reduction::Max, {-110, -10}, 0, 0);
+    const std::vector<Marker> markers{{10, 10}, {40, 60}};
+    std::vector<MarkerRow> rows;
+    ASSERT_FALSE(MarkerTable(index, markers, rows));
+    DrawMarkers(image, layout, grid.rect, markers, rows);
+    ASSERT_EQ(image.width, c.width);
+    ASSERT_EQ(image.height, c.height);
+    ASSERT_EQ(image.pixels.size(), std::size_t{c.width} * c.height);
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+      for (std::uint32_t x = 0; x < image.width; ++x) {
+        if (image.At(x, y) >= kPaper) continue;
+        const int px = static_cast<int>(x), py = static_cast<int>(y);
+        const bool onBar = px >= layout.barLeft && px < layout.barLeft + layout.barWidth && py >= layout.plotTop &&
+                           py < layout.plotTop + static_cast<int>(layout.plotHeight);
+        ASSERT_TRUE(layout.InPlot(px, py) || onBar) << "a cell's colour at " << x << "," << y;
+      }
+    }
+  }
+  // The least size a window keeps gives the plot its pixels, with the side plots or without.
+  const auto [width, height] = MinimumViewSize(64);
+  for (const bool sidePlots : {true, false}) {
+    const ViewLayout layout = LayOutView(width, height, sidePlots);
+    EXPECT_GE(layout.plotWidth, 64u);
+    EXPECT_GE(layout.plotHeight, 64u);
+    EXPECT_LE(layout.barLeft + layout.barWidth, static_cast<int>(width));
+  }
+  EXPECT_EQ(LayOutView(width, height, true).plotWidth, 64u);
+}
+
 }  // namespace
 }  // namespace vlk::render
 

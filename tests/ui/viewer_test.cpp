@@ -891,6 +891,17 @@ class ViewerTest : public QObject {
     QCOMPARE(Window()->windowTitle(), QStringLiteral("vlkview - latest.vlk"));
   }
 
+  // A window made short (500 x 60) keeps the view at the least size its picture needs.
+  void keepsAMinimumSize() {
+    WriteFile(Path("small.vlk"), Generated(64, 100));
+    Open(Path("small.vlk"));
+    const auto [width, height] = vlk::render::MinimumViewSize(64);
+    Window()->resize(500, 60);
+    QTRY_VERIFY(View()->width() >= static_cast<int>(width) && View()->height() >= static_cast<int>(height));
+    QTRY_VERIFY(m_frame->m_view.Layout().plotHeight >= 64 && m_frame->m_view.Layout().plotWidth >= 64);
+    QCOMPARE(m_frame->m_view.Image().pixels.size(), std::size_t(m_frame->m_view.Image().width) * m_frame->m_view.Image().height);
+  }
+
   void quitsByMenuAndCloseBox() {
     WriteFile(Path("quit.vlk"), Generated(64, 100));
     Open(Path("quit.vlk"));
