@@ -6,6 +6,7 @@
 #include "app/selection.h"
 #include "conversion/output_path.h"
 #include "platform/file.h"
+#include "platform/text.h"
 #include "render/recording_scan.h"
 #include "render/view_image.h"
 #include "render/waterfall.h"
@@ -336,16 +337,17 @@ void CViewerFrame::OnEditCopy() {
   const RecordingWindow window{rect->firstSweep, rect->sweeps, rect->firstBin, rect->bins};
   const std::uint64_t cells = rect->sweeps * rect->bins;
   if (cells > kMaxCopyCells) {
-    // What vlk2csv takes to write the same part.
+    // What vlk2csv takes to write the same part, to paste into the platform's shell; the path shown
+    // as every message shows one (control characters as '?'), then quoted.
     TableArguments args;
     CString command = "vlk2csv";
     if (!SetWindowArguments(m_doc.Index(), window, args)) {
       for (const auto& [name, value] : {std::pair{" --fmin ", args.fmin}, std::pair{" --fmax ", args.fmax},
                                         std::pair{" --from ", args.from}, std::pair{" --to ", args.to}}) {
-        if (value) command += name + *value;
+        if (value) command += name + platform::ShellWord(*value);
       }
     }
-    command += " \"" + m_doc.GetPathName() + "\"";
+    command += " " + platform::ShellWord(DisplayPath(m_doc.GetPathName()));
     if (MessageBox(AfxFormatString(LoadString(IDS_VIEW_COPY_TOO_MANY),
                                    {std::to_string(cells), std::to_string(kMaxCopyCells), command}),
                    MB_ICONQUESTION | MB_YESNO) == IDYES) {

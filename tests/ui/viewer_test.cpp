@@ -336,7 +336,7 @@ class ViewerTest : public QObject {
     QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(box.count, 1);
     QVERIFY2(box.text.contains(QStringLiteral("2048000 セル")) && box.text.contains(QStringLiteral("CSVに書き出しますか")) &&
-                 box.text.endsWith(u'"' + Path("big.vlk") + u'"'),
+                 box.text.endsWith(u' ' + Path("big.vlk")),
              qPrintable(box.text));
     QCOMPARE(Q(vlk::ui::AfxGetClipboardText()), Q(expected));  // left as it was
     // Return takes the offer (はい): the export dialog of the selection comes.
@@ -359,6 +359,32 @@ class ViewerTest : public QObject {
     QVERIFY(offered);
     QCOMPARE(options.count, 1);
     QVERIFY2(options.summary.startsWith(QStringLiteral("4,001 行 × 514 列")), qPrintable(options.summary));
+  }
+
+  // The command offered for a selection too large to copy, pasted into a shell, names the file and runs
+  // nothing of its name (a command substitution, backquotes, a quote); a control character shows as '?'.
+  void theCommandOfferedIsQuotedForTheShell() {
+    const QString name = QString::fromUtf8("run$(touch PWNED)`id`'s \x01.vlk");
+    WriteFile(Path(name), Generated(512, 400));
+    Open(Path(name));
+    QWidget* view = View();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    BoxWatch box;
+    box.Arm();
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(box.count, 1);
+    const QString command = box.text.section(u'\n', -1);
+    QVERIFY2(command.startsWith(QStringLiteral("vlk2csv ")) && !command.contains(u'\x01'), qPrintable(command));
+    // vlk2csv as a shell function that prints its arguments, one a line.
+    QProcess shell;
+    shell.setWorkingDirectory(m_dir.path());
+    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("vlk2csv() { printf '%s\\n' \"$@\"; }; ") + command});
+    QVERIFY(shell.waitForFinished(10000));
+    QCOMPARE(shell.exitCode(), 0);
+    const QStringList words = QString::fromUtf8(shell.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(words, QStringList{Q(vlk::DisplayPath(Path(name).toStdString()))});
+    QVERIFY(!QFile::exists(Path("PWNED")));
   }
 
   void exportsTheSelectionOrTheWholeRecordingToCsv() {
