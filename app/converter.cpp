@@ -76,6 +76,9 @@ ConversionResult RunConversion(const std::string& inputPath, const std::string& 
                                    : platform::FileReader::Open(inputPath, ec, options.bufferSize);
   if (StoppedWaiting(ec)) return StoppedEarly();
   if (ec) return FailEarly(host, names, ConversionStatus::InputFailed, ec);
+  if (options.sameInputAs && !input.IsSameFile(*options.sameInputAs)) {
+    return FailEarly(host, names, ConversionStatus::InputFailed, ConversionErrc::InputReplaced);
+  }
 
   if (options.rowsPerFile || options.table.binsPerPart) {
     // Numbered files have a name each; standard output has none.

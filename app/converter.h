@@ -27,6 +27,9 @@ struct RunOptions {
   // 0: one output file; else the table goes into NAME-001.csv, NAME-002.csv, ...
   // of at most this many data lines each (see split_output.h), all named in the log.
   std::uint64_t rowsPerFile = 0;
+  // When set, the input must be this very file (the recording a viewer shows), else the run
+  // is refused before any output is made (ConversionErrc::InputReplaced).
+  const platform::FileReader* sameInputAs = nullptr;
 };
 
 // What the runs of one batch share (the inputs of a command line, the runs of

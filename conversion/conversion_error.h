@@ -12,6 +12,8 @@ enum class ConversionErrc {
   ShortHeader,     // the file ends inside the header
   SameFile,        // the output is the input
   OutputIsRecording,  // the output holds a VLK recording, which a CSV must not replace
+  HeaderChanged,   // the header is not the one read when the recording was opened: another recording took its place
+  InputReplaced,   // the input path names another file than the one it named before (replaced, or relinked)
 };
 
 // The category of ConversionErrc codes.

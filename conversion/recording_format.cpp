@@ -75,6 +75,10 @@ class ConversionErrorCategory final : public std::error_category {
         return "The output is the same file as the input";
       case ConversionErrc::OutputIsRecording:
         return "The file is a VLK recording, which a CSV never replaces";
+      case ConversionErrc::InputReplaced:
+        return "The path names another file than the recording shown: it was replaced or relinked since";
+      case ConversionErrc::HeaderChanged:
+        return "The file's header changed since it was opened: another recording was written in its place";
     }
     return "Unknown conversion error";
   }

@@ -37,6 +37,9 @@ struct RecordingHeader {
   std::uint32_t ampRes = 0;              // offset 20, 4 bytes: signed, thousandths per raw step
   // Bytes 24..33 are not interpreted.
 
+  // Equal when all seven fields are.
+  friend bool operator==(const RecordingHeader&, const RecordingHeader&) = default;
+
   // Size of one sweep record in bytes: the time stamp and N amplitude bytes.
   constexpr std::size_t RecordSize() const noexcept { return kTimeStampSize + binCount; }
   // Frequency of bin i in Hz, exactly: at most about 2.8e14, far inside 64 bits.

@@ -159,6 +159,10 @@ bool FileReader::IsSameFile(const std::string& path) const noexcept {
   return IsOpen() && detail::SameFileAsPath(m_handle.Get(), path);
 }
 
+bool FileReader::IsSameFile(const FileReader& other) const noexcept {
+  return IsOpen() && other.IsOpen() && detail::SameFileNative(m_handle.Get(), other.m_handle.Get());
+}
+
 std::size_t FileReader::Read(void* data, std::size_t size, std::error_code& ec) noexcept {
   ec.clear();
   char* out = static_cast<char*>(data);

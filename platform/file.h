@@ -118,6 +118,8 @@ class FileReader {
   std::optional<std::uint64_t> Size() const noexcept;
   // True when path names this very file on disk (links followed); false if it does not exist.
   bool IsSameFile(const std::string& path) const noexcept;
+  // True when both are open on this very file.
+  bool IsSameFile(const FileReader& other) const noexcept;
 
   // Reads up to size bytes; fewer only at the end of the file or on an error (ec set).
   std::size_t Read(void* data, std::size_t size, std::error_code& ec) noexcept;

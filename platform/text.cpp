@@ -117,4 +117,66 @@ std::string Utf8FromPath(const std::filesystem::path& path) {
   return std::string(text.begin(), text.end());
 }
 
+namespace {
+
+// Characters that mean nothing to the shell anywhere in a word.
+bool PlainWord(std::string_view text, std::string_view extra) {
+  if (text.empty()) return false;
+  for (const char c : text) {
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!alnum && std::string_view("@+:./_-").find(c) == std::string_view::npos &&
+        extra.find(c) == std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string PosixShellWord(std::string_view text) {
+  if (PlainWord(text, ",=")) return std::string(text);
+  std::string word = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      word += "'\\''";
+    } else {
+      word += c;
+    }
+  }
+  return word + "'";
+}
+
+std::string CmdWord(std::string_view text) {
+  if (PlainWord(text, "\\")) return std::string(text);
+  std::string word = "\"";
+  std::size_t backslashes = 0;  // the run just written, doubled before a quote the runtime must see as one
+  const auto closeQuote = [&] {
+    word.append(backslashes, '\\');
+    word += '"';
+    backslashes = 0;
+  };
+  for (const char c : text) {
+    if (c == '%' || c == '"') {
+      // Outside the quotes: %"...% names no variable; ^" is a quote cmd passes on and \" one the runtime keeps.
+      closeQuote();
+      word += c == '%' ? "%" : "\\^\"";
+      word += '"';
+      continue;
+    }
+    word += c;
+    backslashes = c == '\\' ? backslashes + 1 : 0;
+  }
+  closeQuote();
+  return word;
+}
+
+std::string ShellWord(std::string_view text) {
+#if defined(_WIN32)
+  return CmdWord(text);
+#else
+  return PosixShellWord(text);
+#endif
+}
+
 }  // namespace vlk::platform

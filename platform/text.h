@@ -27,4 +27,14 @@ std::filesystem::path PathFromUtf8(std::string_view utf8);
 // The UTF-8 text of a path.
 std::string Utf8FromPath(const std::filesystem::path& path);
 
+// text as one word of a POSIX shell's command line: as it is when every character is one no
+// shell reads specially, else between single quotes (a quote inside as '\'').
+std::string PosixShellWord(std::string_view text);
+// text as one argument of a program's command line typed into Windows' cmd.exe (split by the
+// C runtime's rules): as it is when safe, else between double quotes, where cmd reads no
+// & | < > ^ ( ); each % and " stand outside them, so that no %NAME% is expanded.
+std::string CmdWord(std::string_view text);
+// text as one word of the command line of the platform's shell: CmdWord on Windows, else PosixShellWord.
+std::string ShellWord(std::string_view text);
+
 }  // namespace vlk::platform

@@ -46,9 +46,9 @@ struct IndexedImage {
     y0 = std::max(y0, 0);
     x1 = std::min(x1, static_cast<int>(width));
     y1 = std::min(y1, static_cast<int>(height));
+    if (x1 <= x0) return;
     for (int y = y0; y < y1; ++y) {
-      std::fill_n(pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * width) + x0,
-                  std::max(x1 - x0, 0), index);
+      std::fill_n(pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * width) + x0, x1 - x0, index);
     }
   }
 };

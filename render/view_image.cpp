@@ -82,6 +82,13 @@ ViewLayout LayOutView(std::uint32_t width, std::uint32_t height, bool sidePlots)
   return layout;
 }
 
+std::pair<std::uint32_t, std::uint32_t> MinimumViewSize(std::uint32_t plot) {
+  // The margins around the plot are the same at every size that leaves it room.
+  constexpr std::uint32_t kRoomy = 4096;
+  const ViewLayout roomy = LayOutView(kRoomy, kRoomy, true);
+  return {kRoomy - roomy.plotWidth + plot, kRoomy - roomy.plotHeight + plot};
+}
+
 ViewLayout FitLayoutToGrid(const ViewLayout& layout, const ViewGrid& grid) {
   ViewLayout fitted = layout;
   if (grid.columns > 0 && grid.rows > 0) {
@@ -278,12 +285,18 @@ IndexedImage DrawView(const ViewLayout& layout, const ViewGrid& grid, const Ampl
     return image;
   }
 
-  // The cells: a level per cell, then each pixel row copies the row of its cell.
+  // The cells: a level per cell, then each pixel row copies the row of its cell, clipped to the
+  // picture (a window too small for its margins keeps a plot of a pixel past its edge).
+  const auto inside = [](int start, std::uint32_t length, std::uint32_t size) {
+    return start >= static_cast<int>(size) ? 0u : std::min(length, size - static_cast<std::uint32_t>(start));
+  };
+  const std::uint32_t shownWidth = inside(left, layout.plotWidth, image.width);
+  const std::uint32_t shownHeight = inside(top, layout.plotHeight, image.height);
   std::vector<std::uint8_t> cellLevels(grid.columns);
-  std::vector<std::uint32_t> columnOf(layout.plotWidth);
-  for (std::uint32_t x = 0; x < layout.plotWidth; ++x) columnOf[x] = CellOfPixel(x, layout.plotWidth, grid.columns);
+  std::vector<std::uint32_t> columnOf(shownWidth);
+  for (std::uint32_t x = 0; x < shownWidth; ++x) columnOf[x] = CellOfPixel(x, layout.plotWidth, grid.columns);
   std::uint32_t levelsRow = UINT32_MAX;
-  for (std::uint32_t y = 0; y < layout.plotHeight; ++y) {
+  for (std::uint32_t y = 0; y < shownHeight; ++y) {
     const std::uint32_t row = CellOfPixel(y, layout.plotHeight, grid.rows);
     if (row != levelsRow) {
       for (std::uint32_t c = 0; c < grid.columns; ++c) {
@@ -292,7 +305,7 @@ IndexedImage DrawView(const ViewLayout& layout, const ViewGrid& grid, const Ampl
       levelsRow = row;
     }
     std::uint8_t* out = image.pixels.data() + (static_cast<std::size_t>(top) + y) * image.width + left;
-    for (std::uint32_t x = 0; x < layout.plotWidth; ++x) out[x] = cellLevels[columnOf[x]];
+    for (std::uint32_t x = 0; x < shownWidth; ++x) out[x] = cellLevels[columnOf[x]];
   }
 
   // Frequency ticks and caption below.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "conversion/amplitude_scale.h"
@@ -46,6 +47,9 @@ struct ViewLayout {
 // The layout of a picture of width x height pixels (a plot area of at least one pixel),
 // with room for the side plots when asked.
 ViewLayout LayOutView(std::uint32_t width, std::uint32_t height, bool sidePlots = false);
+
+// The least size of a picture (side plots included) whose plot area is plot x plot pixels.
+std::pair<std::uint32_t, std::uint32_t> MinimumViewSize(std::uint32_t plot);
 
 // The layout with its plot area cut to whole blocks of pixels per cell of grid (as vlk2png
 // draws few cells), the side plots and the colour bar moved up to it.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "conversion/amplitude_text.h"
+#include "conversion/conversion_error.h"
 #include "conversion/utc_time.h"
 #include "render/waterfall.h"
 
@@ -502,9 +503,13 @@ AmplitudeRange DefaultViewRange(const ViewGrid& grid, const AmplitudeScale& scal
 
 // --- OverviewWorker ----------------------------------------------------------
 
-OverviewWorker::OverviewWorker(RandomAccessSource& source, std::shared_ptr<PeakCache> cache,
-                               std::function<void()> notify)
-    : m_source(source), m_cache(std::move(cache)), m_notify(std::move(notify)), m_sweeps(m_cache->Sweeps()) {
+OverviewWorker::OverviewWorker(RandomAccessSource& source, const RecordingHeader& header,
+                               std::shared_ptr<PeakCache> cache, std::function<void()> notify)
+    : m_source(source),
+      m_header(header),
+      m_cache(std::move(cache)),
+      m_notify(std::move(notify)),
+      m_sweeps(m_cache->Sweeps()) {
   m_thread = std::thread([this] { Run(); });
 }
 
@@ -571,6 +576,15 @@ void OverviewWorker::Run() {
     if (index.Header().error) {
       std::lock_guard lock(m_mutex);
       m_error = index.Header().error;
+      continue;
+    }
+    // Rewritten in place: its records are not those the cache folds, nor of their size.
+    if (!(index.Header().header == m_header)) {
+      {
+        std::lock_guard lock(m_mutex);
+        m_error = ConversionErrc::HeaderChanged;
+      }
+      if (m_notify) m_notify();
       continue;
     }
     if (request) {

@@ -207,11 +207,15 @@ AmplitudeRange DefaultViewRange(const ViewGrid& grid, const AmplitudeScale& scal
 // One pass through a recording in a worker thread that fills a peak cache,
 // then waits for the recording to grow and folds the new sweeps; and, on
 // request, exact folds of views too wide to read at once. notify is called
-// from the worker after each step worth showing.
+// from the worker after each step worth showing. A source whose header is no
+// longer `header` holds another recording: the worker folds nothing more of it
+// and Error() says ConversionErrc::HeaderChanged.
 class OverviewWorker {
  public:
-  // Starts the worker over source (read by position from another thread than the caller's).
-  OverviewWorker(RandomAccessSource& source, std::shared_ptr<PeakCache> cache, std::function<void()> notify);
+  // Starts the worker over source (read by position from another thread than the caller's), whose
+  // header was `header` when the cache was made.
+  OverviewWorker(RandomAccessSource& source, const RecordingHeader& header, std::shared_ptr<PeakCache> cache,
+                 std::function<void()> notify);
   // Stops the worker and waits for it.
   ~OverviewWorker();
   OverviewWorker(const OverviewWorker&) = delete;
@@ -230,6 +234,7 @@ class OverviewWorker {
   void Run();
 
   RandomAccessSource& m_source;
+  RecordingHeader m_header;
   std::shared_ptr<PeakCache> m_cache;
   std::function<void()> m_notify;
   mutable std::mutex m_mutex;

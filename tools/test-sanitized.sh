@@ -26,12 +26,13 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # (TSAN_BUILD, default build-tsan), only the conversion, app and reliability
 # tests, the stop signals of vlk2csv, which wake that thread too, the scans
 # of a picture, which fold a long recording's parts on threads of their own,
-# and the PNG encoder, which deflates a large image's parts the same way.
+# and the PNG encoder, which deflates a large image's parts the same way; the
+# viewer's model, whose worker fills the peak cache beside the window's thread.
 tsan=${TSAN_BUILD:-build-tsan}
 cd "$root"
 cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVLK_SANITIZE=thread \
   -DVLK_BUILD_UI=OFF -DVLK_BUILD_BENCH=OFF >/dev/null
-cmake --build "$tsan" -j "$jobs" --target conversion_tests app_tests reliability_tests vlk_cli_tests render_tests vlk2csv vlkgen
+cmake --build "$tsan" -j "$jobs" --target conversion_tests app_tests reliability_tests vlk_cli_tests render_tests view_model_tests vlk2csv vlkgen
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 for tests in conversion_tests app_tests reliability_tests; do
   echo "ThreadSanitizer: $tests"
@@ -41,3 +42,5 @@ echo "ThreadSanitizer: vlk2csv's stop signals"
 "$tsan/bin/vlk_cli_tests" --gtest_brief=1 --gtest_filter='*Stop*:*Alarm*'
 echo "ThreadSanitizer: the scans and the encoding of a picture"
 "$tsan/bin/render_tests" --gtest_brief=1 --gtest_filter='ScanRecording.*:EncodePng.*'
+echo "ThreadSanitizer: the viewer's worker and its peak cache"
+"$tsan/bin/view_model_tests" --gtest_brief=1

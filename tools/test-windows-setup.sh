@@ -10,9 +10,15 @@
 # so and installs after vlkconv is closed and Retry pressed; a long run shows
 # the progress window; the setup run again replaces the installation; the
 # silent uninstall leaves none of our files or keys but the user's files, and
-# running it again breaks nothing. Then for all users (Wine runs programs
-# elevated), with a recording opened by the shell itself. Screenshots at 144
-# dpi are left in BUILD_DIR/setup-smoke/.
+# running it again breaks nothing. A folder holding a file of one of our names
+# that the setup did not put there (a README.txt, another program's
+# uninstall.exe, a vlkgen.exe) is refused with status 2 and left as it was, on
+# the folder page too; another program's .vlk type keeps its default, we are
+# added beside it and taken away again, and a README.txt the user changed
+# after installing stays. Then for all users (Wine runs programs elevated),
+# with a recording opened by the shell itself. Screenshots at 144 dpi are left
+# in BUILD_DIR/setup-smoke/. HOME is a folder of the test's own: Wine links the
+# prefix's Documents and Desktop to it.
 # Usage: tools/test-windows-setup.sh BUILD_DIR   (after tools/test-windows.sh has built it)
 set -euo pipefail
 build=$(cd "${1:?usage: tools/test-windows-setup.sh BUILD_DIR}" && pwd)
@@ -35,7 +41,8 @@ for program in vlkgen vlk2csv; do
 done
 
 rm -rf "$out" "$wine_prefix"
-mkdir -p "$files"
+mkdir -p "$files" "$out/home"
+export HOME=$out/home
 start_display_and_wine
 setup_start=$SECONDS
 
@@ -60,6 +67,15 @@ reg_value() {
       if (index($0, prefix) == 1) { print substr($0, length(prefix) + 1); exit }
     }' "$WINEPREFIX/$1" | sed -e 's/^"//' -e 's/"$//' -e 's/\\"/"/g' -e 's/\\\\/\\/g'
 }
+# The names of the values of key $2 in the prefix's file $1, one a line ("@" for the default).
+reg_names() {
+  KEY="[${2//\\/\\\\}]" awk '
+    BEGIN { key = ENVIRON["KEY"] }
+    index($0, key " ") == 1 || $0 == key { inside = 1; next }
+    /^\[/ { inside = 0 }
+    inside && /^@=/ { print "@" }
+    inside && /^"/ { name = substr($0, 2); sub(/"=.*/, "", name); print name }' "$WINEPREFIX/$1"
+}
 # The keys and values of ours anywhere in the prefix's registry, one a line.
 our_keys() { grep -h -i -e 'vlkconv' -e 'vlkview' -e '^\[Software\\\\Classes\\\\\.vlk' "$WINEPREFIX"/*.reg || true; }
 # Every file under drive C: but Wine's own changing ones, one a line.
@@ -82,8 +98,8 @@ program_ended() {
   app_pid=
 }
 
-# The programs of the package, the README and the uninstaller, one a line, sorted.
-expected_files=$( (cd "$stage" && ls; echo uninstall.exe) | sort)
+# The programs of the package, the README, the uninstaller and its list, one a line, sorted.
+expected_files=$( (cd "$stage" && ls; echo uninstall.exe; echo uninstall.ini) | sort)
 
 # install MODE_OPTIONS... : runs the setup silently and waits for Wine to write the registry.
 install() {
@@ -261,6 +277,75 @@ rmdir "$(dirname "$folder")"  # (made above for the user's file)
 [ "$(c_files)" = "$before_files" ] ||
   fail "files are left after the uninstall: $(diff <(echo "$before_files") <(c_files) | grep '^[<>]' | head -5)"
 say "the silent uninstall removed our files and keys and kept the user's; a second run broke nothing"
+
+# --- Files and types of others.
+# A folder holding a file of one of our names that the setup did not put there:
+# refused, with status 2, and nothing changed, neither there nor in the registry.
+others=$WINEPREFIX/drive_c/others
+for name in README.txt uninstall.exe vlkgen.exe; do
+  dir=$others/${name%.*}
+  mkdir -p "$dir"
+  echo "another program's $name" >"$dir/$name"
+  status=0
+  install /CurrentUser "/D=C:\\others\\${name%.*}" || status=$?
+  [ "$status" -eq 2 ] || fail "the setup into a folder holding another $name ended with status $status, not 2"
+  [ "$(cd "$dir" && ls)" = "$name" ] && [ "$(cat "$dir/$name")" = "another program's $name" ] ||
+    fail "the setup into a folder holding another $name changed it: $(cd "$dir" && ls | tr '\n' ' ')"
+  [ -z "$(our_keys)" ] || fail "the refused setup into a folder holding another $name wrote keys: $(our_keys | head -3)"
+done
+say "a folder holding another README.txt, uninstall.exe or vlkgen.exe was refused (status 2) and left as it was"
+
+# The same on the folder page: Install there says why and stays on the page; Cancel then ends the setup.
+(cd "$files" && exec wine "$setup" /CurrentUser '/D=C:\others\vlkgen') >>"$out/setup.log" 2>&1 &
+setup_pid=$!
+wait_until window_count_is "$caption" 1 || fail "the setup showed no window titled '$caption'"
+page=$(windows_named "$caption")
+keys_to "$page" Return
+wait_until window_count_above "$caption" 1 || fail "the folder page did not say that the folder holds another vlkgen.exe"
+ask=$(windows_named "$caption" | grep -vx "$page" | head -1)
+sleep 0.5  # (painted, for the picture only)
+import -window "$ask" "$out/setup-foreign-file-144dpi.png"
+keys_to "$ask" Return
+wait_until window_count_is "$caption" 1 || fail "OK did not close the folder page's message"
+keys_to "$page" Escape
+wait_until window_count_above "$caption" 1 || fail "Esc did not ask whether to cancel the setup"
+ask=$(windows_named "$caption" | grep -vx "$page" | head -1)
+keys_to "$ask" Return
+wait_until eval '! kill -0 "$setup_pid"' || fail "the setup did not end after Cancel"
+wait "$setup_pid" 2>/dev/null || true
+wineserver -w
+[ "$(cd "$others/vlkgen" && ls)" = vlkgen.exe ] && [ "$(cat "$others/vlkgen/vlkgen.exe")" = "another program's vlkgen.exe" ] ||
+  fail "the folder page changed the folder holding another vlkgen.exe"
+[ -z "$(our_keys)" ] || fail "the setup cancelled on the folder page wrote keys: $(our_keys | head -3)"
+say "the folder page said that the folder holds another vlkgen.exe and stayed; nothing changed"
+
+# Another program's .vlk type: its default stays, ours is offered beside it and
+# taken away again by the uninstall; a README.txt the user changed since stays.
+wine reg add 'HKCU\Software\Classes\.vlk' /ve /d Other.Recording /f >>"$out/setup.log" 2>&1
+wine reg add 'HKCU\Software\Classes\Other.Recording' /ve /d "Another program's recording" /f >>"$out/setup.log" 2>&1
+wineserver -w
+install /CurrentUser '/D=C:\others\type' || fail "the setup beside another program's .vlk type ended with status $?"
+[ "$(reg_value user.reg "$classes\\.vlk" @)" = Other.Recording ] ||
+  fail "the setup took the .vlk type's default from another program: '$(reg_value user.reg "$classes\\.vlk" @)'"
+reg_names user.reg "$classes\\.vlk\\OpenWithProgids" | grep -qx vlkconv.Recording ||
+  fail "the setup did not add vlkconv.Recording to the .vlk type's OpenWithProgids"
+[ -f "$others/type/vlkconv.exe" ] || fail "the setup beside another program's .vlk type installed no vlkconv.exe"
+printf 'my own notes\r\n' >"$others/type/README.txt"
+uninstall user.reg
+[ "$(cd "$others/type" && ls)" = README.txt ] && [ "$(cat "$others/type/README.txt")" = $'my own notes\r' ] ||
+  fail "after the uninstall the folder holds $(cd "$others/type" && ls | tr '\n' ' '), not the user's README.txt alone"
+[ "$(reg_value user.reg "$classes\\.vlk" @)" = Other.Recording ] ||
+  fail "the uninstall did not leave the .vlk type's default to the other program"
+[ -z "$(reg_names user.reg "$classes\\.vlk\\OpenWithProgids" | grep -x vlkconv.Recording)" ] ||
+  fail "the uninstall left vlkconv.Recording in the .vlk type's OpenWithProgids"
+[ -z "$(grep -i -e 'vlkconv' -e 'vlkview' "$WINEPREFIX"/*.reg)" ] ||
+  fail "keys of ours are left after the uninstall beside another program's type: $(grep -i vlkconv "$WINEPREFIX"/*.reg | head -3)"
+say "another program's .vlk type kept its default; ours was offered beside it and taken away; the user's README.txt stayed"
+wine reg delete 'HKCU\Software\Classes\.vlk' /f >>"$out/setup.log" 2>&1
+wine reg delete 'HKCU\Software\Classes\Other.Recording' /f >>"$out/setup.log" 2>&1
+wineserver -w
+rm -r "$others"
+[ -z "$(our_keys)" ] || fail "the .vlk type of the other program was not removed: $(our_keys | head -3)"
 
 # --- For all users (Wine runs programs elevated): Program Files and HKLM, then nothing left.
 install || fail "the silent setup for all users ended with status $?"

@@ -87,7 +87,8 @@ CString CRecordingDoc::Open(const CString& path, std::function<void()> notify) {
   Close();
   m_pOpen = std::move(open);
   m_pathName = path;
-  m_pOpen->worker = std::make_unique<render::OverviewWorker>(m_pOpen->source, m_pOpen->cache, std::move(notify));
+  m_pOpen->worker = std::make_unique<render::OverviewWorker>(m_pOpen->source, header.header, m_pOpen->cache,
+                                                             std::move(notify));
   return {};
 }
 
@@ -100,20 +101,33 @@ CString CRecordingDoc::GetTitle() const {
   return platform::Utf8FromPath(platform::PathFromUtf8(m_pathName).filename());
 }
 
-bool CRecordingDoc::Refresh() {
-  if (!m_pOpen) return false;
+RecordingChange CRecordingDoc::Refresh() {
+  if (!m_pOpen) return RecordingChange::None;
+  // (A header being written, the file emptied and written anew, is looked at again later.)
+  if (IsReplaced()) return RecordingChange::Replaced;
   const std::uint64_t size = m_pOpen->source.Size();
-  if (size == m_pOpen->index->Size()) return false;
+  if (size == m_pOpen->index->Size()) return RecordingChange::None;
   const std::uint64_t before = m_pOpen->index->SweepCount();
   auto index = std::make_unique<RecordingIndex>(m_pOpen->source);
-  if (index->Header().error || index->SweepCount() < before) return false;  // shrunk or rewritten: keep what is known
+  if (index->Header().error || !(index->Header().header == Header())) return RecordingChange::None;
+  if (index->SweepCount() < before) return RecordingChange::None;  // shrunk: keep what is known
   m_pOpen->index = std::move(index);
-  if (m_pOpen->index->SweepCount() == before) return false;
+  if (m_pOpen->index->SweepCount() == before) return RecordingChange::None;
   m_pOpen->worker->Grow(m_pOpen->index->SweepCount());
-  return true;
+  return RecordingChange::Grown;
+}
+
+bool CRecordingDoc::IsReplaced() {
+  if (!m_pOpen) return false;
+  if (m_pOpen->worker->Error() == ConversionErrc::HeaderChanged) return true;
+  // A header cut short is being written (the file emptied and written anew): looked at again later.
+  const RecordingIndex now(m_pOpen->source);
+  if (now.Header().error) return now.Header().error == ConversionErrc::BadVersion;
+  return !(now.Header().header == Header());
 }
 
 std::uint64_t CRecordingDoc::Sweeps() const { return m_pOpen ? m_pOpen->index->SweepCount() : 0; }
+const platform::FileReader& CRecordingDoc::File() const { return m_pOpen->file; }
 const RecordingHeader& CRecordingDoc::Header() const { return m_pOpen->index->Header().header; }
 const AmplitudeScale& CRecordingDoc::Scale() const { return m_pOpen->scale; }
 RecordingIndex& CRecordingDoc::Index() { return *m_pOpen->index; }

@@ -9,10 +9,18 @@
 
 #include "conversion/amplitude_scale.h"
 #include "conversion/sweep_reader.h"
+#include "platform/file.h"
 #include "render/view_model.h"
 #include "ui/framework/afx.h"
 
 namespace vlk::ui {
+
+// What a new look at the file's size found.
+enum class RecordingChange {
+  None,      // nothing to show: the same sweeps, or a file caught shrinking or half written
+  Grown,     // whole sweeps were added
+  Replaced,  // another recording is in its place (its header changed): it must be opened anew
+};
 
 // The open recording of a viewer, or none.
 class CRecordingDoc {
@@ -35,10 +43,14 @@ class CRecordingDoc {
   // The file's name without its folder.
   CString GetTitle() const;
 
-  // Looks at the file's size again; true when whole sweeps were added.
-  bool Refresh();
+  // Looks at the file's size and header again (the sweeps known stay until Grown).
+  RecordingChange Refresh();
+  // True when the file holds another recording than the one opened: its header changed (read again now).
+  bool IsReplaced();
   // Whole sweeps as last looked at.
   std::uint64_t Sweeps() const;
+  // The file of the open recording, as opened.
+  const platform::FileReader& File() const;
   // The header, the scale, the index, the cache and the worker of the open recording.
   const RecordingHeader& Header() const;
   const AmplitudeScale& Scale() const;

@@ -6,7 +6,9 @@
 #include "app/selection.h"
 #include "conversion/output_path.h"
 #include "platform/file.h"
+#include "platform/text.h"
 #include "render/recording_scan.h"
+#include "render/view_image.h"
 #include "render/waterfall.h"
 #include "resources/string_table.h"
 #include "ui/app_start.h"
@@ -30,6 +32,20 @@ namespace {
 constexpr int kPanes = 3;
 // How often the file's size is looked at.
 constexpr int kGrowthMs = 500;
+// The least plot a window shrinks to, in pixels each way (the margins, the labels and the side plots around it).
+constexpr std::uint32_t kMinPlot = 64;
+
+// Keeps the recording as it is (no growth, no reopening) while it lives.
+class HoldRefresh {
+ public:
+  explicit HoldRefresh(int& count) : m_count(count) { ++m_count; }
+  ~HoldRefresh() { --m_count; }
+  HoldRefresh(const HoldRefresh&) = delete;
+  HoldRefresh& operator=(const HoldRefresh&) = delete;
+
+ private:
+  int& m_count;
+};
 
 // The viewer as the host of an export: the log kept for the message at the end, alerts shown.
 class ExportHost final : public ConversionHost {
@@ -87,6 +103,8 @@ std::span<const FrameMapEntry> CViewerFrame::GetMessageMap() const { return mess
 bool CViewerFrame::Create() {
   if (!CFrameWnd::Create("vlkview", resources::kViewerMenu, m_view, kPanes, 1280, 900)) return false;
   SetIcon(AfxLoadIcon(IDI_CONVERTER));
+  const auto [minWidth, minHeight] = render::MinimumViewSize(kMinPlot);
+  SetMinimumViewSize(static_cast<int>(minWidth), static_cast<int>(minHeight));
   CheckMenuRadioItem(ID_VIEW_VIRIDIS, ID_VIEW_GRAY, ID_VIEW_VIRIDIS);
   CheckMenuRadioItem(ID_VIEW_MAX, ID_VIEW_MIN, ID_VIEW_MAX);
   DragAcceptFiles(true);
@@ -138,14 +156,23 @@ void CViewerFrame::OnFileExportCsv() {
     MessageBox(AfxFormatString(vlk::resources::LoadString(IDS_VIEW_READ_FAILED), {ec.message()}));
     return;
   }
-  CExportCsvDlg tableDialog(m_doc.Index(), args, this);
-  if (tableDialog.DoModal() != kIdOk) return;
-  const TableChoice& choice = tableDialog.Choice();
+  TableChoice choice;
   const std::string input = m_doc.GetPathName();
-  COutputFileDialog dialog(ProposeOutputPath(input), this);
-  if (dialog.DoModal() != kIdOk) return;
-  const std::string output = dialog.GetPathName();
-  const RunOptions options{.table = choice.table, .rowsPerFile = choice.rowsPerFile};
+  std::string output;
+  {
+    // The dialogs look at the index, which the growth timer would replace meanwhile.
+    const HoldRefresh hold(m_holdRefresh);
+    CExportCsvDlg tableDialog(m_doc.Index(), args, this);
+    if (tableDialog.DoModal() != kIdOk) return;
+    choice = tableDialog.Choice();
+    COutputFileDialog dialog(ProposeOutputPath(input), this);
+    if (dialog.DoModal() != kIdOk) return;
+    output = dialog.GetPathName();
+  }
+  if (!CatchUp()) return;
+  // The run opens the path again: it must still name the file shown.
+  const RunOptions options{.table = choice.table, .rowsPerFile = choice.rowsPerFile, .sameInputAs = &m_doc.File()};
+  const HoldRefresh hold(m_holdRefresh);
   ExportHost host(*this);
   ConversionResult result;
   {
@@ -165,6 +192,7 @@ void CViewerFrame::OnFileExportPng() {
     MessageBox(CString(LoadString(IDS_VIEW_PNG_NO_MIN)), MB_ICONINFORMATION);
     return;
   }
+  const HoldRefresh hold(m_holdRefresh);
   // The plot area's size, the window's to begin with, as vlk2png's --size.
   CImageSizeDlg sizeDialog(options.width, options.height, this);
   if (sizeDialog.DoModal() != kIdOk) return;
@@ -197,6 +225,9 @@ void CViewerFrame::OnFileExportPng() {
   const std::string output = dialog.GetPathName();
 
   platform::FileReader file = platform::FileReader::Open(input, ec, 64 * 1024);
+  // The path opened again must still name the file shown, holding the recording shown.
+  if (!ec && !file.IsSameFile(m_doc.File())) ec = ConversionErrc::InputReplaced;
+  if (!ec && m_doc.IsReplaced()) ec = ConversionErrc::HeaderChanged;
   if (ec) {
     MessageBox(DisplayPath(input) + ": " + ErrorText(ec));
     return;
@@ -306,16 +337,17 @@ void CViewerFrame::OnEditCopy() {
   const RecordingWindow window{rect->firstSweep, rect->sweeps, rect->firstBin, rect->bins};
   const std::uint64_t cells = rect->sweeps * rect->bins;
   if (cells > kMaxCopyCells) {
-    // What vlk2csv takes to write the same part.
+    // What vlk2csv takes to write the same part, to paste into the platform's shell; the path shown
+    // as every message shows one (control characters as '?'), then quoted.
     TableArguments args;
     CString command = "vlk2csv";
     if (!SetWindowArguments(m_doc.Index(), window, args)) {
       for (const auto& [name, value] : {std::pair{" --fmin ", args.fmin}, std::pair{" --fmax ", args.fmax},
                                         std::pair{" --from ", args.from}, std::pair{" --to ", args.to}}) {
-        if (value) command += name + *value;
+        if (value) command += name + platform::ShellWord(*value);
       }
     }
-    command += " \"" + m_doc.GetPathName() + "\"";
+    command += " " + platform::ShellWord(DisplayPath(m_doc.GetPathName()));
     if (MessageBox(AfxFormatString(LoadString(IDS_VIEW_COPY_TOO_MANY),
                                    {std::to_string(cells), std::to_string(kMaxCopyCells), command}),
                    MB_ICONQUESTION | MB_YESNO) == IDYES) {
@@ -339,11 +371,42 @@ void CViewerFrame::OnEditClearMarkers() { m_view.ClearMarkers(); }
 
 void CViewerFrame::OnHelpUsage() { MessageBox(ViewerHelpText(), MB_ICONINFORMATION); }
 
-void CViewerFrame::OnWorker() { m_view.OnWorkerNews(); }
+void CViewerFrame::OnWorker() {
+  if (m_doc.IsReplaced() && m_holdRefresh == 0) {
+    OnRecordingReplaced();
+  } else {
+    m_view.OnWorkerNews();
+  }
+}
 
 void CViewerFrame::OnGrowthTimer() {
+  if (m_holdRefresh == 0) (void)CatchUp();
+}
+
+bool CViewerFrame::CatchUp() {
   const std::uint64_t before = m_doc.Sweeps();
-  if (m_doc.Refresh()) m_view.OnGrown(before);
+  switch (m_doc.Refresh()) {
+    case RecordingChange::None: return true;
+    case RecordingChange::Grown: m_view.OnGrown(before); return true;
+    case RecordingChange::Replaced: OnRecordingReplaced(); return false;
+  }
+  return true;
+}
+
+void CViewerFrame::OnRecordingReplaced() {
+  using vlk::resources::LoadString;
+  // Nothing of the old recording is kept: neither its picture nor its selection and markers fit the new one.
+  const CString path = m_doc.GetPathName();
+  const CString problem = m_doc.Open(path, [this] { PostMessage(WM_VIEWER_WORKER); });
+  if (problem.empty()) {
+    CheckMenuItem(ID_VIEW_FOLLOW_END, false);
+    m_view.OnNewDocument();
+    UpdateTitle();
+    MessageBox(AfxFormatString(LoadString(IDS_VIEW_REPLACED), {DisplayPath(path)}), MB_ICONINFORMATION);
+  } else {
+    CloseRecording();
+    MessageBox(AfxFormatString(LoadString(IDS_VIEW_REPLACED_UNREADABLE), {DisplayPath(path), problem}), MB_ICONWARNING);
+  }
 }
 
 CString ViewerHelpText() {

@@ -66,11 +66,16 @@ class CViewerFrame : public CFrameWnd {
   void OnHelpUsage();
   void OnWorker();
   void OnGrowthTimer();
+  // Another recording was written in place of the one shown: it is shown anew, or the window says why not.
+  void OnRecordingReplaced();
+  // Takes what the file gained since it was looked at; false when it holds another recording now (then shown anew).
+  bool CatchUp();
 
  private:
   void UpdateTitle();
   static const FrameMapEntry messageMap[];
   RunSession m_session;  // shared by the exports: a missing lock is said once
+  int m_holdRefresh = 0;  // while above 0 (an export's dialogs and run) the recording is not looked at again
 };
 
 // The help text that F1 shows.

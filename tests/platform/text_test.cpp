@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/file.h"
+#include "tests/support/process.h"
 #include "tests/support/test_support.h"
 
 namespace vlk {
@@ -66,6 +67,43 @@ TEST(Text, PathsFromUtf8NameTheSameFileAsTheFileLayer) {
   EXPECT_TRUE(std::filesystem::is_regular_file(path));
   std::error_code ec;
   EXPECT_TRUE(platform::FileReader::Open(platform::Utf8FromPath(path), ec).IsOpen()) << ec.message();
+}
+
+// Words of a command line a user pastes into a shell: never running what a file name holds.
+TEST(Text, ShellWordsQuoteWhatAShellWouldRead) {
+  const struct {
+    const char* name;
+    std::string text, posix, cmd;
+  } cases[] = {
+      {"a plain path", "/data/run1.vlk", "/data/run1.vlk", "/data/run1.vlk"},
+      {"a Windows path", "C:\\data\\run1.vlk", "'C:\\data\\run1.vlk'", "C:\\data\\run1.vlk"},
+      {"a time", "2010-01-01T00:00:10.000000Z", "2010-01-01T00:00:10.000000Z", "2010-01-01T00:00:10.000000Z"},
+      {"spaces", "my runs/run 1.vlk", "'my runs/run 1.vlk'", "\"my runs/run 1.vlk\""},
+      {"a command substitution", "run$(touch PWNED)`id`.vlk", "'run$(touch PWNED)`id`.vlk'", "\"run$(touch PWNED)`id`.vlk\""},
+      {"a single quote", "it's.vlk", "'it'\\''s.vlk'", "\"it's.vlk\""},
+      {"cmd's own", "a&b|c<d>e^f(g).vlk", "'a&b|c<d>e^f(g).vlk'", "\"a&b|c<d>e^f(g).vlk\""},
+      {"a variable of cmd", "C:\\%PATH%\\x.vlk", "'C:\\%PATH%\\x.vlk'", "\"C:\\\\\"%\"PATH\"%\"\\x.vlk\""},
+      {"a folder's backslash before a quote", "C:\\dir\\ x\\", "'C:\\dir\\ x\\'", "\"C:\\dir\\ x\\\\\""},
+      {"a double quote", "a\"b", "'a\"b'", "\"a\"\\^\"\"b\""},
+      {"Japanese", "\xE5\xA4\x89\xE6\x8F\x9B.vlk", "'\xE5\xA4\x89\xE6\x8F\x9B.vlk'", "\"\xE5\xA4\x89\xE6\x8F\x9B.vlk\""},
+      {"empty", "", "''", "\"\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(platform::PosixShellWord(c.text), c.posix);
+    EXPECT_EQ(platform::CmdWord(c.text), c.cmd);
+#if defined(_WIN32)
+    EXPECT_EQ(platform::ShellWord(c.text), c.cmd);
+#else
+    EXPECT_EQ(platform::ShellWord(c.text), c.posix);
+    // The shell gives the word back as it was, and runs nothing of it.
+    test::TempDir dir;
+    const test::Outcome echoed = test::Run("/bin/sh", {"-c", "printf '%s|' " + c.posix}, dir.Path());
+    EXPECT_EQ(echoed.status, 0) << echoed.err;
+    EXPECT_EQ(echoed.out, c.text + "|");
+    EXPECT_FALSE(std::filesystem::exists(platform::PathFromUtf8(dir / "PWNED")));
+#endif
+  }
 }
 
 }  // namespace

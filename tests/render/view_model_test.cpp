@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "conversion/conversion_error.h"
 #include "conversion/memory_stream.h"
 #include "render/markers.h"
 #include "render/view_image.h"
@@ -265,7 +266,7 @@ TEST(ViewModelTest, WorkerFillsTheCacheFollowsGrowthAndFoldsWideViews) {
   std::mutex mutex;
   std::condition_variable told;
   int notices = 0;
-  OverviewWorker worker(source, cache, [&] {
+  OverviewWorker worker(source, Header(kBins), cache, [&] {
     std::lock_guard lock(mutex);
     ++notices;
     told.notify_all();
@@ -292,6 +293,58 @@ TEST(ViewModelTest, WorkerFillsTheCacheFollowsGrowthAndFoldsWideViews) {
   const DirectCell want = Direct(bytes, kBins, 100, 350, 2, 3);
   EXPECT_EQ(exact->maxRank[0], want.max);
   EXPECT_FALSE(worker.Error());
+}
+
+// A recording written in place of the one the cache was made for (cat other.vlk > shown.vlk) is
+// another recording: the worker folds none of its records into the old layout, and says so.
+TEST(ViewModelTest, WorkerFoldsNothingOfARecordingWrittenInItsPlace) {
+  constexpr std::uint32_t kBins = 64, kSweeps = 2000;
+  const RecordingHeader opened = Header(kBins);
+  RecordingHeader otherScale = opened;
+  otherScale.ampRes += 1;
+  const struct {
+    const char* name;
+    RecordingHeader header;
+  } cases[] = {
+      {"fewer bins", Header(16)},
+      {"more bins", Header(256)},
+      {"the same bins, another scale", otherScale},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gen::RecordingBuilder builder(c.header);
+    const std::vector<std::uint8_t> raw(c.header.binCount, 90);
+    for (std::uint32_t s = 0; s < 3 * kSweeps; ++s) builder.Sweep(1262304000 + s, 0, raw);
+    const std::vector<unsigned char> written = builder.Bytes();
+    GrowingSource source(written);
+    source.SetSize(written.size());
+    const AmplitudeScale scale(opened.ampOffset, opened.ampRes);
+    auto cache = std::make_shared<PeakCache>(scale, kBins, kSweeps, 64, 64);
+    std::mutex mutex;
+    std::condition_variable told;
+    int notices = 0;
+    OverviewWorker worker(source, opened, cache, [&] {
+      std::lock_guard lock(mutex);
+      ++notices;
+      told.notify_all();
+    });
+    const auto waitFor = [&](auto done) {
+      std::unique_lock lock(mutex);
+      return told.wait_for(lock, std::chrono::seconds(10), done);
+    };
+    EXPECT_TRUE(waitFor([&] { return worker.Error() == ConversionErrc::HeaderChanged; }));
+    // Neither growth nor an exact fold takes anything from it: the request is answered by the same news.
+    worker.Grow(3 * kSweeps);
+    const int before = [&] {
+      std::lock_guard lock(mutex);
+      return notices;
+    }();
+    worker.RequestExact({0, kSweeps, 0, kBins}, 8, 8, true);
+    EXPECT_TRUE(waitFor([&] { return notices > before; }));
+    EXPECT_FALSE(worker.TakeExact().has_value());
+    EXPECT_EQ(cache->ExactSweeps(), 0u);
+    EXPECT_EQ(worker.Error(), ConversionErrc::HeaderChanged);
+  }
 }
 
 TEST(ViewModelTest, ReadoutAsTheCsvWritesIt) {
@@ -417,6 +470,57 @@ TEST(ViewModelTest, ATitleWiderThanTheWindowEndsInsideIt) {
       for (std::uint32_t x = image.width - margin; x < image.width; ++x) ASSERT_EQ(image.At(x, y), image.At(0, 0)) << x << "," << y;
     }
   }
+}
+
+// A window too small for the picture's margins (the plot kept at a pixel past the picture's edge):
+// everything is drawn inside the picture, and the colours of cells only on the plot and the colour bar.
+TEST(ViewModelTest, ATinyViewIsDrawnInsideItsPicture) {
+  const std::vector<unsigned char> bytes = RandomRecording(64, 50);
+  MemorySource source(bytes);
+  RecordingIndex index(source);
+  const AmplitudeScale scale(index.Header().header.ampOffset, index.Header().header.ampRes);
+  const struct {
+    std::uint32_t width, height;
+    bool sidePlots;
+  } cases[] = {{600, 60, false}, {500, 60, true}, {100, 400, false}, {60, 600, true}, {1, 1, false}, {250, 120, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << (c.sidePlots ? " with side plots" : ""));
+    const ViewLayout frame = LayOutView(c.width, c.height, c.sidePlots);
+    ViewGrid grid;
+    ASSERT_FALSE(FoldExact(index, scale, {0, 50, 0, 64}, frame.plotWidth, frame.plotHeight, false, grid));
+    const ViewLayout layout = FitLayoutToGrid(frame, grid);
+    ViewLabels labels{"tiny.vlk", index.Header().header, 50, Reduction::Max};
+    std::vector<std::int64_t> times;
+    std::int64_t last = 0;
+    ASSERT_FALSE(PixelRowTimes(index, grid.rect, grid.rows, times, last));
+    IndexedImage image = DrawView(layout, grid, scale, {-110, -10}, Colormap::Gray, labels, times, last);
+    DrawSidePlots(image, layout, grid, scale, Reduction::Max, {-110, -10}, 0, 0);
+    const std::vector<Marker> markers{{10, 10}, {40, 60}};
+    std::vector<MarkerRow> rows;
+    ASSERT_FALSE(MarkerTable(index, markers, rows));
+    DrawMarkers(image, layout, grid.rect, markers, rows);
+    ASSERT_EQ(image.width, c.width);
+    ASSERT_EQ(image.height, c.height);
+    ASSERT_EQ(image.pixels.size(), std::size_t{c.width} * c.height);
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+      for (std::uint32_t x = 0; x < image.width; ++x) {
+        if (image.At(x, y) >= kPaper) continue;
+        const int px = static_cast<int>(x), py = static_cast<int>(y);
+        const bool onBar = px >= layout.barLeft && px < layout.barLeft + layout.barWidth && py >= layout.plotTop &&
+                           py < layout.plotTop + static_cast<int>(layout.plotHeight);
+        ASSERT_TRUE(layout.InPlot(px, py) || onBar) << "a cell's colour at " << x << "," << y;
+      }
+    }
+  }
+  // The least size a window keeps gives the plot its pixels, with the side plots or without.
+  const auto [width, height] = MinimumViewSize(64);
+  for (const bool sidePlots : {true, false}) {
+    const ViewLayout layout = LayOutView(width, height, sidePlots);
+    EXPECT_GE(layout.plotWidth, 64u);
+    EXPECT_GE(layout.plotHeight, 64u);
+    EXPECT_LE(layout.barLeft + layout.barWidth, static_cast<int>(width));
+  }
+  EXPECT_EQ(LayOutView(width, height, true).plotWidth, 64u);
 }
 
 }  // namespace

@@ -336,7 +336,7 @@ class ViewerTest : public QObject {
     QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(box.count, 1);
     QVERIFY2(box.text.contains(QStringLiteral("2048000 セル")) && box.text.contains(QStringLiteral("CSVに書き出しますか")) &&
-                 box.text.endsWith(u'"' + Path("big.vlk") + u'"'),
+                 box.text.endsWith(u' ' + Path("big.vlk")),
              qPrintable(box.text));
     QCOMPARE(Q(vlk::ui::AfxGetClipboardText()), Q(expected));  // left as it was
     // Return takes the offer (はい): the export dialog of the selection comes.
@@ -359,6 +359,32 @@ class ViewerTest : public QObject {
     QVERIFY(offered);
     QCOMPARE(options.count, 1);
     QVERIFY2(options.summary.startsWith(QStringLiteral("4,001 行 × 514 列")), qPrintable(options.summary));
+  }
+
+  // The command offered for a selection too large to copy, pasted into a shell, names the file and runs
+  // nothing of its name (a command substitution, backquotes, a quote); a control character shows as '?'.
+  void theCommandOfferedIsQuotedForTheShell() {
+    const QString name = QString::fromUtf8("run$(touch PWNED)`id`'s \x01.vlk");
+    WriteFile(Path(name), Generated(512, 400));
+    Open(Path(name));
+    QWidget* view = View();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    BoxWatch box;
+    box.Arm();
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(box.count, 1);
+    const QString command = box.text.section(u'\n', -1);
+    QVERIFY2(command.startsWith(QStringLiteral("vlk2csv ")) && !command.contains(u'\x01'), qPrintable(command));
+    // vlk2csv as a shell function that prints its arguments, one a line.
+    QProcess shell;
+    shell.setWorkingDirectory(m_dir.path());
+    shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("vlk2csv() { printf '%s\\n' \"$@\"; }; ") + command});
+    QVERIFY(shell.waitForFinished(10000));
+    QCOMPARE(shell.exitCode(), 0);
+    const QStringList words = QString::fromUtf8(shell.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(words, QStringList{Q(vlk::DisplayPath(Path(name).toStdString()))});
+    QVERIFY(!QFile::exists(Path("PWNED")));
   }
 
   void exportsTheSelectionOrTheWholeRecordingToCsv() {
@@ -810,6 +836,96 @@ class ViewerTest : public QObject {
     WriteFile(Path("growing.vlk"), all.mid(34 + 2000 * record + 50), QIODevice::Append);
     QTRY_COMPARE_WITH_TIMEOUT(Rect().firstSweep + Rect().sweeps, 3000u, 1500);
     QCOMPARE(Rect().sweeps, 1000u);
+  }
+
+  // cat other.vlk > shown.vlk: another recording, shown anew from its own header, with nothing of the old one
+  // kept; a file that is no recording any more closes the old one. Either is said.
+  void aRecordingWrittenInItsPlaceIsShownAnew() {
+    WriteFile(Path("shown.vlk"), Generated(128, 3000));
+    Open(Path("shown.vlk"));
+    QTest::keyClick(View(), Qt::Key_Plus);
+    QTest::keyClick(View(), Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(m_frame->m_view.Selection().has_value());
+    const struct {
+      const char* name;
+      std::uint32_t bins;
+      std::uint64_t sweeps;
+      int text;
+    } cases[] = {
+        {"fewer bins", 32, 500, IDS_VIEW_REPLACED},
+        {"more bins and sweeps", 256, 4000, IDS_VIEW_REPLACED},
+        {"no recording", 0, 0, IDS_VIEW_REPLACED_UNREADABLE},
+    };
+    for (const auto& c : cases) {
+      BoxWatch box;
+      box.Arm();
+      WriteFile(Path("shown.vlk"), c.bins > 0 ? Generated(c.bins, c.sweeps) : QByteArray(100, 'x'));
+      QTRY_COMPARE_WITH_TIMEOUT(box.count, 1, 5000);
+      const QString lead = Q(vlk::ui::AfxFormatString(vlk::resources::LoadString(c.text), {Path("shown.vlk").toStdString(), ""}));
+      QVERIFY2(box.text.startsWith(lead.left(lead.indexOf(u'。') + 1)), qPrintable(QString(c.name) + ": " + box.text));
+      if (c.text == IDS_VIEW_REPLACED_UNREADABLE) {
+        QVERIFY(!m_frame->m_doc.IsOpen());
+        QCOMPARE(Window()->windowTitle(), QStringLiteral("vlkview"));
+        continue;
+      }
+      QCOMPARE(m_frame->m_doc.Header().binCount, c.bins);
+      QCOMPARE(Rect(), (vlk::render::ViewRect{0, c.sweeps, 0, c.bins}));
+      QVERIFY(!m_frame->m_view.Selection().has_value());
+      QTRY_VERIFY_WITH_TIMEOUT(m_frame->m_doc.Cache().Complete(), 10000);
+      QCOMPARE(m_frame->m_doc.Cache().ExactSweeps(), m_frame->m_doc.Sweeps());
+      QVERIFY(!m_frame->m_doc.Worker().Error());
+    }
+  }
+
+  // Ctrl+E and Ctrl+S after the path was pointed at another recording (latest.vlk -> next one): refused,
+  // saying so, and nothing written; the window keeps showing what it showed.
+  void exportsRefuseAPathThatNamesAnotherFileNow() {
+    WriteFile(Path("first.vlk"), Generated(64, 300));
+    WriteFile(Path("second.vlk"), Generated(64, 300));
+    QVERIFY(QFile::link(Path("first.vlk"), Path("latest.vlk")));
+    Open(Path("latest.vlk"));
+    QVERIFY(QFile::remove(Path("latest.vlk")) && QFile::link(Path("second.vlk"), Path("latest.vlk")));
+    QWidget* view = View();
+    view->setFocus();
+    const QString reason = QStringLiteral("The path names another file than the recording shown");
+    {
+      ExportWatch options{[](QDialog* dialog) { PressReturn(dialog); }};
+      options.Arm();
+      SaveWatch save;
+      save.Arm();
+      BoxWatch box;
+      box.Arm();
+      QTest::keyClick(view, Qt::Key_E, Qt::ControlModifier);
+      QCOMPARE(save.count, 1);
+      QTRY_COMPARE(box.count, 1);
+      QVERIFY2(box.text.contains(reason) && box.text.contains(Path("latest.vlk")), qPrintable(box.text));
+      QVERIFY(!QFile::exists(save.proposed));
+    }
+    {
+      ExportWatch size{[](QDialog* dialog) { PressReturn(dialog); }, QStringLiteral("画像の大きさ")};
+      size.Arm();
+      SaveWatch save;
+      save.Arm();
+      BoxWatch box;
+      box.Arm();
+      m_frame->SendCommand(ID_FILE_EXPORT_PNG);
+      QCOMPARE(save.count, 1);
+      QTRY_COMPARE(box.count, 1);
+      QVERIFY2(box.text.contains(reason), qPrintable(box.text));
+      QVERIFY(!QFile::exists(save.proposed));
+    }
+    QCOMPARE(Window()->windowTitle(), QStringLiteral("vlkview - latest.vlk"));
+  }
+
+  // A window made short (500 x 60) keeps the view at the least size its picture needs.
+  void keepsAMinimumSize() {
+    WriteFile(Path("small.vlk"), Generated(64, 100));
+    Open(Path("small.vlk"));
+    const auto [width, height] = vlk::render::MinimumViewSize(64);
+    Window()->resize(500, 60);
+    QTRY_VERIFY(View()->width() >= static_cast<int>(width) && View()->height() >= static_cast<int>(height));
+    QTRY_VERIFY(m_frame->m_view.Layout().plotHeight >= 64 && m_frame->m_view.Layout().plotWidth >= 64);
+    QCOMPARE(m_frame->m_view.Image().pixels.size(), std::size_t(m_frame->m_view.Image().width) * m_frame->m_view.Image().height);
   }
 
   void quitsByMenuAndCloseBox() {

@@ -205,6 +205,8 @@ class CFrameWnd : public CWnd {
   int MessageBox(const CString& text, unsigned type = MB_ICONWARNING);
   // Sets the window's icon.
   void SetIcon(HICON icon);
+  // Keeps the view at least cx x cy of its own pixels however the window is resized.
+  void SetMinimumViewSize(int cx, int cy);
   // Runs the command id as its menu item does (for tests and scripts).
   void SendCommand(int id);
 

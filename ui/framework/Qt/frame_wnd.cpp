@@ -402,6 +402,10 @@ bool CFrameWnd::IsMenuItemChecked(int id) const {
 
 int CFrameWnd::MessageBox(const CString& text, unsigned type) { return AfxMessageBox(text, type, m_hWnd); }
 
+void CFrameWnd::SetMinimumViewSize(int cx, int cy) {
+  if (QWidget* view = m_pWindow->centralWidget()) view->setMinimumSize(cx, cy);
+}
+
 void CFrameWnd::SetIcon(HICON icon) {
   if (icon != nullptr) m_pWindow->setWindowIcon(*icon);
 }

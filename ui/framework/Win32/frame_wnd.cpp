@@ -355,6 +355,7 @@ class FrameWindow {
                ? m_paneTexts[static_cast<std::size_t>(pane)]
                : CString{};
   }
+  void SetMinimumViewSize(int cx, int cy) { m_minimumView = {cx, cy}; }
   void CheckItem(int id, bool checked) {
     if (m_menu != nullptr) {
       const UINT state = checked ? MF_CHECKED : MF_UNCHECKED;
@@ -394,6 +395,7 @@ class FrameWindow {
   std::vector<int> m_paneWidths;  // in pixels of the status bar's font, the first unused
   CStringArray m_droppedFiles;
   UINT m_dpi = USER_DEFAULT_SCREEN_DPI;
+  SIZE m_minimumView{0, 0};  // in pixels of the view
 };
 
 bool FrameWindow::Create(const CString& title, std::span<const PopupTemplate> menu, CView& view, int panes, int width,
@@ -564,6 +566,20 @@ LRESULT FrameWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
       Layout();
       return 0;
+    case WM_GETMINMAXINFO:
+      if (m_minimumView.cx > 0 && m_status != nullptr) {
+        // The view's least size at this dpi, with the status bar, the menu bar and the frame around it.
+        RECT status{};
+        ::GetWindowRect(m_status, &status);
+        const int scale = PixelScale(m_dpi);
+        RECT outer{0, 0, m_minimumView.cx * scale, m_minimumView.cy * scale + status.bottom - status.top};
+        ::AdjustWindowRectEx(&outer, static_cast<DWORD>(::GetWindowLongPtrW(m_hwnd, GWL_STYLE)), TRUE, 0);
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        info->ptMinTrackSize.x = std::max<LONG>(info->ptMinTrackSize.x, outer.right - outer.left);
+        info->ptMinTrackSize.y = std::max<LONG>(info->ptMinTrackSize.y, outer.bottom - outer.top);
+        return 0;
+      }
+      break;
     case WM_SETFOCUS:
       if (m_view != nullptr && m_view->m_hwnd != nullptr) ::SetFocus(m_view->m_hwnd);
       return 0;
@@ -717,6 +733,8 @@ bool CFrameWnd::IsMenuItemChecked(int id) const { return m_pWindow->IsItemChecke
 
 
 int CFrameWnd::MessageBox(const CString& text, unsigned type) { return AfxMessageBox(text, type, m_hWnd); }
+
+void CFrameWnd::SetMinimumViewSize(int cx, int cy) { m_pWindow->SetMinimumViewSize(cx, cy); }
 
 void CFrameWnd::SetIcon(HICON icon) {
   if (m_hWnd == nullptr || icon == nullptr) return;
