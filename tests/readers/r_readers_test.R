@@ -1,0 +1,82 @@
+# The R reader against vlk2csv: R CMD INSTALL of R/vlk into a temporary
+# library, then every case of cases.tsv read both ways, cell for cell, the
+# refusals with vlk2csv's reasons, and a recording that grows.
+#   Rscript r_readers_test.R CASES_DIR PACKAGE_DIR
+args <- commandArgs(trailingOnly = TRUE)
+cases_dir <- args[1]
+library_dir <- tempfile("vlk-lib")
+dir.create(library_dir)
+install.packages(args[2], repos = NULL, type = "source", lib = library_dir, quiet = TRUE)
+library(vlk, lib.loc = library_dir)
+
+failures <- 0
+check <- function(ok, what) {
+  if (!isTRUE(ok)) {
+    failures <<- failures + 1
+    cat("FAILED:", what, "\n")
+  }
+}
+
+# Headings, times in microseconds and cells of vlk2csv's CSV; a line cut short
+# (the last, with no line end) filled up with NA.
+parse_csv <- function(path) {
+  text <- rawToChar(readBin(path, "raw", file.size(path)))
+  lines <- strsplit(text, "\r\n", fixed = TRUE)[[1]]
+  heading <- strsplit(lines[1], ",", fixed = TRUE)[[1]]
+  bins <- length(heading) - 2
+  rows <- lapply(lines[-1], function(l) strsplit(l, ",", fixed = TRUE)[[1]])
+  times <- vapply(rows, function(r) as.numeric(r[1]) * 1e6 + as.numeric(r[2]), 0)
+  cells <- matrix(NA_real_, length(rows), bins)
+  for (i in seq_along(rows)) {
+    v <- as.numeric(rows[[i]][-(1:2)])
+    if (length(v)) cells[i, seq_along(v)] <- v
+  }
+  list(frequencies = as.numeric(heading[-(1:2)]), times = times, cells = cells)
+}
+
+opt <- function(v) if (v == "") NULL else v
+cases <- strsplit(readLines(file.path(cases_dir, "cases.tsv"), encoding = "UTF-8"), "\t", fixed = TRUE)
+compared <- 0
+for (c in cases) {
+  what <- sprintf("%s %s", basename(c[1]), paste(c[2:5], collapse = "|"))
+  read <- function(partial) {
+    tryCatch(read_vlk(c[1], fmin = opt(c[2]), fmax = opt(c[3]), from = opt(c[4]), to = opt(c[5]), partial = partial),
+             error = function(e) conditionMessage(e))
+  }
+  r <- read(TRUE)
+  if (c[6] != "csv") {
+    check(identical(r, c[7]), paste(what, "refused with", if (is.character(r)) r else "nothing"))
+    next
+  }
+  e <- parse_csv(c[7])
+  check(identical(r$frequencies, e$frequencies), paste(what, "frequencies"))
+  check(identical(r$times_us, e$times), paste(what, "times"))
+  check(identical(round(as.numeric(r$times) * 1e6), e$times), paste(what, "POSIXct to the microsecond"))
+  check(identical(unname(r$amplitudes), e$cells), paste(what, "amplitudes"))
+  whole <- read(FALSE)
+  k <- length(whole$times_us)
+  check(k == length(e$times) || (k == length(e$times) - 1 && r$lastRecordCut), paste(what, "whole sweeps"))
+  check(identical(unname(whole$amplitudes), e$cells[seq_len(k), , drop = FALSE]), paste(what, "whole amplitudes"))
+  compared <- compared + 1
+}
+check(compared > 100, "cases compared")
+
+# A recording that grows: read again, it has the new sweeps.
+path <- tempfile(fileext = ".vlk")
+header <- as.raw(c(0, 0, 0, 3, 0, 1, 0, 0x24, 0x9F, 0, 0, 1, 0x86, 0xA0, 0, 2,
+                   0xFF, 0xFE, 0x2B, 0x40, 0, 0, 1, 0xF4, rep(0, 10)))
+sweep <- function(k) as.raw(c(0x4B, 0x3D, 0x3B, k, 0, 0, 0, 0, k, 2 * k))
+writeBin(c(header, sweep(0), sweep(1)), path)
+check(nrow(read_vlk(path)$amplitudes) == 2, "before growing")
+con <- file(path, "ab"); writeBin(c(sweep(2), sweep(3)[1:9]), con); close(con)
+g <- read_vlk(path)
+check(identical(unname(g$amplitudes[3, ]), c(-119, -118)) && g$cutBytes == 9, "grown, cut")
+con <- file(path, "ab"); writeBin(sweep(3)[10], con); close(con)
+check(nrow(read_vlk(path)$amplitudes) == 4 && !read_vlk(path)$lastRecordCut, "grown, whole")
+check(identical(tryCatch(read_vlk(file.path(cases_dir, "nothing.vlk")), error = conditionMessage),
+                paste0(file.path(cases_dir, "nothing.vlk"), ": No such file or directory")), "missing file")
+check(identical(format(read_vlk(file.path(cases_dir, "all-bytes-0.vlk"))$times[3], "%Y-%m-%d %H:%M:%OS6", tz = "UTC"),
+                "2010-01-01 00:00:01.999999"), "POSIXct keeps the microseconds")
+
+cat(sprintf("r_readers_test: %d cases compared, %d failures\n", compared, failures))
+quit(status = if (failures) 1 else 0)
