@@ -136,7 +136,7 @@ class Recording:
 
     def decode(self, raw, dtype=np.float64):
         """Amplitudes of any array of raw bytes (a slice of raw), as the CSV's values."""
-        return np.take(self.table(dtype), raw)
+        return self.table(dtype)[np.asarray(raw)]  # faster than np.take on a map's strided rows
 
     def _cut_record(self):
         start = HEADER_SIZE + self.sweeps * self.record_size

@@ -195,7 +195,8 @@ read_vlk <- function(path, fmin = NULL, fmax = NULL, from = NULL, to = NULL, par
   # A band that keeps no bin keeps no sweep either: vlk2csv writes the heading only.
   none <- (!is.null(lo) && (lo$hertz != "" || lo$fraction != "") || !is.null(hi)) && length(kept) == 0
 
-  m <- matrix(r$data[seq_len(n * record)], nrow = record)
+  m <- if (length(r$data) == n * record) r$data else r$data[seq_len(n * record)]
+  dim(m) <- c(record, n)
   time_us <- function(col) {
     seconds <- as.double(m[1, col]) * 16777216 + as.double(m[2, col]) * 65536 + as.double(m[3, col]) * 256 + as.double(m[4, col])
     micros <- as.double(m[5, col]) * 16777216 + as.double(m[6, col]) * 65536 + as.double(m[7, col]) * 256 + as.double(m[8, col])
@@ -204,9 +205,14 @@ read_vlk <- function(path, fmin = NULL, fmax = NULL, from = NULL, to = NULL, par
   times_us <- time_us(seq_len(n))
   rows <- if (none) integer(0) else which(times_us >= from_us & times_us < to_us)
   times_us <- times_us[rows]
-  raw <- t(m[.time_stamp_size + kept, rows, drop = FALSE])
-  amplitudes <- table[as.integer(raw) + 1L]
-  dim(amplitudes) <- dim(raw)
+  # A few bins at a time: transposing a whole recording's bytes at once is several times slower.
+  amplitudes <- matrix(NA_real_, length(rows), length(kept))
+  all_rows <- length(rows) == n
+  for (s in seq(1, by = 32, length.out = ceiling(length(kept) / 32))) {
+    cols <- s:min(length(kept), s + 31)
+    block <- if (all_rows) m[.time_stamp_size + kept[cols], , drop = FALSE] else m[.time_stamp_size + kept[cols], rows, drop = FALSE]
+    amplitudes[, cols] <- table[as.integer(t(block)) + 1L]
+  }
 
   if (partial && cut >= .time_stamp_size && !none) {
     tail <- r$data[n * record + seq_len(cut)]
