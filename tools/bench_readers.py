@@ -82,7 +82,7 @@ def main():
         add("R: read.csv of its CSV", r_seconds("read.csv('%s')" % csv, 1))
         add("  R against read.csv", rows[-2][1], "R: read.csv of its CSV", "0.10")
 
-    print("%-44s %8s  %-40s %7s %9s" % ("reader case", "seconds", "against", "ratio", "target"))
+    print("%-44s %10s  %-40s %7s %9s" % ("reader case", "seconds", "against", "ratio", "target"))
     seconds = {name: t for name, t, _, _ in rows}
     status = 0
     for name, t, floor, target in rows:
@@ -93,7 +93,7 @@ def main():
             value = float(ratio) if floor else t
             if value > float(target.rstrip("s")):
                 note = "  missed in this run"
-        print("%-44s %8.4f  %-40s %7s %9s%s" % (name, t, floor, ratio, "<= " + target if target else "", note))
+        print("%-44s %10.6f  %-40s %7s %9s%s" % (name, t, floor, ratio, "<= " + target if target else "", note))
     print("targets: a ratio of time to the floor's, or seconds (s); timed inside the interpreter, warm cache")
     return status
 

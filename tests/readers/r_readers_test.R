@@ -1,7 +1,7 @@
 # The R reader against vlk2csv: R CMD INSTALL of R/vlk into a temporary
 # library, then every case of cases.tsv read both ways, cell for cell, the
-# refusals with vlk2csv's reasons, and a recording that grows.
-#   Rscript r_readers_test.R CASES_DIR PACKAGE_DIR
+# refusals with vlk2csv's reasons, a recording that grows, vlk_info as --info.
+#   Rscript r_readers_test.R CASES_DIR PACKAGE_DIR VLK2CSV
 args <- commandArgs(trailingOnly = TRUE)
 cases_dir <- args[1]
 library_dir <- tempfile("vlk-lib")
@@ -77,6 +77,21 @@ check(identical(tryCatch(read_vlk(file.path(cases_dir, "nothing.vlk")), error = 
                 paste0(file.path(cases_dir, "nothing.vlk"), ": No such file or directory")), "missing file")
 check(identical(format(read_vlk(file.path(cases_dir, "all-bytes-0.vlk"))$times[3], "%Y-%m-%d %H:%M:%OS6", tz = "UTC"),
                 "2010-01-01 00:00:01.999999"), "POSIXct keeps the microseconds")
+
+# vlk_info: the fields of vlk2csv --info, as the Python package's test holds them to it.
+info_text <- function(i) {
+  v <- function(x) if (is.logical(x)) (if (x) "yes" else "no") else if (is.na(x)) "none" else format(x, scientific = FALSE)
+  cut <- if (i$lastRecordCut) sprintf("yes, %.0f of %.0f bytes", i$cutBytes, i$recordSize) else "no"
+  keys <- c("fileVersion", "deviceVersion", "frequencyOffsetKHz", "frequencyResHz", "binCount", "ampOffset",
+            "ampRes", "fileSize", "sweeps", "firstSweep", "lastSweep")
+  c(paste0("file: ", i$file), paste0(keys, ": ", vapply(i[keys], v, "")), paste0("lastRecordCut: ", cut),
+    paste0("csvLines: ", i$csvLines), paste0("csvColumns: ", i$csvColumns),
+    paste0("fitsSpreadsheet: ", v(i$fitsSpreadsheet)))
+}
+for (rec in unique(vapply(Filter(function(c) c[6] != "refused", cases), `[`, "", 1))) {
+  expected <- system2(args[3], c("--info", shQuote(rec)), stdout = TRUE)
+  check(identical(info_text(vlk_info(rec)), expected), paste("vlk_info", basename(rec)))
+}
 
 cat(sprintf("r_readers_test: %d cases compared, %d failures\n", compared, failures))
 quit(status = if (failures) 1 else 0)

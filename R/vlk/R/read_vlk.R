@@ -232,11 +232,46 @@ read_vlk <- function(path, fmin = NULL, fmax = NULL, from = NULL, to = NULL, par
     frequencies = frequencies[kept], amplitudes = amplitudes, texts = texts)), class = "vlk")
 }
 
-#' What vlk2csv --info prints, as a list under the same names.
+.utc_text <- function(us) {
+  paste0(format(.POSIXct(floor(us / 1e6), tz = "UTC"), "%Y-%m-%dT%H:%M:%S"), sprintf(".%06.0fZ", us %% 1e6))
+}
+
+#' What vlk2csv --info prints, as a list under the same names; reads the header and two time stamps.
 vlk_info <- function(path) {
-  r <- read_vlk(path, fmin = "1000000000000000000")  # the header and the extent, no cells
-  r[c("file", "fileVersion", "deviceVersion", "frequencyOffsetKHz", "frequencyResHz", "binCount",
-      "ampOffset", "ampRes", "sweeps", "lastRecordCut", "cutBytes", "recordSize")]
+  if (!file.exists(path)) stop(paste0(.display(path), ": No such file or directory"), call. = FALSE)
+  con <- file(path, "rb")
+  on.exit(close(con))
+  head <- readBin(con, "raw", .header_size)
+  refusal <- .refusal(path, head)
+  if (!is.null(refusal)) stop(refusal, call. = FALSE)
+  field <- function(at, size) .be(head[at + seq_len(size)])
+  bins <- field(14, 2)
+  record <- .time_stamp_size + bins
+  size <- file.size(path)
+  n <- (size - .header_size) %/% record
+  cut <- (size - .header_size) %% record
+  time_at <- function(k) {
+    seek(con, .header_size + k * record)
+    b <- readBin(con, "raw", 8)
+    .utc_text(.be(b[1:4]) * 1e6 + .be(b[5:8]))
+  }
+  # The plain CSV: a cut record keeps its whole fields (seconds, microseconds, amplitudes).
+  cut_fields <- if (cut < 4) 0 else if (cut < 8) 1 else cut - 6
+  if (bins > 0) {
+    lines <- 1 + n + (cut_fields > 0)
+    columns <- bins + 2
+  } else {
+    fields <- 2 * n + cut_fields  # no record ends its line
+    lines <- if (fields > 0) 2 else 1
+    columns <- max(2, fields)
+  }
+  list(file = path, fileVersion = field(0, 4), deviceVersion = field(4, 2), frequencyOffsetKHz = field(6, 4),
+       frequencyResHz = field(10, 4), binCount = bins, ampOffset = .signed32(field(16, 4)),
+       ampRes = .signed32(field(20, 4)), fileSize = size, sweeps = n,
+       firstSweep = if (n > 0) time_at(0) else NA_character_,
+       lastSweep = if (n > 0) time_at(n - 1) else NA_character_,
+       lastRecordCut = cut != 0, cutBytes = cut, recordSize = record,
+       csvLines = lines, csvColumns = columns, fitsSpreadsheet = lines <= 1048576 && columns <= 16384)
 }
 
 print.vlk <- function(x, ...) {
