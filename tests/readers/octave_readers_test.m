@@ -1,5 +1,5 @@
 % The MATLAB/Octave reader against vlk2csv: every case of cases.tsv read both
-% ways, cell for cell, and the refusals with vlk2csv's reasons.
+% ways, cell for cell, the refusals with vlk2csv's reasons, a recording that grows.
 %   octave-cli octave_readers_test.m CASES_DIR MATLAB_DIR
 1;
 function [freqs, times, cells] = parse_csv(path)
@@ -71,6 +71,24 @@ for c = lines
   compared = compared + 1;
 end
 if compared < 100
+  failures = failures + 1;
+end
+
+% A recording that grows: read again, it has the new sweeps.
+path = [tempname() '.vlk'];
+header = uint8([0 0 0 3 0 1 0 hex2dec({'24' '9F'})' 0 0 1 hex2dec({'86' 'A0'})' 0 2 hex2dec({'FF' 'FE' '2B' '40'})' 0 0 1 hex2dec('F4') zeros(1, 10)]);
+sweep = @(k) uint8([hex2dec({'4B' '3D' '3B'})' k 0 0 0 0 k 2 * k]);
+fid = fopen(path, 'w'); fwrite(fid, [header sweep(0) sweep(1)]); fclose(fid);
+grown = {};
+grown{end + 1} = vlkread(path);
+fid = fopen(path, 'a'); fwrite(fid, [sweep(2) sweep(3)(1:9)]); fclose(fid);
+grown{end + 1} = vlkread(path, 'partial', true);
+fid = fopen(path, 'a'); fwrite(fid, sweep(3)(10)); fclose(fid);
+grown{end + 1} = vlkread(path);
+delete(path);
+if ~isequal(cellfun(@(g) size(g.amplitudes, 1), grown), [2 4 4]) || ~isequaln(grown{2}.amplitudes(3:4, :), [-119 -118; -118.5 NaN]) ...
+   || ~grown{2}.lastRecordCut || grown{3}.lastRecordCut
+  printf('FAILED: a recording that grows\n');
   failures = failures + 1;
 end
 printf('octave_readers_test: %d cases compared, %d failures\n', compared, failures);
