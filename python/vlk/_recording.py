@@ -4,6 +4,7 @@ import builtins
 import datetime as _datetime
 import mmap
 import os
+import stat
 import warnings
 
 import numpy as np
@@ -40,19 +41,40 @@ def _header_refusal(path, data):
     return None
 
 
+def _read_all(stream):
+    chunks = []
+    while True:
+        chunk = stream.read(1 << 24)
+        if not chunk:
+            return b"".join(chunks)
+        chunks.append(chunk)
+
+
 class Recording:
     """One VLK recording, opened for reading: header fields, whole sweeps, amplitudes."""
 
-    def __init__(self, path):
-        self.path = os.fspath(path)
-        self._file = builtins.open(self.path, "rb")
+    def __init__(self, source):
+        self._file = None
+        self._data = None  # the bytes of a stream, which has no map
+        if hasattr(source, "read"):
+            name = getattr(source, "name", "-")
+            self.path = os.fsdecode(name) if isinstance(name, (str, bytes)) else "-"
+            self._data = _read_all(source)
+        else:
+            self.path = os.fspath(source)
+            self._file = builtins.open(self.path, "rb")
+            if not stat.S_ISREG(os.fstat(self._file.fileno()).st_mode):
+                # A pipe, a FIFO, a terminal: read through once, as vlk2csv reads them.
+                with self._file:
+                    self._data = _read_all(self._file)
+                self._file = None
         try:
-            head = self._file.read(HEADER_SIZE)
+            head = self._file.read(HEADER_SIZE) if self._file else self._data[:HEADER_SIZE]
             refusal = _header_refusal(self.path, head)
             if refusal:
                 raise VlkError(refusal)
         except BaseException:
-            self._file.close()
+            self.close()
             raise
         self.header = {name: int.from_bytes(head[at:at + size], "big") for name, at, size in _FIELDS}
         for name in ("ampOffset", "ampRes"):
@@ -66,24 +88,36 @@ class Recording:
                             + np.int64(self.frequencyResHz) * np.arange(self.binCount, dtype=np.int64))
         self.frequencies.flags.writeable = False
         self._size = -1
-        self.refresh()
+        if self._data is not None:
+            self._take(self._data)
+        else:
+            self.refresh()
 
-    # The map and what is read from it, for the file's size now.
     def refresh(self):
-        """Sees the sweeps written since the file was opened (or last refreshed); True when the size changed."""
+        """Sees the sweeps written since the file was opened (or last refreshed); True when the size changed.
+
+        A stream (a pipe, a file object) was read through when it was opened: nothing changes.
+        """
+        if self._file is None:
+            return False
         size = os.fstat(self._file.fileno()).st_size
         if size == self._size:
             return False
         if size < HEADER_SIZE:
             raise VlkError("%s: The file ends inside the header, after %d of 34 bytes"
                            % (_text.display_path(self.path), size))
-        self._size = size
-        self._map = mmap.mmap(self._file.fileno(), size, access=mmap.ACCESS_READ)
+        self._take(mmap.mmap(self._file.fileno(), size, access=mmap.ACCESS_READ))
+        return True
+
+    # The arrays over the bytes of the whole recording, header included.
+    def _take(self, buffer):
+        self._map = buffer
+        self._size = size = len(buffer)
         self.sweeps = (size - HEADER_SIZE) // self.record_size
         self.cut_bytes = (size - HEADER_SIZE) % self.record_size
         n = self.sweeps
         # Without a whole sweep an offset may lie at the end of the map, which numpy refuses.
-        buffer, at = (self._map, HEADER_SIZE) if n else (bytes(self.record_size), 0)
+        buffer, at = (buffer, HEADER_SIZE) if n else (bytes(self.record_size), 0)
         self.raw = np.ndarray((n, self.binCount), np.uint8, buffer, at + TIME_STAMP_SIZE, (self.record_size, 1))
         self._seconds = np.ndarray((n,), ">u4", buffer, at, (self.record_size,))
         self._micros = np.ndarray((n,), ">u4", buffer, at + 4, (self.record_size,))
@@ -92,12 +126,17 @@ class Recording:
         if self.cut_bytes:
             warnings.warn(VlkWarning("%s: the last record is cut short (%d of %d bytes)"
                                      % (_text.display_path(self.path), self.cut_bytes, self.record_size)),
-                          stacklevel=3)
-        return True
+                          stacklevel=4)
 
     def close(self):
         """Closes the file; arrays taken from the recording keep its map alive."""
-        self._file.close()
+        if self._file is not None:
+            self._file.close()
+
+    def __del__(self):
+        # A recording left to the garbage collector closes its file without a warning.
+        if getattr(self, "_file", None) is not None:
+            self._file.close()
 
     def __enter__(self):
         return self
@@ -333,6 +372,8 @@ class Window:
                    "long_name": "amplitude, (ampOffset + raw * ampRes) / 1000"})
 
 
-def open(path):  # noqa: A001 (the module's one door, as builtins.open is a file's)
-    """Opens a VLK recording; raises VlkError with vlk2csv's reason when it refuses it."""
-    return Recording(path)
+def open(source):  # noqa: A001 (the module's one door, as builtins.open is a file's)
+    """Opens a VLK recording: a path (mapped; a pipe is read through) or a binary file
+    object such as gzip.open(...), read through; raises VlkError with vlk2csv's reason
+    when it refuses the recording."""
+    return Recording(source)

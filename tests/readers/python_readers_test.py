@@ -6,6 +6,7 @@ recording that grows while open; --info.
     python_readers_test.py CASES_DIR VLK2CSV PYTHON_SOURCE
 """
 
+import gzip
 import os
 import shutil
 import struct
@@ -144,6 +145,31 @@ class CasesTest(unittest.TestCase):
             self.assertEqual(len(vlk.open(path)), 4)  # reopened, the same
         finally:
             shutil.rmtree(folder)
+
+    def test_streams_are_read_through(self):
+        path = os.path.join(CASES, "gen-777-cut-in-amplitudes.vlk")
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", vlk.VlkWarning)
+            mapped = vlk.open(path)
+            folder = tempfile.mkdtemp()
+            try:
+                packed = os.path.join(folder, "run.vlk.gz")
+                with open(path, "rb") as f, gzip.open(packed, "wb") as g:
+                    g.write(f.read())
+                with gzip.open(packed) as g:
+                    streamed = vlk.open(g)
+            finally:
+                shutil.rmtree(folder)
+        self.assertFalse(streamed.refresh())
+        self.assertEqual(streamed.info()["cutBytes"], 685)
+        self.assertTrue(np.array_equal(streamed.amplitudes(partial=True), mapped.amplitudes(partial=True),
+                                       equal_nan=True))
+        # A pipe on standard input, as vlk2csv reads one.
+        script = "import sys, vlk; r = vlk.open('/dev/stdin'); print(len(r), r.raw.sum(), r.info()['lastSweep'])"
+        with open(path, "rb") as f:
+            run = subprocess.run([sys.executable, "-W", "ignore", "-c", script], input=f.read(),
+                                 capture_output=True, env={**os.environ, "PYTHONPATH": SOURCE})
+        self.assertEqual(run.stdout.decode().split(), [str(len(mapped)), str(mapped.raw.sum()), mapped.info()["lastSweep"]])
 
     def test_times_and_frequencies_of_other_types(self):
         r = vlk.open(os.path.join(CASES, "clock-back.vlk"))
