@@ -205,6 +205,19 @@ class CasesTest(unittest.TestCase):
         theirs = subprocess.run([VLK2CSV, "--info", *recordings], capture_output=True)
         self.assertEqual((ours.returncode, ours.stderr), (0, b""))
         self.assertEqual(ours.stdout.decode(), theirs.stdout.decode())
+        ours = subprocess.run([sys.executable, "-m", "vlk", "info", "--json", *recordings], capture_output=True, env=env)
+        theirs = subprocess.run([VLK2CSV, "--info", "--json", *recordings], capture_output=True)
+        self.assertEqual(ours.stdout.decode(), theirs.stdout.decode())
+        with open(recordings[0], "rb") as f:
+            piped = subprocess.run([sys.executable, "-m", "vlk", "info", "-"], stdin=f, capture_output=True, env=env)
+        with open(recordings[0], "rb") as f:
+            theirs = subprocess.run([VLK2CSV, "--info", "-"], stdin=f, capture_output=True)
+        self.assertEqual(piped.stdout.decode(), theirs.stdout.decode())
+        refused = [rec for rec, _, kind, _ in read_cases() if kind == "refused"][0]
+        ours = subprocess.run([sys.executable, "-m", "vlk", "info", refused], capture_output=True, env=env)
+        theirs = subprocess.run([VLK2CSV, "--info", refused], capture_output=True)
+        self.assertEqual(ours.returncode, theirs.returncode)
+        self.assertEqual(ours.stderr.decode().split(": ", 1)[1], theirs.stderr.decode().split("。 ", 1)[1])
 
 
 if __name__ == "__main__":
