@@ -74,6 +74,15 @@ if compared < 100
   failures = failures + 1;
 end
 
+% Numbers keep what the texts keep.
+clock = fullfile(args{1}, 'clock-back.vlk');
+by_text = vlkread(clock, 'fmin', '2.401G', 'fmax', '2402.5M', 'from', '2010-01-01T00:00:00.5Z', 'to', '1262304003.25');
+by_value = vlkread(clock, 'fmin', 2401000000, 'fmax', 2402500000, 'from', 1262304000.5, 'to', 1262304003.25);
+if ~isequal(by_text.times_us, by_value.times_us) || ~isequal(by_text.frequencies, by_value.frequencies) || numel(by_text.times_us) ~= 4
+  printf('FAILED: windows of numbers\n');
+  failures = failures + 1;
+end
+
 % A recording that grows: read again, it has the new sweeps.
 path = [tempname() '.vlk'];
 header = uint8([0 0 0 3 0 1 0 hex2dec({'24' '9F'})' 0 0 1 hex2dec({'86' 'A0'})' 0 2 hex2dec({'FF' 'FE' '2B' '40'})' 0 0 1 hex2dec('F4') zeros(1, 10)]);

@@ -78,6 +78,16 @@ check(identical(tryCatch(read_vlk(file.path(cases_dir, "nothing.vlk")), error = 
 check(identical(format(read_vlk(file.path(cases_dir, "all-bytes-0.vlk"))$times[3], "%Y-%m-%d %H:%M:%OS6", tz = "UTC"),
                 "2010-01-01 00:00:01.999999"), "POSIXct keeps the microseconds")
 
+# Numbers and POSIXct keep what the texts keep.
+clock <- file.path(cases_dir, "clock-back.vlk")
+by_text <- read_vlk(clock, fmin = "2.401G", fmax = "2402.5M", from = "2010-01-01T00:00:00.5Z", to = "1262304003.25")
+by_value <- read_vlk(clock, fmin = 2401000000, fmax = 2402500000,
+                     from = as.POSIXct("2010-01-01 00:00:00.5", tz = "UTC"), to = 1262304003.25)
+check(identical(by_text$times_us, by_value$times_us) && identical(by_text$frequencies, by_value$frequencies) &&
+      length(by_text$times_us) == 4, "windows of numbers and POSIXct")
+check(identical(tryCatch(read_vlk(clock, fmin = -1), error = conditionMessage),
+                "--fmin -1: give a frequency in hertz, with an optional k, M or G (2400000000, 2400M, 2.4G)"), "a negative band")
+
 # vlk_info: the fields of vlk2csv --info, as the Python package's test holds them to it.
 info_text <- function(i) {
   v <- function(x) if (is.logical(x)) (if (x) "yes" else "no") else if (is.na(x)) "none" else format(x, scientific = FALSE)
