@@ -97,10 +97,8 @@ vlk_amplitude_text <- function(ampOffset, ampRes) {
   if (nchar(digits) < point) digits <- paste0(digits, strrep("0", point - nchar(digits)))
   hertz <- sub("^0+", "", substr(digits, 1, point))
   fraction <- sub("0+$", "", substring(digits, point + 1))
-  if (nchar(hertz) > 19) return(NULL)
-  big <- nchar(hertz) > 19 || (nchar(hertz) == 19 && hertz > "1000000000000000000") ||
-    (hertz == "1000000000000000000" && fraction != "")
-  if (big) return(NULL)
+  # At most 10^18 Hz; digit strings of one length compare as their numbers.
+  if (nchar(hertz) > 19 || (nchar(hertz) == 19 && (hertz > "1000000000000000000" || fraction != ""))) return(NULL)
   list(hertz = hertz, fraction = fraction)
 }
 
