@@ -185,10 +185,10 @@ class Recording:
         """What vlk2csv --info prints, as a dict under the same names."""
         d = {"file": self.path}
         d.update(self.header)
-        t = self.times_us
-        d.update(fileSize=self._size, sweeps=self.sweeps,
-                 firstSweep=_text.utc_text(int(t[0])) if self.sweeps else None,
-                 lastSweep=_text.utc_text(int(t[-1])) if self.sweeps else None,
+        # Two time stamps, not every sweep's: a long recording is not read through.
+        def time_text(i):
+            return _text.utc_text(int(self._seconds[i]) * 1000000 + int(self._micros[i])) if self.sweeps else None
+        d.update(fileSize=self._size, sweeps=self.sweeps, firstSweep=time_text(0), lastSweep=time_text(-1),
                  lastRecordCut=self.last_record_cut, cutBytes=self.cut_bytes, recordSize=self.record_size)
         # The plain CSV: a cut record keeps its whole fields (seconds, microseconds, amplitudes).
         c = self.cut_bytes
