@@ -133,27 +133,29 @@ vlk_amplitude_text <- function(ampOffset, ampRes) {
   if (a == b) 0 else if (a < b) -1 else 1
 }
 
-# Reads the header and the whole records of path: the fields and the bytes.
-.read_recording <- function(path) {
+# Opens path and reads its header: the connection, at the first record, and the fields.
+.open_recording <- function(path) {
   if (!file.exists(path)) stop(paste0(.display(path), ": No such file or directory"), call. = FALSE)
   con <- file(path, "rb")
-  on.exit(close(con))
   head <- readBin(con, "raw", .header_size)
   refusal <- .refusal(path, head)
-  if (!is.null(refusal)) stop(refusal, call. = FALSE)
-  field <- function(at, size) .be(head[at + seq_len(size)])
-  h <- list(fileVersion = field(0, 4), deviceVersion = field(4, 2), frequencyOffsetKHz = field(6, 4),
-            frequencyResHz = field(10, 4), binCount = field(14, 2), ampOffset = .signed32(field(16, 4)),
-            ampRes = .signed32(field(20, 4)))
-  size <- file.size(path)
-  # What the file holds now; a file that grew or shrank since is read as it is.
-  data <- readBin(con, "raw", max(0, size - .header_size))
-  more <- readBin(con, "raw", 1e6)
-  while (length(more)) {
-    data <- c(data, more)
-    more <- readBin(con, "raw", 1e6)
+  if (!is.null(refusal)) {
+    close(con)
+    stop(refusal, call. = FALSE)
   }
-  list(header = h, data = data)
+  field <- function(at, size) .be(head[at + seq_len(size)])
+  list(con = con, header = list(
+    fileVersion = field(0, 4), deviceVersion = field(4, 2), frequencyOffsetKHz = field(6, 4),
+    frequencyResHz = field(10, 4), binCount = field(14, 2), ampOffset = .signed32(field(16, 4)),
+    ampRes = .signed32(field(20, 4))))
+}
+
+# The time stamps of the records (columns) of a raw matrix, in microseconds.
+.times_us <- function(m) {
+  w <- c(16777216, 65536, 256, 1)
+  seconds <- colSums(matrix(as.double(m[1:4, , drop = FALSE]), 4) * w)
+  micros <- colSums(matrix(as.double(m[5:8, , drop = FALSE]), 4) * w)
+  seconds * 1e6 + micros
 }
 
 #' Reads a VLK recording, or the window of it that --fmin, --fmax, --from and --to keep.
@@ -172,12 +174,12 @@ read_vlk <- function(path, fmin = NULL, fmax = NULL, from = NULL, to = NULL, par
     stop(sprintf("--from %s is not before --to %s: the window keeps nothing", from, to), call. = FALSE)
   }
 
-  r <- .read_recording(path)
-  h <- r$header
+  opened <- .open_recording(path)
+  con <- opened$con
+  on.exit(close(con))
+  h <- opened$header
   bins <- h$binCount
   record <- .time_stamp_size + bins
-  n <- length(r$data) %/% record
-  cut <- length(r$data) %% record
   texts <- vlk_amplitude_text(h$ampOffset, h$ampRes)
   table <- as.numeric(texts)
 
@@ -193,32 +195,63 @@ read_vlk <- function(path, fmin = NULL, fmax = NULL, from = NULL, to = NULL, par
   # A band that keeps no bin keeps no sweep either: vlk2csv writes the heading only.
   none <- (!is.null(lo) && (lo$hertz != "" || lo$fraction != "") || !is.null(hi)) && length(kept) == 0
 
-  m <- if (length(r$data) == n * record) r$data else r$data[seq_len(n * record)]
-  dim(m) <- c(record, n)
-  time_us <- function(col) {
-    seconds <- as.double(m[1, col]) * 16777216 + as.double(m[2, col]) * 65536 + as.double(m[3, col]) * 256 + as.double(m[4, col])
-    micros <- as.double(m[5, col]) * 16777216 + as.double(m[6, col]) * 65536 + as.double(m[7, col]) * 256 + as.double(m[8, col])
-    seconds * 1e6 + micros
+  # The records as the file holds them when it is opened (a pipe: until it ends),
+  # a block at a time, so that only the window is held in memory.
+  size <- file.size(path)
+  left <- if (!is.na(size) && size >= .header_size) size - .header_size else Inf
+  expected <- if (is.finite(left) && is.null(t0) && is.null(t1) && !none) left %/% record else NA
+  amplitudes <- if (!is.na(expected)) matrix(NA_real_, expected, length(kept)) else NULL
+  blocks <- list()
+  times <- list()
+  filled <- 0
+  n <- 0
+  rest <- raw(0)
+  block_records <- max(1, getOption("vlk.block_bytes", 2^25) %/% record)
+  repeat {
+    more <- if (left > 0) readBin(con, "raw", min(left, block_records * record)) else raw(0)
+    if (!length(more)) break
+    left <- left - length(more)
+    bytes <- if (length(rest)) c(rest, more) else more
+    k <- length(bytes) %/% record
+    rest <- bytes[k * record + seq_len(length(bytes) - k * record)]
+    if (k == 0) next
+    m <- if (length(rest)) bytes[seq_len(k * record)] else bytes
+    dim(m) <- c(record, k)
+    t <- .times_us(m)
+    rows <- if (none) integer(0) else which(t >= from_us & t < to_us)
+    # Straight into the result when its size is known, else into a block of its own.
+    into <- filled + seq_along(rows)
+    if (is.null(amplitudes)) {
+      block <- matrix(NA_real_, length(rows), length(kept))
+      into <- seq_along(rows)
+    }
+    # A few bins at a time: transposing a block's bytes at once is several times slower.
+    for (s in seq(1, by = 32, length.out = ceiling(length(kept) / 32))) {
+      cols <- s:min(length(kept), s + 31)
+      b <- if (length(rows) == k) m[.time_stamp_size + kept[cols], , drop = FALSE] else m[.time_stamp_size + kept[cols], rows, drop = FALSE]
+      values <- table[as.integer(t(b)) + 1L]
+      if (is.null(amplitudes)) block[into, cols] <- values else amplitudes[into, cols] <- values
+    }
+    if (is.null(amplitudes)) blocks[[length(blocks) + 1]] <- block
+    times[[length(times) + 1]] <- t[rows]
+    filled <- filled + length(rows)
+    n <- n + k
   }
-  times_us <- time_us(seq_len(n))
-  rows <- if (none) integer(0) else which(times_us >= from_us & times_us < to_us)
-  times_us <- times_us[rows]
-  # A few bins at a time: transposing a whole recording's bytes at once is several times slower.
-  amplitudes <- matrix(NA_real_, length(rows), length(kept))
-  all_rows <- length(rows) == n
-  for (s in seq(1, by = 32, length.out = ceiling(length(kept) / 32))) {
-    cols <- s:min(length(kept), s + 31)
-    block <- if (all_rows) m[.time_stamp_size + kept[cols], , drop = FALSE] else m[.time_stamp_size + kept[cols], rows, drop = FALSE]
-    amplitudes[, cols] <- table[as.integer(t(block)) + 1L]
+  if (!is.null(amplitudes) && filled < nrow(amplitudes)) {
+    amplitudes <- amplitudes[seq_len(filled), , drop = FALSE]  # the file became shorter
+  } else if (is.null(amplitudes)) {
+    amplitudes <- if (length(blocks) == 1) blocks[[1]] else do.call(rbind, c(list(matrix(0, 0, length(kept))), blocks))
   }
+  times_us <- unlist(times)
+  if (is.null(times_us)) times_us <- numeric(0)
+  cut <- length(rest)
 
   if (partial && cut >= .time_stamp_size && !none) {
-    tail <- r$data[n * record + seq_len(cut)]
-    t <- .be(tail[1:4]) * 1e6 + .be(tail[5:8])
+    t <- .be(rest[1:4]) * 1e6 + .be(rest[5:8])
     arrived <- kept[kept <= cut - .time_stamp_size]
     if (length(arrived) && t >= from_us && t < to_us) {
       row <- rep(NA_real_, length(kept))
-      row[seq_along(arrived)] <- table[as.integer(tail[.time_stamp_size + arrived]) + 1L]
+      row[seq_along(arrived)] <- table[as.integer(rest[.time_stamp_size + arrived]) + 1L]
       amplitudes <- rbind(amplitudes, row, deparse.level = 0)
       times_us <- c(times_us, t)
     }
@@ -236,14 +269,11 @@ read_vlk <- function(path, fmin = NULL, fmax = NULL, from = NULL, to = NULL, par
 
 #' What vlk2csv --info prints, as a list under the same names; reads the header and two time stamps.
 vlk_info <- function(path) {
-  if (!file.exists(path)) stop(paste0(.display(path), ": No such file or directory"), call. = FALSE)
-  con <- file(path, "rb")
+  opened <- .open_recording(path)
+  con <- opened$con
   on.exit(close(con))
-  head <- readBin(con, "raw", .header_size)
-  refusal <- .refusal(path, head)
-  if (!is.null(refusal)) stop(refusal, call. = FALSE)
-  field <- function(at, size) .be(head[at + seq_len(size)])
-  bins <- field(14, 2)
+  h <- opened$header
+  bins <- h$binCount
   record <- .time_stamp_size + bins
   size <- file.size(path)
   n <- (size - .header_size) %/% record
@@ -263,13 +293,11 @@ vlk_info <- function(path) {
     lines <- if (fields > 0) 2 else 1
     columns <- max(2, fields)
   }
-  list(file = path, fileVersion = field(0, 4), deviceVersion = field(4, 2), frequencyOffsetKHz = field(6, 4),
-       frequencyResHz = field(10, 4), binCount = bins, ampOffset = .signed32(field(16, 4)),
-       ampRes = .signed32(field(20, 4)), fileSize = size, sweeps = n,
+  c(list(file = path), h, list(fileSize = size, sweeps = n,
        firstSweep = if (n > 0) time_at(0) else NA_character_,
        lastSweep = if (n > 0) time_at(n - 1) else NA_character_,
        lastRecordCut = cut != 0, cutBytes = cut, recordSize = record,
-       csvLines = lines, csvColumns = columns, fitsSpreadsheet = lines <= 1048576 && columns <= 16384)
+       csvLines = lines, csvColumns = columns, fitsSpreadsheet = lines <= 1048576 && columns <= 16384))
 }
 
 print.vlk <- function(x, ...) {
