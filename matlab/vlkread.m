@@ -7,14 +7,15 @@ function r = vlkread(path, varargin)
 %   (from <= t < to) keep: frequencies in hertz or as vlk2csv's texts, times
 %   as seconds since the epoch or vlk2csv's texts. 'partial', true adds the
 %   last record when the file ends inside it, as the CSV's last line (NaN for
-%   the bins that did not arrive).
+%   the bins that did not arrive). The file is read 'blockbytes' (32 MB) at
+%   a time and only the window is kept.
 %
 %   r has the header fields (as vlk2csv --info names them), sweeps,
 %   lastRecordCut, cutBytes, recordSize, times_us (microseconds since the
 %   epoch, exact), times (datenum, UTC), frequencies (Hz, exact doubles),
 %   amplitudes (sweeps x bins, each the value of the CSV's text of that cell)
 %   and texts (the 256 cell texts).
-  opt = struct('fmin', [], 'fmax', [], 'from', [], 'to', [], 'partial', false);
+  opt = struct('fmin', [], 'fmax', [], 'from', [], 'to', [], 'partial', false, 'blockbytes', 2^25);
   for k = 1:2:numel(varargin)
     opt.(lower(varargin{k})) = varargin{k + 1};
   end
@@ -51,12 +52,8 @@ function r = vlkread(path, varargin)
              'frequencyOffsetKHz', be(head(7:10)), 'frequencyResHz', be(head(11:14)), ...
              'binCount', be(head(15:16)), 'ampOffset', signed32(be(head(17:20))), ...
              'ampRes', signed32(be(head(21:24))));
-  data = fread(fid, Inf, 'uint8=>uint8');
   bins = r.binCount;
   record = 8 + bins;
-  r.sweeps = floor(numel(data) / record);
-  r.cutBytes = numel(data) - r.sweeps * record;
-  r.lastRecordCut = r.cutBytes ~= 0;
   r.recordSize = record;
   [r.texts, table] = amplitude_table(r.ampOffset, r.ampRes);
 
@@ -67,17 +64,67 @@ function r = vlkread(path, varargin)
   kept = find(keep);
   % A band that keeps no bin keeps no sweep either: vlk2csv writes the heading only.
   none = ((~isempty(lo) && (lo.hertz ~= 0 || ~isempty(lo.fraction))) || ~isempty(hi)) && isempty(kept);
+  window = ~isempty(t0) || ~isempty(t1);
   if isempty(t0), t0 = -Inf; end
   if isempty(t1), t1 = Inf; end
 
-  m = reshape(data(1:r.sweeps * record), record, r.sweeps);
+  % The records as the file holds them when it is opened (a pipe: until it
+  % ends), a block at a time, so that only the window is held in memory.
+  left = Inf;
+  if fseek(fid, 0, 'eof') == 0
+    left = ftell(fid) - 34;
+    fseek(fid, 34, 'bof');
+  end
+  expected = NaN;
+  if isfinite(left) && ~window && ~none
+    expected = floor(left / record);
+    r.amplitudes = zeros(expected, numel(kept));
+  end
+  blocks = {};
+  times = {};
+  filled = 0;
+  n = 0;
+  rest = uint8([]);
+  blockRecords = max(1, floor(opt.blockbytes / record));
   w = [16777216; 65536; 256; 1];
-  t = (w' * double(m(1:4, :))) * 1e6 + w' * double(m(5:8, :));
-  rows = find(t >= t0 & t < t1 & ~none);
-  r.times_us = reshape(t(rows), [], 1);
-  r.amplitudes = reshape(table(double(m(8 + kept, rows)') + 1), numel(rows), numel(kept));
+  while left > 0
+    more = fread(fid, min(left, blockRecords * record), 'uint8=>uint8');
+    if isempty(more), break; end
+    left = left - numel(more);
+    bytes = [rest; more];
+    k = floor(numel(bytes) / record);
+    rest = bytes(k * record + 1:end);
+    if k == 0, continue; end
+    m = reshape(bytes(1:k * record), record, k);
+    t = (w' * double(m(1:4, :))) * 1e6 + w' * double(m(5:8, :));
+    rows = find(t >= t0 & t < t1 & ~none);
+    block = zeros(numel(rows), numel(kept));
+    % A few bins at a time: the doubles of a whole block's indices would be
+    % eight times its bytes.
+    for s = 1:32:numel(kept)
+      cols = s:min(numel(kept), s + 31);
+      block(:, cols) = reshape(table(double(m(8 + kept(cols), rows)') + 1), numel(rows), numel(cols));
+    end
+    if isnan(expected)
+      blocks{end + 1} = block;
+    else
+      r.amplitudes(filled + (1:numel(rows)), :) = block;
+    end
+    times{end + 1} = reshape(t(rows), [], 1);
+    filled = filled + numel(rows);
+    n = n + k;
+  end
+  if isnan(expected)
+    r.amplitudes = vertcat(zeros(0, numel(kept)), blocks{:});
+  elseif filled < expected
+    r.amplitudes = r.amplitudes(1:filled, :);  % the file became shorter
+  end
+  r.times_us = vertcat(zeros(0, 1), times{:});
+  r.sweeps = n;
+  r.cutBytes = numel(rest);
+  r.lastRecordCut = r.cutBytes ~= 0;
   if opt.partial && r.cutBytes >= 8 && ~none
-    tail = double(data(r.sweeps * record + 1:end))';
+    tail = double(rest)';
     tc = be(tail(1:4)) * 1e6 + be(tail(5:8));
     arrived = kept(kept <= r.cutBytes - 8);
     if ~isempty(arrived) && tc >= t0 && tc < t1

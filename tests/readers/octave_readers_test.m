@@ -30,15 +30,19 @@ addpath(args{2});
 lines = strsplit(fileread(fullfile(args{1}, 'cases.tsv')), "\n");
 failures = 0;
 compared = 0;
-for c = lines
+% Once as they come, then the recordings whose records end where a block does
+% not (blocks of 1000 bytes: records cut across blocks, a cut record after them).
+again = lines(~cellfun(@isempty, regexp(lines, '(cut-inside|cut-in-time|clock|huge|all-bytes-1)[^\t]*\.vlk\t', 'once')));
+for c = [lines, strcat(again, "\tblocks")]
   if isempty(c{1}), continue; end
   f = strsplit(c{1}, "\t", 'CollapseDelimiters', false);
   opts = {};
+  if numel(f) == 8, opts = {'blockbytes', 1000}; end
   names = {'fmin', 'fmax', 'from', 'to'};
   for k = 1:4
     if ~isempty(f{k + 1}), opts(end + 1:end + 2) = {names{k}, f{k + 1}}; end
   end
-  what = [f{1} ' ' strjoin(f(2:5), '|')];
+  what = [f{1} ' ' strjoin(f(2:5), '|') ' ' strjoin(f(8:end), '')];
   try
     r = vlkread(f{1}, opts{:}, 'partial', true);
     refusal = '';

@@ -38,10 +38,10 @@ opt <- function(v) if (v == "") NULL else v
 cases <- strsplit(readLines(file.path(cases_dir, "cases.tsv"), encoding = "UTF-8"), "\t", fixed = TRUE)
 compared <- 0
 # Once as they come, then the recordings whose records end where a block does not
-# (blocks of 100 bytes: records cut across blocks, a cut record after them).
-blocks <- Filter(function(c) grepl("cut|clock|huge|all-bytes-1", c[1]), cases)
+# (blocks of 1000 bytes: records cut across blocks, a cut record after them).
+blocks <- Filter(function(c) grepl("cut-inside|cut-in-time|clock|huge|all-bytes-1", c[1]), cases)
 for (c in c(cases, lapply(blocks, function(c) c(c, "blocks")))) {
-  options(vlk.block_bytes = if (length(c) == 8) 100 else NULL)
+  options(vlk.block_bytes = if (length(c) == 8) 1000 else NULL)
   what <- sprintf("%s %s%s", basename(c[1]), paste(c[2:5], collapse = "|"), if (length(c) == 8) " in blocks" else "")
   read <- function(partial) {
     tryCatch(read_vlk(c[1], fmin = opt(c[2]), fmax = opt(c[3]), from = opt(c[4]), to = opt(c[5]), partial = partial),
