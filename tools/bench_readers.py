@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""The readers' part of make bench: python/ and R/vlk against the floors they
+"""The readers' part of make bench: python/, R/vlk and matlab/ against the floors they
 are held to, timed inside one process each (an interpreter's start is not the
 reader's cost), best of RUNS rounds; the CSV parsers run once, they take long.
 
@@ -81,6 +81,13 @@ def main():
         add("R: read_vlk of the 103 MB recording", r_seconds("read_vlk('%s')" % big, runs), "", "2s")
         add("R: read.csv of its CSV", r_seconds("read.csv('%s')" % csv, 1))
         add("  R against read.csv", rows[-2][1], "R: read.csv of its CSV", "0.10")
+
+    if shutil.which("octave-cli"):
+        script = ("addpath('%s'); t = Inf; for i = 1:%d, tic; r = vlkread('%s'); t = min(t, toc); clear r; end; "
+                  "printf('%%.6f\\n', t);" % (os.path.join(ROOT, "matlab"), runs, big))
+        out = subprocess.run(["octave-cli", "--no-gui", "--norc", "--quiet", "--eval", script],
+                             capture_output=True, text=True, check=True)
+        add("octave: vlkread of the 103 MB recording", float(out.stdout.split()[-1]))
 
     print("%-44s %10s  %-40s %7s %9s" % ("reader case", "seconds", "against", "ratio", "target"))
     seconds = {name: t for name, t, _, _ in rows}
