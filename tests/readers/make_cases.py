@@ -3,7 +3,7 @@
 here), windows over them, and what vlk2csv makes of each: its CSV, or its reason
 for refusing. Every reader's test goes through the same table.
 
-    make_cases.py VLK2CSV VLKGEN CORPUS_DIR OUT_DIR
+    make_cases.py VLK2CSV VLKGEN OUT_DIR CORPUS_DIR...
 
 OUT_DIR/cases.tsv: one line per case, tab-separated: recording, fmin, fmax, from,
 to (empty when not given), then "csv" and the CSV's path, or "refused" and the
@@ -115,9 +115,10 @@ def windows(path):
 
 
 def main():
-    vlk2csv, vlkgen, corpus, out = sys.argv[1:5]
+    vlk2csv, vlkgen, out = sys.argv[1:4]
     os.makedirs(out, exist_ok=True)
-    recordings = sorted(os.path.join(corpus, n) for n in os.listdir(corpus) if n.endswith(".vlk"))
+    recordings = sorted(os.path.join(corpus, n) for corpus in sys.argv[4:] for n in os.listdir(corpus)
+                        if n.endswith(".vlk"))
     recordings += made_recordings(out, vlkgen)
     lines = []
     for rec in recordings:

@@ -55,7 +55,9 @@ for (c in c(cases, lapply(blocks, function(c) c(c, "blocks")))) {
   e <- parse_csv(c[7])
   check(identical(r$frequencies, e$frequencies), paste(what, "frequencies"))
   check(identical(r$times_us, e$times), paste(what, "times"))
-  check(identical(round(as.numeric(r$times) * 1e6), e$times), paste(what, "POSIXct to the microsecond"))
+  # A POSIXct holds every microsecond up to 2^32 s (2106); only microseconds of a million or more pass it.
+  below <- e$times < 2^32 * 1e6
+  check(identical(round(as.numeric(r$times[below]) * 1e6), e$times[below]), paste(what, "POSIXct to the microsecond"))
   check(identical(unname(r$amplitudes), e$cells), paste(what, "amplitudes"))
   whole <- read(FALSE)
   k <- length(whole$times_us)
