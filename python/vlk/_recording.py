@@ -89,14 +89,15 @@ class Recording:
         self.frequencies.flags.writeable = False
         self._size = -1
         if self._data is not None:
-            self._take(self._data)
+            self._take(self._data, stacklevel=4)
         else:
-            self.refresh()
+            self.refresh(_stacklevel=4)
 
-    def refresh(self):
+    def refresh(self, _stacklevel=2):
         """Sees the sweeps written since the file was opened (or last refreshed); True when the size changed.
 
         A stream (a pipe, a file object) was read through when it was opened: nothing changes.
+        _stacklevel is where a warning of a cut record points: the caller's caller.
         """
         if self._file is None:
             return False
@@ -106,11 +107,11 @@ class Recording:
         if size < HEADER_SIZE:
             raise VlkError("%s: The file ends inside the header, after %d of 34 bytes"
                            % (_text.display_path(self.path), size))
-        self._take(mmap.mmap(self._file.fileno(), size, access=mmap.ACCESS_READ))
+        self._take(mmap.mmap(self._file.fileno(), size, access=mmap.ACCESS_READ), stacklevel=_stacklevel + 1)
         return True
 
     # The arrays over the bytes of the whole recording, header included.
-    def _take(self, buffer):
+    def _take(self, buffer, stacklevel):
         self._map = buffer
         self._size = size = len(buffer)
         self.sweeps = (size - HEADER_SIZE) // self.record_size
@@ -126,7 +127,7 @@ class Recording:
         if self.cut_bytes:
             warnings.warn(VlkWarning("%s: the last record is cut short (%d of %d bytes)"
                                      % (_text.display_path(self.path), self.cut_bytes, self.record_size)),
-                          stacklevel=4)
+                          stacklevel=stacklevel)
 
     def close(self):
         """Closes the file; arrays taken from the recording keep its map alive."""
