@@ -7,7 +7,8 @@ function r = vlkread(path, varargin)
 %   (from <= t < to) keep: frequencies in hertz or as vlk2csv's texts, times
 %   as seconds since the epoch or vlk2csv's texts. 'partial', true adds the
 %   last record when the file ends inside it, as the CSV's last line (NaN for
-%   the bins that did not arrive). The file is read 'blockbytes' (32 MB) at
+%   the bins that did not arrive); a cut record gives the warning 'vlk:cut'
+%   all the same. The file is read 'blockbytes' (32 MB) at
 %   a time and only the window is kept.
 %
 %   r has the header fields (as vlk2csv --info names them), sweeps,
@@ -123,6 +124,9 @@ function r = vlkread(path, varargin)
   r.sweeps = n;
   r.cutBytes = numel(rest);
   r.lastRecordCut = r.cutBytes ~= 0;
+  if r.lastRecordCut
+    warning('vlk:cut', '%s: the last record is cut short (%d of %d bytes)', path, r.cutBytes, record);
+  end
   if opt.partial && r.cutBytes >= 8 && ~none
     tail = double(rest)';
     tc = be(tail(1:4)) * 1e6 + be(tail(5:8));

@@ -26,6 +26,7 @@ function [freqs, times, cells] = parse_csv(path)
 end
 
 args = argv();
+warning('off', 'vlk:cut');  % many a case has a cut record; the growing recording's is looked at
 addpath(args{2});
 lines = strsplit(fileread(fullfile(args{1}, 'cases.tsv')), "\n");
 failures = 0;
@@ -95,7 +96,15 @@ fid = fopen(path, 'w'); fwrite(fid, [header sweep(0) sweep(1)]); fclose(fid);
 grown = {};
 grown{end + 1} = vlkread(path);
 fid = fopen(path, 'a'); fwrite(fid, [sweep(2) sweep(3)(1:9)]); fclose(fid);
+warning('on', 'vlk:cut');
+lastwarn('');
 grown{end + 1} = vlkread(path, 'partial', true);
+[message, id] = lastwarn();
+warning('off', 'vlk:cut');
+if ~strcmp(id, 'vlk:cut') || ~strcmp(message, [path ': the last record is cut short (9 of 10 bytes)'])
+  printf('FAILED: the cut record''s warning: %s\n', message);
+  failures = failures + 1;
+end
 fid = fopen(path, 'a'); fwrite(fid, sweep(3)(10)); fclose(fid);
 grown{end + 1} = vlkread(path);
 delete(path);

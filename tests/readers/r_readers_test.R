@@ -44,7 +44,8 @@ for (c in c(cases, lapply(blocks, function(c) c(c, "blocks")))) {
   options(vlk.block_bytes = if (length(c) == 8) 1000 else NULL)
   what <- sprintf("%s %s%s", basename(c[1]), paste(c[2:5], collapse = "|"), if (length(c) == 8) " in blocks" else "")
   read <- function(partial) {
-    tryCatch(read_vlk(c[1], fmin = opt(c[2]), fmax = opt(c[3]), from = opt(c[4]), to = opt(c[5]), partial = partial),
+    tryCatch(suppressWarnings(read_vlk(c[1], fmin = opt(c[2]), fmax = opt(c[3]), from = opt(c[4]), to = opt(c[5]),
+                                       partial = partial)),
              error = function(e) conditionMessage(e))
   }
   r <- read(TRUE)
@@ -76,7 +77,10 @@ sweep <- function(k) as.raw(c(0x4B, 0x3D, 0x3B, k, 0, 0, 0, 0, k, 2 * k))
 writeBin(c(header, sweep(0), sweep(1)), path)
 check(nrow(read_vlk(path)$amplitudes) == 2, "before growing")
 con <- file(path, "ab"); writeBin(c(sweep(2), sweep(3)[1:9]), con); close(con)
-g <- read_vlk(path)
+g <- withCallingHandlers(read_vlk(path), warning = function(w) {
+  check(identical(conditionMessage(w), paste0(path, ": the last record is cut short (9 of 10 bytes)")), "the cut record's warning")
+  invokeRestart("muffleWarning")
+})
 check(identical(unname(g$amplitudes[3, ]), c(-119, -118)) && g$cutBytes == 9, "grown, cut")
 con <- file(path, "ab"); writeBin(sweep(3)[10], con); close(con)
 check(nrow(read_vlk(path)$amplitudes) == 4 && !read_vlk(path)$lastRecordCut, "grown, whole")

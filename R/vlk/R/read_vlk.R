@@ -245,6 +245,7 @@ read_vlk <- function(path, fmin = NULL, fmax = NULL, from = NULL, to = NULL, par
   times_us <- unlist(times)
   if (is.null(times_us)) times_us <- numeric(0)
   cut <- length(rest)
+  if (cut) warning(sprintf("%s: the last record is cut short (%.0f of %.0f bytes)", .display(path), cut, record), call. = FALSE)
 
   if (partial && cut >= .time_stamp_size && !none) {
     t <- .be(rest[1:4]) * 1e6 + .be(rest[5:8])

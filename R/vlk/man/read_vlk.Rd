@@ -25,6 +25,7 @@ them), \code{sweeps}, \code{lastRecordCut}, \code{cutBytes}, \code{times}
 (POSIXct, UTC), \code{times_us} (microseconds since the epoch, exact),
 \code{frequencies} (Hz, exact), \code{amplitudes} (sweeps x bins, each the value
 of the CSV's text of that cell) and \code{texts} (the 256 cell texts).
+A last record cut short gives a warning naming the file and its bytes.
 }
 \examples{
 \dontrun{
