@@ -197,6 +197,11 @@ for reduce in max mean; do
 done
 rm -f "$work/peak" "$work/long.png"
 
+# The readers of python/ and R/ (docs/readers.md), timed inside their interpreters.
+if /usr/bin/python3 -c 'import numpy' 2>/dev/null; then
+  /usr/bin/python3 "$(dirname "$0")/bench_readers.py" "$big" "$csv" "$longer" "$runs" || status=1
+fi
+
 if [ "${BENCH_MICRO:-0}" = 1 ] && [ -x "$build/bin/conversion_bench" ]; then
   "$build/bin/conversion_bench" --benchmark_min_time=0.2
 fi
