@@ -4,7 +4,10 @@
 //
 // Every output is refused when it is the input (also through links, the
 // names of standard output, /dev/fd/N and /proc/self/fd/N, or standard output
-// redirected onto it) or holds a recording. Links are followed and kept: the
+// redirected onto it) or holds a recording. A path naming a stream the
+// process was given (standard output or error in any spelling, /dev/fd/N) is
+// written through that stream, never opened again; one that was closed at the
+// start is refused ("Bad file descriptor"), as "-" then is. Links are followed and kept: the
 // file a link names is written, and a dangling link gets its target. A file
 // that may not be written is refused ("Permission denied"), one that may keeps
 // its permissions and owner. A missing folder, or one that may not be
@@ -44,7 +47,7 @@ struct OutputRequest {
 bool HoldsRecording(const std::string& path);
 
 // True when path is standard output: "-" (when it names the standard streams),
-// or /dev/stdout, /dev/fd/1 or /proc/self/fd/1 naming the very file open on it.
+// or any path naming the very file open on it (platform::StreamNamedBy).
 bool NamesStandardOutput(const std::string& path, bool dashIsStandardStream);
 
 // An output the policy let through, open for writing.

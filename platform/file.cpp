@@ -234,7 +234,13 @@ FileWriter FileWriter::Create(const std::string& path, std::error_code& ec, std:
 }
 
 FileWriter FileWriter::StandardOutput(std::size_t bufferSize) {
+  // What the null device standing in for a closed output swallows would be a loss reported as success.
+  if (detail::ClosedAtStart(StandardStream::Output)) return FileWriter();
   return FileWriter(detail::StandardNative(true), false, bufferSize);
+}
+
+FileWriter FileWriter::Stream(NativeHandle handle, std::size_t bufferSize) {
+  return FileWriter(handle, false, bufferSize);
 }
 
 FileWriter& FileWriter::operator=(FileWriter&& other) noexcept {
@@ -436,6 +442,16 @@ std::error_code TempFile::Discard() noexcept {
   Forget();
   return ec;
 }
+
+std::optional<NativeHandle> StreamNamedBy(const std::string& path, std::error_code& ec) noexcept {
+  ec.clear();
+  bool closed = false;
+  const std::optional<NativeHandle> stream = detail::StreamNamedByNative(path, closed);
+  if (closed) ec = std::make_error_code(std::errc::bad_file_descriptor);
+  return stream;
+}
+
+NativeHandle StandardOutputHandle() noexcept { return detail::StandardNative(true); }
 
 std::error_code ReplaceFile(const std::string& from, const std::string& to) noexcept {
   return detail::ReplaceNative(from, to);

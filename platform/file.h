@@ -150,8 +150,10 @@ class FileWriter {
   // Opens or creates a file with an exclusive lock; its content stays until Truncate().
   static FileWriter Create(const std::string& path, std::error_code& ec,
                            std::size_t bufferSize = kDefaultBufferSize);
-  // The process's standard output.
+  // The process's standard output; a closed writer (writes fail with EBADF) when it was closed at the start.
   static FileWriter StandardOutput(std::size_t bufferSize = kDefaultBufferSize);
+  // A stream StreamNamedBy() gave, borrowed: written as it stands, never truncated nor closed.
+  static FileWriter Stream(NativeHandle handle, std::size_t bufferSize = kDefaultBufferSize);
   FileWriter(FileWriter&& other) noexcept = default;
   // Closes this file, then takes over the other one.
   FileWriter& operator=(FileWriter&& other) noexcept;
@@ -231,6 +233,18 @@ class TempFile {
   std::string m_path;
   int m_removalSlot = -1;  // its entry among the files a second stop request removes
 };
+
+// The stream of this process already open on the file path names, if any:
+// standard output or standard error in whatever spelling (the file is
+// compared, not the name: "//dev/stdout", a link to the log standard error
+// appends to), and on POSIX a descriptor the process was started with named
+// as /dev/fd/N or /proc/self/fd/N in any spelling. Such a path is written
+// through that stream, as the shell opened it: opened again by name, an
+// appended file would be emptied. ec is EBADF when path names a standard
+// stream that was closed at the start.
+std::optional<NativeHandle> StreamNamedBy(const std::string& path, std::error_code& ec) noexcept;
+// The handle of standard output (of the null device standing in when it was closed at the start).
+NativeHandle StandardOutputHandle() noexcept;
 
 // Renames from to to, atomically replacing a file already there.
 std::error_code ReplaceFile(const std::string& from, const std::string& to) noexcept;

@@ -62,6 +62,10 @@ std::uint64_t QueryPosition(NativeHandle handle) noexcept;
 bool SameFileNative(NativeHandle a, NativeHandle b) noexcept;
 // True when path (links followed) is the file of handle.
 bool SameFileAsPath(NativeHandle handle, const std::string& path) noexcept;
+// The stream of StreamNamedBy(): a handle this process was given at its start
+// that path names; closed is set when path names a standard stream that was
+// closed then (the null device stands in for it).
+std::optional<NativeHandle> StreamNamedByNative(const std::string& path, bool& closed) noexcept;
 // Empties the file and puts its position at 0.
 std::error_code TruncateNative(NativeHandle handle) noexcept;
 // Reads at offset without moving the read position.
@@ -98,9 +102,13 @@ std::error_code RemovePathNative(const std::string& path) noexcept;
 
 // --- Standard streams (terminal.inc) ----------------------------------------
 
+// True when the stream was closed when the program started (terminal.cpp).
+bool ClosedAtStart(StandardStream stream) noexcept;
+
 bool IsTerminalNative(StandardStream stream) noexcept;
 void WriteStandardErrorNative(std::string_view text) noexcept;
-void EnsureStandardStreamsNative() noexcept;
+// Returns which were closed: bit 0 standard input, 1 output, 2 error.
+unsigned EnsureStandardStreamsNative() noexcept;
 std::error_code CloseStandardOutputNative() noexcept;
 
 // --- Stop requests (stop_signal.inc) ----------------------------------------

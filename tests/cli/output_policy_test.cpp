@@ -242,6 +242,76 @@ TEST(OutputPolicy, NamesOfStandardOutputWriteThroughIt) {
   }
 }
 
+// Runs a shell command line in cwd, "$0" being program (so that redirections are the shell's own).
+vlk::test::Outcome Shell(const std::string& program, const std::string& line, const std::string& cwd) {
+  return vlk::test::Run("/bin/sh", {"-c", line, program}, cwd);
+}
+
+// Any spelling of a stream the shell opened, and any link to its file, is
+// written through that stream: an appended file keeps what it held.
+TEST(OutputPolicy, EverySpellingOfAnOpenStreamAppends) {
+  struct Case {
+    const char* name;
+    const char* redirection;
+  };
+  const Case cases[] = {
+      {"//dev/stdout", ">> log"},           {"/dev/./stdout", ">> log"},  {"/dev/../dev/stdout", ">> log"},
+      {"/dev/fd//1", ">> log"},             {"/proc/thread-self/fd/1", ">> log"},
+      {"/proc/self/fd/../fd/1", ">> log"},  {"/dev/stderr", "2>> log"},   {"/dev/fd/2", "2>> log"},
+      {"/dev/fd/3", "3>> log"},             {"/proc/self/fd/3", "3>> log"},
+      {"link-to-log", ">> log"},            {"link-to-log", "2>> log"},
+  };
+  const std::string worked = Worked();
+  for (const Program& program : kPrograms) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(program.name) + " -o " + c.name + " " + c.redirection);
+      TempDir dir;
+      WriteFile(dir / "in.vlk", worked);
+      WriteFile(dir / "log", "previous\n");
+      ASSERT_EQ(::symlink("log", (dir / "link-to-log").c_str()), 0);
+      const auto r = Shell(program.path, std::string("\"$0\" -q in.vlk -o ") + c.name + " " + c.redirection, dir.Path());
+      EXPECT_EQ(r.status, 0) << r.err;
+      const std::string log = ReadFile(dir / "log");
+      ASSERT_GE(log.size(), 9u);
+      EXPECT_EQ(log.substr(0, 9), "previous\n");
+      EXPECT_TRUE(program.written(log.substr(9)));
+      EXPECT_EQ(Files(dir.Path()), (std::vector<std::string>{"in.vlk", "link-to-log", "log"}));
+    }
+  }
+}
+
+// A standard output that was closed swallows nothing: the null device put in
+// its place keeps later files off descriptor 1, and "-" is refused as cat refuses it.
+TEST(OutputPolicy, AClosedStandardOutputIsRefused) {
+  struct Case {
+    std::string program;
+    std::string line;
+    std::string named;
+  };
+  const Case cases[] = {
+      {VLK2CSV_PATH, "\"$0\" -q in.vlk -o - >&-", " -: "},
+      {VLK2CSV_PATH, "\"$0\" -q in.vlk -o /dev/stdout >&-", " /dev/stdout: "},
+      {VLK2CSV_PATH, "\"$0\" -q in.vlk -o /dev/null >&-", ""},
+      {VLK2PNG_PATH, "\"$0\" -q in.vlk -o - >&-", " standard output: "},
+      {VLK2PNG_PATH, "\"$0\" -q in.vlk -o /dev/fd/1 >&-", " /dev/fd/1: "},
+      {VLKGEN_PATH, "\"$0\" --bins 3 --sweeps 2 - >&-", " -: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line + " (" + c.program + ")");
+    TempDir dir;
+    WriteFile(dir / "in.vlk", Worked());
+    const auto r = Shell(c.program, c.line, dir.Path());
+    if (c.named.empty()) {
+      // A file named by the user is still written, though the null device stands in for descriptor 1.
+      EXPECT_EQ(r.status, 0) << r.err;
+      continue;
+    }
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(c.named + "Bad file descriptor\n"), std::string::npos) << r.err;
+    EXPECT_EQ(Files(dir.Path()), std::vector<std::string>{"in.vlk"});
+  }
+}
+
 // Standard output redirected onto the input ("-o - >> in.vlk") is refused and the input stays whole.
 TEST(OutputPolicy, StandardOutputAppendedOntoTheInputIsRefused) {
   const std::string worked = Worked();
