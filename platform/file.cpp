@@ -472,9 +472,12 @@ std::optional<std::string> ReadFileStart(const std::string& path, std::size_t si
 }
 
 std::string FileIdentity(const std::string& path) {
-  std::string resolved = path;
+  // A dangling link is known by the name it would create: the end of its chain.
   std::error_code ec;
-  const auto absolute = std::filesystem::absolute(PathFromUtf8(path), ec);
+  std::string final = detail::FinalPathNative(path, ec);
+  if (ec || final.empty()) final = path;
+  std::string resolved = final;
+  const auto absolute = std::filesystem::absolute(PathFromUtf8(final), ec);
   if (!ec) {
     const auto canonical = std::filesystem::weakly_canonical(absolute, ec);
     resolved = Utf8FromPath(ec ? absolute.lexically_normal() : canonical);

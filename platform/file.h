@@ -258,7 +258,9 @@ std::optional<std::string> ReadFileStart(const std::string& path, std::size_t si
 // A key under which every name of one file meets: two spellings of a path
 // ("a.csv", "./a.csv"), symbolic and hard links. An existing file is known by
 // its device and file number, a missing one by its absolute, resolved path
-// (on Windows with the case folded, as its file names ignore case).
+// (on Windows with the case folded, as its file names ignore case); a
+// dangling link by that of the name at the end of its chain, which writing
+// it creates.
 std::string FileIdentity(const std::string& path);
 
 // Failures the layer reports beside those of the operating system.
