@@ -609,6 +609,60 @@ TEST_F(Vlk2csv, OneStopSignalEndsEveryWait) {
   }
 }
 
+// Signals that arrive together are one stop request, not a second one that
+// ends the run at once: `timeout -s INT` signals the process and then its
+// group, and a sender may signal twice. The run stops as for one signal.
+TEST_F(Vlk2csv, SignalsArrivingTogetherAreOneRequest) {
+  const std::string bytes = Recording("big.vlk", Options(1024, 2000));
+  const struct {
+    const char* name;
+    bool byTimeout;    // else the test sends the signals
+    int second;        // the test's second signal
+    int gapMs;         // and how long after the first
+  } cases[] = {
+      {"timeout -s INT: the process, then its group", true, 0, 0},
+      {"one sender: SIGINT and SIGTERM at once", false, SIGTERM, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink((dir / "x.csv").c_str());
+    int inPipe[2], errPipe[2];
+    ASSERT_EQ(::pipe2(inPipe, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(errPipe, O_CLOEXEC), 0);
+    std::vector<std::string> args{"-q", "-", "-o", "x.csv"};
+    std::string program = kVlk2csv;
+    if (c.byTimeout) {
+      args.insert(args.begin(), {"-s", "INT", "--preserve-status", "1", kVlk2csv});
+      program = "/usr/bin/timeout";
+    }
+    const pid_t pid = vlk::test::Spawn(program, args, dir.Path(), inPipe[0], -1, errPipe[1]);
+    ::close(inPipe[0]);
+    ::close(errPipe[1]);
+    // The input stalls after some sweeps: the stop finds the run waiting for more.
+    const std::string fed = bytes.substr(0, 5000);
+    ASSERT_TRUE(vlk::test::WriteAll(inPipe[1], fed.data(), fed.size()));
+    EXPECT_TRUE(Drained(inPipe[1])) << "the run did not read what was sent";
+    if (!c.byTimeout) {
+      ASSERT_EQ(::kill(pid, SIGINT), 0);
+      if (c.gapMs) std::this_thread::sleep_for(std::chrono::milliseconds(c.gapMs));
+      ASSERT_EQ(::kill(pid, c.second), 0);
+    }
+    const int raw = WaitBounded(pid);
+    ::close(inPipe[1]);
+    const std::string err = vlk::test::ReadAll(errPipe[0]);
+    ::close(errPipe[0]);
+    // timeout passes the end on as an exit status.
+    if (c.byTimeout) {
+      EXPECT_TRUE(raw >= 0 && WIFEXITED(raw) && WEXITSTATUS(raw) == 128 + SIGINT) << raw;
+    } else {
+      EXPECT_TRUE(EndedBy(raw, SIGINT));
+    }
+    EXPECT_EQ(err, "vlk2csv: x.csv: interrupted, the output is incomplete\n");
+    const std::string whole = ConvertInMemory(fed, "-", "x.csv").csv;
+    EXPECT_EQ(ReadFile(dir / "x.csv"), whole.substr(0, whole.rfind("\r\n") + 2));
+  }
+}
+
 // SIGALRM is no stop request: until one comes it keeps its default, so
 // `timeout -s ALRM` ends a run that waits (here, to open a FIFO nobody writes).
 TEST_F(Vlk2csv, AlarmBeforeAnyStopRequestEndsTheRun) {
