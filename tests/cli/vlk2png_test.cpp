@@ -178,6 +178,56 @@ TEST_F(Vlk2png, StandardInputAndOutput) {
   EXPECT_NE(both.err.find("- -> -: 100 bins x 150 sweeps"), std::string::npos) << both.err;
 }
 
+// A recording whose bins keep their amplitudes from sweep to sweep, the last
+// sweep cut to three of its eight bins: every pixel's mean is its bins' own,
+// however the sweeps are folded, so a pipe's picture is exactly the file's.
+std::string SteadyCutRecording(std::uint32_t sweeps) {
+  vlk::RecordingHeader h = vlk::gen::WorkedHeader();
+  h.binCount = 8;
+  vlk::gen::RecordingBuilder builder(h);
+  for (std::uint32_t s = 0; s < sweeps; ++s) builder.Sweep(1262304000 + s, 0, {10, 200, 60, 250, 120, 30, 180, 90});
+  const auto& bytes = builder.Cut(5).Bytes();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Standard input is folded without its length; the bins a cut last sweep
+// lacks count no sweep there, as in a file, not a sweep of no power.
+TEST_F(Vlk2png, APipesPictureIsTheFiles) {
+  const struct {
+    const char* reduction;
+    std::uint32_t sweeps;
+    const char* size;
+  } cases[] = {
+      {"mean", 41, "8x10"},   // the last row: a bucket of four whole sweeps and the cut one
+      {"mean", 41, "4x10"},   // a column of two bins, one of them cut
+      {"mean", 1001, "8x7"},  // buckets of many sweeps
+      {"max", 41, "4x10"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.reduction) + " " + std::to_string(c.sweeps) + " sweeps " + c.size);
+    const std::string bytes = SteadyCutRecording(c.sweeps);
+    WriteFile(dir / "cut.vlk", bytes);
+    const std::vector<std::string> options{"-q", "--no-labels", "--range", "-110:-84", "--reduce", c.reduction,
+                                           "--size", c.size};
+    auto args = options;
+    args.insert(args.end(), {"cut.vlk", "-o", "file.png"});
+    ASSERT_EQ(Run(args).status, 0);
+    args = options;
+    args.insert(args.end(), {"-", "-o", "pipe.png"});
+    const Outcome piped = Run(args, bytes);
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    const auto file = DecodePng(ReadFile(dir / "file.png")), pipe = DecodePng(ReadFile(dir / "pipe.png"));
+    ASSERT_FALSE(file.pixels.empty());
+    ASSERT_EQ(pipe.width, file.width);
+    ASSERT_EQ(pipe.height, file.height);
+    std::size_t differ = 0;
+    for (std::uint32_t y = 0; y < file.height; ++y) {
+      for (std::uint32_t x = 0; x < file.width; ++x) differ += !(pipe.At(x, y) == file.At(x, y));
+    }
+    EXPECT_EQ(differ, 0u);
+  }
+}
+
 // A recording that is no version 3, or shorter than its header, is refused and
 // no image is written or touched.
 TEST_F(Vlk2png, RefusedRecordingLeavesTheExistingImageAlone) {

@@ -450,7 +450,9 @@ TEST(Selection, SnapsToWholeSweepsAndBins) {
     ASSERT_FALSE(box.IsEmpty());
     EXPECT_EQ(ItemsOfPixels(c.view, c.width, c.height, box.left, box.top, box.right - 1, box.bottom - 1), items);
     // Each pixel just outside the box shows none of the items.
-    if (box.left > 0) EXPECT_LT(ItemsOfPixels(c.view, c.width, c.height, box.left - 1, box.top, box.left - 1, box.top).firstBin + 0u, items.firstBin);
+    if (box.left > 0) {
+      EXPECT_LT(ItemsOfPixels(c.view, c.width, c.height, box.left - 1, box.top, box.left - 1, box.top).firstBin + 0u, items.firstBin);
+    }
     if (box.bottom < static_cast<int>(c.height)) {
       EXPECT_GE(ItemsOfPixels(c.view, c.width, c.height, box.left, box.bottom, box.left, box.bottom).firstSweep,
                 items.firstSweep + items.sweeps);
