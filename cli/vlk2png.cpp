@@ -210,6 +210,10 @@ int Render(const OutputJob& job, const Settings& settings) {
                              " to " + Number(result.range.high) + "\n";
     platform::WriteStandardError(line);
   }
+  // Warned even when quiet, as vlk2csv warns: the picture is of less than the file held when it was opened.
+  if (result.inputShrank && options.inputSize) {
+    platform::WriteStandardError(ShrunkInputLogText(job.input, result.bytesRead, *options.inputSize));
+  }
   return kExitRendered;
 }
 

@@ -208,7 +208,24 @@ std::size_t FileReader::ReadAt(std::uint64_t offset, void* data, std::size_t siz
     ec = detail::Canceled();
     return 0;
   }
-  return detail::ReadAtNative(m_handle.Get(), m_origin + offset, static_cast<char*>(data), size, ec);
+  // A test's faults reach positioned reads as they reach Read(); a limit only
+  // splits the read, as fewer bytes would mean the end here.
+  char* out = static_cast<char*>(data);
+  std::size_t done = 0;
+  while (done < size) {
+    std::size_t ask = size - done;
+    if (auto fault = detail::AskHook(IoCall::Read, ask)) {
+      if (fault->error) {
+        ec = {fault->error, std::generic_category()};
+        return done;
+      }
+      if (fault->limit) ask = std::min(ask, std::max<std::size_t>(*fault->limit, 1));
+    }
+    const std::size_t got = detail::ReadAtNative(m_handle.Get(), m_origin + offset + done, out + done, ask, ec);
+    done += got;
+    if (ec || got < ask) break;
+  }
+  return done;
 }
 
 std::error_code FileReader::Close() noexcept {

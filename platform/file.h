@@ -123,7 +123,8 @@ class FileReader {
   std::size_t Read(void* data, std::size_t size, std::error_code& ec) noexcept;
   // Reads up to size bytes at offset (counted as Size() is), bypassing the read position (regular files only).
   // Threads may call it at once, but not beside Read(): Windows moves the read position meanwhile.
-  // Once a stop is requested it fails with std::errc::operation_canceled, as Read() does.
+  // Once a stop is requested it fails with std::errc::operation_canceled, as Read() does; the fault
+  // hook sees it as a Read.
   std::size_t ReadAt(std::uint64_t offset, void* data, std::size_t size,
                      std::error_code& ec) noexcept;
   // Closes; closing twice is harmless.

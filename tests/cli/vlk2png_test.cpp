@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "cli/vlk2png.h"
 #include "conversion/recording_format.h"
+#include "platform/file.h"
 #include "tests/support/process.h"
 #include "tests/support/decoded_png.h"
 #include "tools/vlkgen/generator.h"
@@ -226,6 +228,47 @@ TEST_F(Vlk2png, APipesPictureIsTheFiles) {
     }
     EXPECT_EQ(differ, 0u);
   }
+}
+
+// A recording cut by another program while it is drawn: the picture is that
+// of what remained (no rows in the no-data colour for sweeps that are gone),
+// and a warning says so, as vlk2csv's does, also when quiet. Run in this
+// process, so that the file is cut right after its size was taken.
+TEST_F(Vlk2png, ARecordingThatShrinksWhileItIsDrawnIsSaidAndDrawnAsWhatRemains) {
+  const std::string bytes = Recording("in.vlk", Options(200, 4000));
+  const std::size_t remains = 34 + 1000 * (8 + 200);
+  struct CutOnFirstRead final : vlk::platform::IoFaultHook {
+    std::string path;
+    std::size_t size = 0;
+    bool done = false;
+    std::optional<vlk::platform::IoFault> Before(vlk::platform::IoCall call, std::size_t) override {
+      if (call == vlk::platform::IoCall::Read && !done) {
+        done = true;
+        EXPECT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0);
+      }
+      return std::nullopt;
+    }
+  } cut;
+  cut.path = dir / "in.vlk";
+  cut.size = remains;
+  std::vector<std::string> args{"vlk2png", "-q", dir / "in.vlk", "-o", dir / "in.png"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  vlk::platform::IoFaultHook* previous = vlk::platform::SetIoFaultHook(&cut);
+  ::testing::internal::CaptureStderr();
+  const int status = vlk::cli::png::Main(static_cast<int>(args.size()), argv.data());
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  vlk::platform::SetIoFaultHook(previous);
+  EXPECT_TRUE(cut.done);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(err, "注意: " + dir / "in.vlk" + " は読み込み中に短くなりました(" + std::to_string(bytes.size()) +
+                     "バイト中" + std::to_string(remains) + "バイトを変換)。\r\n");
+  // The picture of the recording that size from the start, by the program itself.
+  TempDir other;
+  WriteFile(other / "in.vlk", bytes.substr(0, remains));
+  ASSERT_EQ(vlk::test::Run(kVlk2png, {"-q", "in.vlk"}, other.Path()).status, 0);
+  EXPECT_TRUE(ReadFile(dir / "in.png") == ReadFile(other / "in.png")) << "not the picture of what remained";
 }
 
 // A recording that is no version 3, or shorter than its header, is refused and
