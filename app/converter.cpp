@@ -88,7 +88,7 @@ ConversionResult RunConversion(const std::string& inputPath, const std::string& 
     const std::optional<std::uint64_t> sizeWhenOpened = fromStandardInput ? std::nullopt : inputSize;
     // The files are created once the header is accepted, each checked as a single output is.
     SplitFileOutput split(outputPath, options.rowsPerFile, input, options.bufferSize,
-                          [&](const std::string& path) { noteMissingLock(true, path); });
+                          [&](const std::string& path) { noteMissingLock(true, path); }, options.sync);
     FileSource source(input, sizeWhenOpened);
     TextReporter reporter(names, host, options.table, &split);
     const ConversionResult result = ConvertStream(source, split, reporter, options.table);
@@ -99,7 +99,10 @@ ConversionResult RunConversion(const std::string& inputPath, const std::string& 
 
   std::variant<Output, OutputRefusal> opened = OpenOutput(
       outputPath, input,
-      {.kind = OutputKind::Table, .dashIsStandardStream = options.dashIsStandardStream, .bufferSize = options.bufferSize});
+      {.kind = OutputKind::Table,
+       .dashIsStandardStream = options.dashIsStandardStream,
+       .bufferSize = options.bufferSize,
+       .sync = options.sync});
   if (const auto* refusal = std::get_if<OutputRefusal>(&opened)) {
     if (StoppedWaiting(refusal->error)) return StoppedEarly();
     return FailEarly(host, {inputPath, refusal->path}, ConversionStatus::OutputFailed, refusal->error);

@@ -27,6 +27,9 @@ struct RunOptions {
   // 0: one output file; else the table goes into NAME-001.csv, NAME-002.csv, ...
   // of at most this many data lines each (see split_output.h), all named in the log.
   std::uint64_t rowsPerFile = 0;
+  // Each output is synced to the disk before it is closed: a success then
+  // means the CSV is on the disk, not only handed to the system (--sync).
+  bool sync = false;
 };
 
 // What the runs of one batch share (the inputs of a command line, the runs of

@@ -125,6 +125,7 @@ std::variant<Output, OutputRefusal> OutputOpener::Open(const std::string& path, 
   }
   if (isStream) {
     output.m_file = platform::FileWriter::Stream(stream, request.bufferSize);
+    output.m_file.SyncOnClose(request.sync);
     output.m_standardOutput = stream == platform::StandardOutputHandle();
     if (output.m_file.IsSameFile(input)) return Refuse(ConversionErrc::SameFile, path);  // redirected onto it
     return output;
@@ -146,6 +147,7 @@ std::variant<Output, OutputRefusal> OutputOpener::Open(const std::string& path, 
     // may not be written is refused as a table is, though a rename could replace it.
     output.m_file = platform::FileWriter::Create(path, ec, wholeImage ? 1 : request.bufferSize);
     if (ec) return failure(ec);
+    output.m_file.SyncOnClose(request.sync && !wholeImage);
     if (output.m_file.IsSameFile(input)) {
       (void)output.Discard();
       return Refuse(ConversionErrc::SameFile, path);
@@ -159,6 +161,7 @@ std::variant<Output, OutputRefusal> OutputOpener::Open(const std::string& path, 
       (void)output.Discard();
       return Refuse(ec, FolderOf(path));
     }
+    image.Writer().SyncOnClose(request.sync);
     output.m_image.emplace(std::move(image));
   }
   return output;

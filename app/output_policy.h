@@ -40,6 +40,7 @@ struct OutputRequest {
   OutputKind kind = OutputKind::Table;
   bool dashIsStandardStream = false;                    // "-" names standard output
   std::size_t bufferSize = platform::kDefaultBufferSize;  // of the file's buffer
+  bool sync = false;  // Commit() makes sure the bytes reached the disk (platform::FileWriter::SyncOnClose)
 };
 
 // True when the file at path exists, is a regular file and starts with the
@@ -70,7 +71,7 @@ class Output {
   // True when this is the terminal standard error shows.
   bool IsStandardErrorTerminal() const noexcept { return m_file.IsStandardErrorTerminal(); }
 
-  // Finishes the output: flushes and closes; an image now takes its target's place.
+  // Finishes the output: flushes (syncs, when asked) and closes; an image now takes its target's place.
   std::error_code Commit() noexcept;
   // Takes back what this output made: a file or a link's target it created,
   // and a temporary file; an existing file keeps what it held (a table that

@@ -54,12 +54,13 @@ bool IsSplitFileName(const std::string& path, const std::string& outputPath, Spl
 
 SplitFileOutput::SplitFileOutput(std::string outputPath, std::uint64_t rowsPerFile,
                                  const platform::FileReader& input, std::size_t bufferSize,
-                                 std::function<void(const std::string&)> noLock)
+                                 std::function<void(const std::string&)> noLock, bool sync)
     : m_outputPath(std::move(outputPath)),
       m_rowsPerFile(rowsPerFile),
       m_input(input),
       m_bufferSize(bufferSize),
-      m_noLock(std::move(noLock)) {}
+      m_noLock(std::move(noLock)),
+      m_sync(sync) {}
 
 std::string SplitFileOutput::NameOf(std::size_t index, std::uint64_t number) const {
   return SplitFileName(m_outputPath, m_parts.size() > 1 ? index + 1 : 0, m_rowsPerFile ? number : 0);
@@ -85,7 +86,8 @@ std::error_code SplitFileOutput::OpenNext(std::size_t index) {
   m_failedPath = path;
   // The parts share the buffer size given, so that many parts cost no more than one.
   std::variant<Output, OutputRefusal> opened = OpenOutput(
-      path, m_input, {.kind = OutputKind::Table, .bufferSize = std::max<std::size_t>(m_bufferSize / m_parts.size(), 4096)});
+      path, m_input,
+      {.kind = OutputKind::Table, .bufferSize = std::max<std::size_t>(m_bufferSize / m_parts.size(), 4096), .sync = m_sync});
   if (const auto* refusal = std::get_if<OutputRefusal>(&opened)) {
     m_failedPath = refusal->path;
     return refusal->error;

@@ -268,6 +268,7 @@ FileWriter& FileWriter::operator=(FileWriter&& other) noexcept {
     m_end = std::exchange(other.m_end, 0);
     m_new = std::exchange(other.m_new, false);
     m_lockUnsupported = std::exchange(other.m_lockUnsupported, false);
+    m_sync = std::exchange(other.m_sync, false);
     m_path = std::move(other.m_path);
   }
   return *this;
@@ -322,6 +323,8 @@ std::error_code FileWriter::Flush() noexcept {
 std::error_code FileWriter::Close() noexcept {
   if (!IsOpen()) return {};
   std::error_code ec = Flush();
+  // The close of a file on disk says nothing of a write the disk could not take later on.
+  if (!ec && m_sync && IsRegular()) ec = detail::SyncNative(m_handle.Get());
   std::error_code closeError = m_handle.Close();
   if (!ec) ec = closeError;
   m_end = 0;
@@ -446,10 +449,13 @@ std::error_code TempFile::Keep(const std::string& target) noexcept {
     (void)Discard();
     return ec;
   }
+  const bool sync = m_writer.m_sync;
   ec = m_writer.Close();
   if (!ec) ec = detail::ReplaceNative(m_path, final);
   if (ec) (void)detail::RemovePathNative(m_path);
   Forget();
+  // The new name, too, must reach the disk, or the old file may be back after a crash.
+  if (!ec && sync) ec = detail::SyncFolderNative(final);
   return ec;
 }
 

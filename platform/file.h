@@ -180,6 +180,10 @@ class FileWriter {
 
   // Empties a regular file opened by path; does nothing to devices, pipes and standard streams.
   std::error_code Truncate() noexcept;
+  // From now on Close() makes sure what was written reached the disk (fsync,
+  // FlushFileBuffers) before it closes, and reports what the disk says; for a
+  // regular file only (a pipe or device has no disk behind it). Off by default.
+  void SyncOnClose(bool on) noexcept { m_sync = on; }
   // Writes all size bytes (through the buffer); short writes and interruptions are retried.
   std::error_code Write(const void* data, std::size_t size) noexcept;
   // Hands the buffered bytes to the operating system.
@@ -199,6 +203,7 @@ class FileWriter {
   std::size_t m_end = 0;  // end of the pending bytes
   bool m_new = false;
   bool m_lockUnsupported = false;
+  bool m_sync = false;    // Close() syncs first
   std::string m_path;     // as opened, for Discard()
 };
 
@@ -221,7 +226,7 @@ class TempFile {
   FileWriter& Writer() noexcept { return m_writer; }
   // The temporary file's path; empty once kept or discarded.
   const std::string& Path() const noexcept { return m_path; }
-  // Flushes and closes, gives the file the permissions (and, where allowed, owner and group) of an existing target (else the default for a new file), then renames it over the target's final path (a symbolic link is kept and its target replaced); on failure the temporary file is removed.
+  // Flushes and closes, gives the file the permissions (and, where allowed, owner and group) of an existing target (else the default for a new file), then renames it over the target's final path (a symbolic link is kept and its target replaced); on failure the temporary file is removed. A writer told to SyncOnClose() syncs the file before the rename and its folder after it.
   std::error_code Keep(const std::string& target) noexcept;
   // Closes and removes the temporary file.
   std::error_code Discard() noexcept;
@@ -278,8 +283,9 @@ struct IoFault {
   std::optional<std::size_t> limit;      // else move at most this many bytes
 };
 
-// The calls a fault hook can see; Lock is the locking of a file opened by path.
-enum class IoCall { Read, Write, Close, Lock };
+// The calls a fault hook can see; Lock is the locking of a file opened by path,
+// Sync the flushing of a file (or of its folder, once it was renamed) to the disk.
+enum class IoCall { Read, Write, Close, Lock, Sync };
 
 // A test seam: when set, asked before every read, write, close and lock the layer makes.
 class IoFaultHook {

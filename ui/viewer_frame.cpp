@@ -145,7 +145,8 @@ void CViewerFrame::OnFileExportCsv() {
   COutputFileDialog dialog(ProposeOutputPath(input), this);
   if (dialog.DoModal() != kIdOk) return;
   const std::string output = dialog.GetPathName();
-  const RunOptions options{.table = choice.table, .rowsPerFile = choice.rowsPerFile};
+  // Synced: the success said means the CSV is on the disk.
+  const RunOptions options{.table = choice.table, .rowsPerFile = choice.rowsPerFile, .sync = true};
   ExportHost host(*this);
   ConversionResult result;
   {
@@ -201,7 +202,7 @@ void CViewerFrame::OnFileExportPng() {
     MessageBox(DisplayPath(input) + ": " + ErrorText(ec));
     return;
   }
-  std::variant<Output, OutputRefusal> opened = OpenOutput(output, file, {.kind = OutputKind::Image});
+  std::variant<Output, OutputRefusal> opened = OpenOutput(output, file, {.kind = OutputKind::Image, .sync = true});
   if (const auto* refusal = std::get_if<OutputRefusal>(&opened)) {
     MessageBox(DisplayPath(refusal->path) + ": " + ErrorText(refusal->error));
     return;

@@ -66,6 +66,10 @@ bool SameFileAsPath(NativeHandle handle, const std::string& path) noexcept;
 // that path names; closed is set when path names a standard stream that was
 // closed then (the null device stands in for it).
 std::optional<NativeHandle> StreamNamedByNative(const std::string& path, bool& closed) noexcept;
+// Makes what was written to the file reach the disk.
+std::error_code SyncNative(NativeHandle handle) noexcept;
+// Makes the names in the folder of path (a rename into it) reach the disk; nothing where that is not needed.
+std::error_code SyncFolderNative(const std::string& path) noexcept;
 // Empties the file and puts its position at 0.
 std::error_code TruncateNative(NativeHandle handle) noexcept;
 // Reads at offset without moving the read position.

@@ -11,6 +11,9 @@
 #include <filesystem>
 #include <functional>
 
+#include "cli/vlk2csv.h"
+#include "cli/vlk2png.h"
+#include "platform/file.h"
 #include "tests/support/decoded_png.h"
 #include "tests/support/process.h"
 #include "tools/vlkgen/generator.h"
@@ -329,6 +332,75 @@ TEST(OutputPolicy, StandardOutputAppendedOntoTheInputIsRefused) {
               std::string::npos)
         << r.err;
     EXPECT_EQ(ReadFile(dir / "in.vlk"), worked);
+  }
+}
+
+// --sync: every output reaches the disk before the program calls it written
+// (the file, and for an image the folder that took its new name), and a sync
+// that fails is a failed output naming the file with the disk's reason; without
+// it nothing is synced. Run in this process, where the file layer's fault hook
+// plays the disk.
+TEST(OutputPolicy, SyncedOutputsSayWhatTheDiskSaid) {
+  struct SyncFault final : vlk::platform::IoFaultHook {
+    int error = 0;
+    int syncs = 0;
+    std::optional<vlk::platform::IoFault> Before(vlk::platform::IoCall call, std::size_t) override {
+      if (call != vlk::platform::IoCall::Sync) return std::nullopt;
+      ++syncs;
+      if (error == 0) return std::nullopt;
+      return vlk::platform::IoFault{.error = error, .limit = std::nullopt};
+    }
+  };
+  const struct {
+    const char* what;
+    int (*main)(int, char**);
+    std::vector<std::string> args;  // in the test's folder
+    int error;                      // the disk's answer to a sync
+    int status;
+    int syncs;
+    std::string err;  // within standard error
+    const char* kept;  // a file that must be there afterwards, or none
+  } cases[] = {
+      {"vlk2csv without --sync", vlk::cli::Main, {"in.vlk", "-o", "out.csv"}, EIO, 0, 0, "", "out.csv"},
+      {"vlk2csv --sync", vlk::cli::Main, {"--sync", "in.vlk", "-o", "out.csv"}, 0, 0, 1, "", "out.csv"},
+      {"vlk2csv --sync, the disk fails", vlk::cli::Main, {"--sync", "in.vlk", "-o", "out.csv"}, EIO, 1, 1,
+       "out.csv: Input/output error\n", nullptr},
+      {"vlk2csv --sync, split, the disk fails", vlk::cli::Main,
+       {"--sync", "--split-rows", "1", "in.vlk", "-o", "parts.csv"}, EIO, 1, 1, "parts-001.csv: Input/output error\n",
+       nullptr},
+      {"vlk2png without --sync", vlk::cli::png::Main, {"in.vlk", "-o", "out.png"}, EIO, 0, 0, "", "out.png"},
+      {"vlk2png --sync", vlk::cli::png::Main, {"--sync", "in.vlk", "-o", "out.png"}, 0, 0, 2, "", "out.png"},
+      {"vlk2png --sync, the disk fails", vlk::cli::png::Main, {"--sync", "in.vlk", "-o", "out.png"}, ENOSPC, 1, 1,
+       "out.png: No space left on device\n", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFile(dir / "in.vlk", Worked());
+    std::vector<std::string> args{"program", "-q"};
+    for (const std::string& a : c.args) args.push_back(a.ends_with(".vlk") || a.ends_with(".csv") || a.ends_with(".png") ? dir / a : a);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    SyncFault fault;
+    fault.error = c.error;
+    vlk::platform::IoFaultHook* previous = vlk::platform::SetIoFaultHook(&fault);
+    ::testing::internal::CaptureStderr();
+    const int status = c.main(static_cast<int>(args.size()), argv.data());
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    vlk::platform::SetIoFaultHook(previous);
+    EXPECT_EQ(status, c.status) << err;
+    EXPECT_EQ(fault.syncs, c.syncs);
+    if (c.err.empty()) {
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_NE(err.find(c.err), std::string::npos) << err;
+    }
+    if (c.kept) {
+      EXPECT_TRUE(Exists(dir / c.kept));
+    } else {
+      EXPECT_FALSE(Exists(dir / "out.png")) << "an image the disk may not hold took the place of the old one";
+    }
   }
 }
 
