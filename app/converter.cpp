@@ -117,7 +117,8 @@ ConversionResult RunConversion(const std::string& inputPath, const std::string& 
   const std::optional<std::uint64_t> sizeWhenOpened = fromStandardInput ? std::nullopt : inputSize;
   FileSource source(input, sizeWhenOpened);
   FileSink sink(output.Writer());
-  const ConversionResult result = ConvertRecording(source, sink, names, host, options.table);
+  ConversionResult result = ConvertRecording(source, sink, names, host, options.table);
+  result.outputLineCut = result.outputStarted && output.Writer().EndsInsideALine();
   // A refused recording leaves no empty file behind that looks converted.
   if (!result.outputStarted) (void)output.Discard();
   (void)input.Close();  // nothing was written to it, so nothing can be lost here

@@ -106,7 +106,8 @@ std::string InterruptedText(const OutputJob& job, const ConversionResult& result
   if (result.status == ConversionStatus::Stopped && !result.outputStarted) {
     return DisplayPath(job.input) + ": interrupted before its header was read; nothing was written";
   }
-  return (splitFiles.empty() ? DisplayPath(job.output) : splitFiles) + ": interrupted, the output is incomplete";
+  return (splitFiles.empty() ? DisplayPath(job.output) : splitFiles) + ": interrupted, the output is incomplete" +
+         (result.outputLineCut ? " and its last line is cut" : "");
 }
 
 int Convert(const std::vector<OutputJob>& jobs, bool quiet, const RunOptions& options) {

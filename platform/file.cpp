@@ -269,6 +269,7 @@ FileWriter& FileWriter::operator=(FileWriter&& other) noexcept {
     m_new = std::exchange(other.m_new, false);
     m_lockUnsupported = std::exchange(other.m_lockUnsupported, false);
     m_sync = std::exchange(other.m_sync, false);
+    m_insideLine = std::exchange(other.m_insideLine, false);
     m_path = std::move(other.m_path);
   }
   return *this;
@@ -306,7 +307,7 @@ std::error_code FileWriter::Write(const void* data, std::size_t size) noexcept {
     return {};
   }
   if (auto ec = Flush()) return ec;
-  if (size >= m_buffer.Size()) return detail::WriteNative(m_handle.Get(), in, size);
+  if (size >= m_buffer.Size()) return Hand(in, size);
   std::memcpy(m_buffer.Data(), in, size);
   m_end = size;
   return {};
@@ -317,7 +318,16 @@ std::error_code FileWriter::Flush() noexcept {
   // Pending bytes are dropped even when the write fails: retrying them later
   // would only repeat the failure and write them out of order.
   const std::size_t pending = std::exchange(m_end, 0);
-  return detail::WriteNative(m_handle.Get(), m_buffer.Data(), pending);
+  return Hand(m_buffer.Data(), pending);
+}
+
+std::error_code FileWriter::Hand(const char* data, std::size_t size) noexcept {
+  // After a stop a pipe whose last line is whole gets no more: its reader may be gone with the stop.
+  if (StopSignal() != 0 && !IsRegular() && !m_insideLine) return detail::Canceled();
+  std::size_t written = 0;
+  const std::error_code ec = detail::WriteNative(m_handle.Get(), data, size, written);
+  if (written > 0) m_insideLine = data[written - 1] != '\n';
+  return ec;
 }
 
 std::error_code FileWriter::Close() noexcept {

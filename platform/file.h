@@ -11,9 +11,10 @@
 // no locks (some network file systems) a file is opened without one and says
 // so. Standard streams are neither locked nor closed.
 //
-// Once a stop is requested (stop_signal.h), a read or write that would wait,
-// on whichever thread, fails with std::errc::operation_canceled instead; a write that can go on
-// without waiting still does, so what was converted reaches a file on disk.
+// Once a stop is requested (stop_signal.h), a read that would wait, on
+// whichever thread, fails with std::errc::operation_canceled instead; a write
+// to a file on disk goes on, so what was converted reaches it, and one to a
+// pipe waits for its reader a second at most (on POSIX; on Windows not at all).
 #pragma once
 
 #include <cstddef>
@@ -188,6 +189,9 @@ class FileWriter {
   std::error_code Write(const void* data, std::size_t size) noexcept;
   // Hands the buffered bytes to the operating system.
   std::error_code Flush() noexcept;
+  // True when the last byte the system took was not a line end: a write given
+  // up after a stop (a reader that did not read for a second) cut a line.
+  bool EndsInsideALine() const noexcept { return m_insideLine; }
   // Flushes and closes; reports the first failure of either. Closing twice is harmless.
   std::error_code Close() noexcept;
   // Closes without writing what is pending and, when IsNew() and nothing else
@@ -197,6 +201,7 @@ class FileWriter {
  private:
   friend class TempFile;
   FileWriter(NativeHandle handle, bool owned, std::size_t bufferSize) noexcept;
+  std::error_code Hand(const char* data, std::size_t size) noexcept;
 
   detail::FileHandle m_handle;
   detail::Buffer m_buffer;
@@ -204,6 +209,7 @@ class FileWriter {
   bool m_new = false;
   bool m_lockUnsupported = false;
   bool m_sync = false;    // Close() syncs first
+  bool m_insideLine = false;  // the last byte written was no line end
   std::string m_path;     // as opened, for Discard()
 };
 

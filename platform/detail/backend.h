@@ -77,8 +77,10 @@ std::size_t ReadAtNative(NativeHandle handle, std::uint64_t offset, char* data, 
                          std::error_code& ec) noexcept;
 // Reads up to size bytes; 0 at the end. Gives up its wait once a stop is requested.
 std::size_t ReadNative(NativeHandle handle, char* data, std::size_t size, std::error_code& ec) noexcept;
-// Writes all size bytes. Gives up its wait once a stop is requested.
-std::error_code WriteNative(NativeHandle handle, const char* data, std::size_t size) noexcept;
+// Writes all size bytes, counting in written those the system took. Once a
+// stop is requested a reader is waited for a second at most (POSIX: a line in
+// flight reaches a reader that still reads), then the write gives up.
+std::error_code WriteNative(NativeHandle handle, const char* data, std::size_t size, std::size_t& written) noexcept;
 // Removes the file of handle, opened at path, unless path now names another file.
 std::error_code RemoveNative(NativeHandle handle, const std::string& path) noexcept;
 // True when handle is the terminal standard error shows.
