@@ -344,7 +344,7 @@ TEST_F(Vlk2csvTable, OutputsThatAreOneFileThroughLinksAreRefused) {
   Recording("a.vlk", Options(4, 3));
   Recording("b.vlk", Options(4, 3));
   namespace fs = std::filesystem;
-  const auto link = [this](const char* target, const char* name) {
+  [[maybe_unused]] const auto link = [this](const char* target, const char* name) {  // symbolic links: POSIX only
     fs::create_symlink(vlk::test::Utf8Path(target), vlk::test::Utf8Path(dir / name));
   };
   const auto hardLink = [this](const char* target, const char* name) {
