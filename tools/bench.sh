@@ -71,8 +71,9 @@ add "vlk2csv into a pipe" "'$bin/vlk2csv' -q '$big' -o - | cat > /dev/null" "dd 
   "$bin/vlk2csv -q $big -o /dev/null"
 add "  the same, against cat" "=vlk2csv into a pipe" "cat of the CSV into a pipe" "1.00" "-"
 if [ -n "$dialog" ]; then
+  # The dialog syncs its CSV before it says success, as vlk2csv --sync does.
   add "vlkconv's run (offscreen)" "(timed by itself)" \
-    "vlk2csv into a file" "1.05" "$dialog $big $out"
+    "vlk2csv --sync into a file" "1.05" "$dialog $big $out"
 fi
 for spec in "--time iso" "$band"; do
   add "vlk2csv $spec" "'$bin/vlk2csv' -q $spec '$big' -o '$out'" "vlk2csv into a file" "1.25/B" \
