@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "conversion/conversion_error.h"
 #include "platform/text.h"
 
 namespace vlk {
@@ -92,7 +93,18 @@ std::error_code SplitFileOutput::OpenNext(std::size_t index) {
     m_failedPath = refusal->path;
     return refusal->error;
   }
-  part.file = std::move(std::get<Output>(opened));
+  Output next = std::move(std::get<Output>(opened));
+  // Names are not files: through a link this may be the part's file before it
+  // or another part's, which emptying it would lose (a batch is checked
+  // beforehand; a dialog's run, or a link made meanwhile, is caught here).
+  const auto sameAs = [&](const std::string& other) { return !other.empty() && next.Writer().IsSameFile(other); };
+  bool same = sameAs(part.path);
+  for (const Part& other : m_parts) same = same || (&other != &part && sameAs(other.path));
+  if (same) {
+    (void)next.Discard();
+    return make_error_code(ConversionErrc::SameFileAsPart);
+  }
+  part.file = std::move(next);
   if (part.file.LockUnsupported() && m_noLock) m_noLock(path);
   std::error_code ec;
   if ((ec = part.file.Writer().Truncate())) return ec;

@@ -12,6 +12,7 @@ enum class ConversionErrc {
   ShortHeader,     // the file ends inside the header
   SameFile,        // the output is the input
   OutputIsRecording,  // the output holds a VLK recording, which a CSV must not replace
+  SameFileAsPart,     // a file of a split table is, through a link, another file of the same table
 };
 
 // The category of ConversionErrc codes.

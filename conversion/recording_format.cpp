@@ -75,6 +75,8 @@ class ConversionErrorCategory final : public std::error_category {
         return "The output is the same file as the input";
       case ConversionErrc::OutputIsRecording:
         return "The file is a VLK recording, which a CSV never replaces";
+      case ConversionErrc::SameFileAsPart:
+        return "The file is another file of this table (through a link), which it would overwrite";
     }
     return "Unknown conversion error";
   }
