@@ -91,7 +91,7 @@ ConversionResult RunConversion(const std::string& inputPath, const std::string& 
     const std::optional<std::uint64_t> sizeWhenOpened = fromStandardInput ? std::nullopt : inputSize;
     // The files are created once the header is accepted, each checked as a single output is.
     SplitFileOutput split(outputPath, options.rowsPerFile, input, options.bufferSize,
-                          [&](const std::string& path) { noteMissingLock(true, path); });
+                          [&](const std::string& path) { noteMissingLock(true, path); }, options.sync);
     FileSource source(input, sizeWhenOpened);
     TextReporter reporter(names, host, options.table, &split);
     const ConversionResult result = ConvertStream(source, split, reporter, options.table);
@@ -102,7 +102,10 @@ ConversionResult RunConversion(const std::string& inputPath, const std::string& 
 
   std::variant<Output, OutputRefusal> opened = OpenOutput(
       outputPath, input,
-      {.kind = OutputKind::Table, .dashIsStandardStream = options.dashIsStandardStream, .bufferSize = options.bufferSize});
+      {.kind = OutputKind::Table,
+       .dashIsStandardStream = options.dashIsStandardStream,
+       .bufferSize = options.bufferSize,
+       .sync = options.sync});
   if (const auto* refusal = std::get_if<OutputRefusal>(&opened)) {
     if (StoppedWaiting(refusal->error)) return StoppedEarly();
     return FailEarly(host, {inputPath, refusal->path}, ConversionStatus::OutputFailed, refusal->error);
@@ -117,7 +120,8 @@ ConversionResult RunConversion(const std::string& inputPath, const std::string& 
   const std::optional<std::uint64_t> sizeWhenOpened = fromStandardInput ? std::nullopt : inputSize;
   FileSource source(input, sizeWhenOpened);
   FileSink sink(output.Writer());
-  const ConversionResult result = ConvertRecording(source, sink, names, host, options.table);
+  ConversionResult result = ConvertRecording(source, sink, names, host, options.table);
+  result.outputLineCut = result.outputStarted && output.Writer().EndsInsideALine();
   // A refused recording leaves no empty file behind that looks converted.
   if (!result.outputStarted) (void)output.Discard();
   (void)input.Close();  // nothing was written to it, so nothing can be lost here

@@ -30,6 +30,9 @@ struct RunOptions {
   // When set, the input must be this very file (the recording a viewer shows), else the run
   // is refused before any output is made (ConversionErrc::InputReplaced).
   const platform::FileReader* sameInputAs = nullptr;
+  // Each output is synced to the disk before it is closed: a success then
+  // means the CSV is on the disk, not only handed to the system (--sync).
+  bool sync = false;
 };
 
 // What the runs of one batch share (the inputs of a command line, the runs of

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "conversion/conversion_error.h"
+#include "platform/terminal.h"
 #include "platform/text.h"
 
 namespace vlk {
@@ -64,10 +65,9 @@ bool HoldsRecording(const std::string& path) {
 
 bool NamesStandardOutput(const std::string& path, bool dashIsStandardStream) {
   if (path == "-") return dashIsStandardStream;
-  // Opened by name these would be a second, truncating opening of the file the
-  // shell chose: "-o /dev/stdout >> log.csv" would lose what log.csv held.
-  if (path != "/dev/stdout" && path != "/dev/fd/1" && path != "/proc/self/fd/1") return false;
-  return platform::FileWriter::StandardOutput(1).IsSameFile(path);
+  std::error_code ec;
+  const std::optional<platform::NativeHandle> stream = platform::StreamNamedBy(path, ec);
+  return stream && *stream == platform::StandardOutputHandle();
 }
 
 platform::FileWriter& Output::Writer() noexcept { return m_image ? m_image->Writer() : m_file; }
@@ -102,9 +102,31 @@ std::variant<Output, OutputRefusal> OutputOpener::Open(const std::string& path, 
   if (path.empty()) return Refuse(std::make_error_code(std::errc::invalid_argument), path);
   Output output;
   output.m_target = path;
-  if (NamesStandardOutput(path, request.dashIsStandardStream)) {
-    output.m_file = platform::FileWriter::StandardOutput(request.bufferSize);
-    output.m_standardOutput = true;
+  // A stream the process was given, named by any spelling, is written as the
+  // shell opened it: opened again by name, an appended log would be emptied.
+  bool isStream = false;
+  platform::NativeHandle stream{};
+  if (path == "-") {
+    if (request.dashIsStandardStream) {
+      if (platform::WasClosedAtStart(platform::StandardStream::Output)) {
+        return Refuse(std::make_error_code(std::errc::bad_file_descriptor), path);
+      }
+      isStream = true;
+      stream = platform::StandardOutputHandle();
+    }
+  } else {
+    std::error_code ec;
+    const std::optional<platform::NativeHandle> named = platform::StreamNamedBy(path, ec);
+    if (ec) return Refuse(ec, path);
+    if (named) {
+      isStream = true;
+      stream = *named;
+    }
+  }
+  if (isStream) {
+    output.m_file = platform::FileWriter::Stream(stream, request.bufferSize);
+    output.m_file.SyncOnClose(request.sync);
+    output.m_standardOutput = stream == platform::StandardOutputHandle();
     if (output.m_file.IsSameFile(input)) return Refuse(ConversionErrc::SameFile, path);  // redirected onto it
     return output;
   }
@@ -125,6 +147,7 @@ std::variant<Output, OutputRefusal> OutputOpener::Open(const std::string& path, 
     // may not be written is refused as a table is, though a rename could replace it.
     output.m_file = platform::FileWriter::Create(path, ec, wholeImage ? 1 : request.bufferSize);
     if (ec) return failure(ec);
+    output.m_file.SyncOnClose(request.sync && !wholeImage);
     if (output.m_file.IsSameFile(input)) {
       (void)output.Discard();
       return Refuse(ConversionErrc::SameFile, path);
@@ -138,6 +161,7 @@ std::variant<Output, OutputRefusal> OutputOpener::Open(const std::string& path, 
       (void)output.Discard();
       return Refuse(ec, FolderOf(path));
     }
+    image.Writer().SyncOnClose(request.sync);
     output.m_image.emplace(std::move(image));
   }
   return output;

@@ -4,7 +4,10 @@
 //
 // Every output is refused when it is the input (also through links, the
 // names of standard output, /dev/fd/N and /proc/self/fd/N, or standard output
-// redirected onto it) or holds a recording. Links are followed and kept: the
+// redirected onto it) or holds a recording. A path naming a stream the
+// process was given (standard output or error in any spelling, /dev/fd/N) is
+// written through that stream, never opened again; one that was closed at the
+// start is refused ("Bad file descriptor"), as "-" then is. Links are followed and kept: the
 // file a link names is written, and a dangling link gets its target. A file
 // that may not be written is refused ("Permission denied"), one that may keeps
 // its permissions and owner. A missing folder, or one that may not be
@@ -37,6 +40,7 @@ struct OutputRequest {
   OutputKind kind = OutputKind::Table;
   bool dashIsStandardStream = false;                    // "-" names standard output
   std::size_t bufferSize = platform::kDefaultBufferSize;  // of the file's buffer
+  bool sync = false;  // Commit() makes sure the bytes reached the disk (platform::FileWriter::SyncOnClose)
 };
 
 // True when the file at path exists, is a regular file and starts with the
@@ -44,7 +48,7 @@ struct OutputRequest {
 bool HoldsRecording(const std::string& path);
 
 // True when path is standard output: "-" (when it names the standard streams),
-// or /dev/stdout, /dev/fd/1 or /proc/self/fd/1 naming the very file open on it.
+// or any path naming the very file open on it (platform::StreamNamedBy).
 bool NamesStandardOutput(const std::string& path, bool dashIsStandardStream);
 
 // An output the policy let through, open for writing.
@@ -67,7 +71,7 @@ class Output {
   // True when this is the terminal standard error shows.
   bool IsStandardErrorTerminal() const noexcept { return m_file.IsStandardErrorTerminal(); }
 
-  // Finishes the output: flushes and closes; an image now takes its target's place.
+  // Finishes the output: flushes (syncs, when asked) and closes; an image now takes its target's place.
   std::error_code Commit() noexcept;
   // Takes back what this output made: a file or a link's target it created,
   // and a temporary file; an existing file keeps what it held (a table that

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "conversion/conversion_error.h"
 #include "platform/text.h"
 
 namespace vlk {
@@ -59,12 +60,13 @@ bool IsSplitFileName(const std::string& path, const std::string& outputPath, Spl
 
 SplitFileOutput::SplitFileOutput(std::string outputPath, std::uint64_t rowsPerFile,
                                  const platform::FileReader& input, std::size_t bufferSize,
-                                 std::function<void(const std::string&)> noLock)
+                                 std::function<void(const std::string&)> noLock, bool sync)
     : m_outputPath(std::move(outputPath)),
       m_rowsPerFile(rowsPerFile),
       m_input(input),
       m_bufferSize(bufferSize),
-      m_noLock(std::move(noLock)) {}
+      m_noLock(std::move(noLock)),
+      m_sync(sync) {}
 
 std::string SplitFileOutput::NameOf(std::size_t index, std::uint64_t number) const {
   return SplitFileName(m_outputPath, m_parts.size() > 1 ? index + 1 : 0, m_rowsPerFile ? number : 0);
@@ -90,12 +92,24 @@ std::error_code SplitFileOutput::OpenNext(std::size_t index) {
   m_failedPath = path;
   // The parts share the buffer size given, so that many parts cost no more than one.
   std::variant<Output, OutputRefusal> opened = OpenOutput(
-      path, m_input, {.kind = OutputKind::Table, .bufferSize = std::max<std::size_t>(m_bufferSize / m_parts.size(), 4096)});
+      path, m_input,
+      {.kind = OutputKind::Table, .bufferSize = std::max<std::size_t>(m_bufferSize / m_parts.size(), 4096), .sync = m_sync});
   if (const auto* refusal = std::get_if<OutputRefusal>(&opened)) {
     m_failedPath = refusal->path;
     return refusal->error;
   }
-  part.file = std::move(std::get<Output>(opened));
+  Output next = std::move(std::get<Output>(opened));
+  // Names are not files: through a link this may be the part's file before it
+  // or another part's, which emptying it would lose (a batch is checked
+  // beforehand; a dialog's run, or a link made meanwhile, is caught here).
+  const auto sameAs = [&](const std::string& other) { return !other.empty() && next.Writer().IsSameFile(other); };
+  bool same = sameAs(part.path);
+  for (const Part& other : m_parts) same = same || (&other != &part && sameAs(other.path));
+  if (same) {
+    (void)next.Discard();
+    return make_error_code(ConversionErrc::SameFileAsPart);
+  }
+  part.file = std::move(next);
   if (part.file.LockUnsupported() && m_noLock) m_noLock(path);
   std::error_code ec;
   if ((ec = part.file.Writer().Truncate())) return ec;

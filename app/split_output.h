@@ -43,10 +43,11 @@ class SplitFileOutput final : public TableSink {
  public:
   // Writes the table named outputPath in files of at most rowsPerFile data
   // lines (0: one file per part), each opened through the output policy;
-  // noLock hears of each file its file system let go unlocked.
+  // noLock hears of each file its file system let go unlocked; sync: each
+  // file is synced to the disk before it is closed.
   SplitFileOutput(std::string outputPath, std::uint64_t rowsPerFile, const platform::FileReader& input,
                   std::size_t bufferSize = platform::kDefaultBufferSize,
-                  std::function<void(const std::string&)> noLock = {});
+                  std::function<void(const std::string&)> noLock = {}, bool sync = false);
   SplitFileOutput(const SplitFileOutput&) = delete;
   SplitFileOutput& operator=(const SplitFileOutput&) = delete;
 
@@ -87,6 +88,7 @@ class SplitFileOutput final : public TableSink {
   const platform::FileReader& m_input;
   std::size_t m_bufferSize;
   std::function<void(const std::string&)> m_noLock;
+  bool m_sync;
   std::vector<Part> m_parts;
   std::string m_failedPath;
 };

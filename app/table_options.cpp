@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <limits>
 #include <map>
 
@@ -10,6 +11,7 @@
 #include "conversion/output_path.h"
 #include "conversion/utc_time.h"
 #include "platform/file.h"
+#include "platform/text.h"
 
 namespace vlk {
 namespace {
@@ -301,6 +303,53 @@ std::optional<std::vector<OutputJob>> PlanOutputs(const std::vector<std::string>
   return jobs;
 }
 
+namespace {
+
+// Where a path's file name starts: after its last folder separator.
+std::size_t NameStart(const std::string& path) {
+  const std::size_t end = path.find_last_of("/\\");
+  return end == std::string::npos ? 0 : end + 1;
+}
+
+// Names are not files: two names of the series of split tables may be one
+// file through links (a-001.csv -> b-001.csv, or r-002.csv -> r-001.csv in
+// one run), and one would overwrite the other. Every name of a series that is
+// there now, a dangling link too, is known by its file, or by the name a
+// dangling one creates, which may be a name of a series that is not there yet.
+std::string LinkedSplitFiles(const std::vector<OutputJob>& jobs, const SplitShape& shape) {
+  const auto refusal = [](const std::string& one, const std::string& other) {
+    return DisplayPath(one) + " and " + DisplayPath(other) +
+           " are one file (through a link), so one would overwrite the other; remove the link or give another -o";
+  };
+  std::map<std::string, std::string> named;  // identity -> the name of a series that is there
+  std::vector<std::pair<std::string, std::string>> dangling;  // a name there, the name it would create
+  for (const OutputJob& job : jobs) {
+    const std::string folder = job.output.substr(0, NameStart(job.output));
+    std::error_code ec;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(platform::PathFromUtf8(folder.empty() ? "." : folder), ec)) {
+      const std::string path = folder + platform::Utf8FromPath(entry.path().filename());
+      if (!IsSplitFileName(path, job.output, shape)) continue;
+      const std::string key = platform::FileIdentity(path);
+      if (auto [it, fresh] = named.emplace(key, path); !fresh && it->second != path) return refusal(it->second, path);
+      std::error_code linkError;
+      if (!std::filesystem::exists(entry.path(), linkError)) dangling.emplace_back(path, key);
+    }
+  }
+  for (const auto& [path, key] : dangling) {
+    const std::string target = key.substr(NameStart(key));
+    for (const OutputJob& job : jobs) {
+      const std::string name = job.output.substr(0, NameStart(job.output)) + target;
+      if (name != path && IsSplitFileName(name, job.output, shape) && platform::FileIdentity(name) == key) {
+        return refusal(name, path);
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 std::string SplitOverlap(const std::vector<OutputJob>& jobs, const TableChoice& choice) {
   if (!choice.Splits()) return {};
   const SplitShape shape{.rows = choice.rowsPerFile != 0, .columns = choice.table.binsPerPart != 0};
@@ -345,7 +394,7 @@ std::string SplitOverlap(const std::vector<OutputJob>& jobs, const TableChoice& 
       }
     }
   }
-  return {};
+  return LinkedSplitFiles(jobs, shape);
 }
 
 }  // namespace vlk

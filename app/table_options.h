@@ -77,7 +77,9 @@ std::optional<std::vector<OutputJob>> PlanOutputs(const std::vector<std::string>
 // (a.vlk writes a-001.csv, and a-001.csv is an input) or the files of another
 // input (a.vlk writes a-b1-001.csv, and so does a-b1.vlk); "" when there is none.
 // The number of files is not known before the headers are read: every name
-// the split could give counts.
+// the split could give counts. Names of the series that are one file through
+// links (a-001.csv -> b-001.csv, r-002.csv -> r-001.csv, hard links; a
+// dangling link by the name it would create) are refused too.
 std::string SplitOverlap(const std::vector<OutputJob>& jobs, const TableChoice& choice);
 
 }  // namespace vlk

@@ -41,8 +41,10 @@ int main(int argc, char* argv[]) {
   vlk::ConversionResult result;
   {
     vlk::ui::CProgressDlg run(
-        [&](vlk::ConversionHost& runHost) { return vlk::RunConversion(input, output, runHost, {}, &session); }, host,
-        nullptr);
+        [&](vlk::ConversionHost& runHost) {
+          return vlk::RunConversion(input, output, runHost, {.sync = true}, &session);
+        },
+        host, nullptr);
     result = run.Run();
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

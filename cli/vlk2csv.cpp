@@ -106,7 +106,8 @@ std::string InterruptedText(const OutputJob& job, const ConversionResult& result
   if (result.status == ConversionStatus::Stopped && !result.outputStarted) {
     return DisplayPath(job.input) + ": interrupted before its header was read; nothing was written";
   }
-  return (splitFiles.empty() ? DisplayPath(job.output) : splitFiles) + ": interrupted, the output is incomplete";
+  return (splitFiles.empty() ? DisplayPath(job.output) : splitFiles) + ": interrupted, the output is incomplete" +
+         (result.outputLineCut ? " and its last line is cut" : "");
 }
 
 int Convert(const std::vector<OutputJob>& jobs, bool quiet, const RunOptions& options) {
@@ -233,6 +234,9 @@ int Run(int argc, char** argv) {
       ->type_name("PATH");
   app.add_flag("-q,--quiet", quiet, "Do not print the log texts (errors are still printed)");
   app.add_flag("--info", info, "Print the header, sweep count and time span of each recording; convert nothing");
+  bool sync = false;
+  app.add_flag("--sync", sync,
+               "Make sure each CSV reached the disk before it counts as converted (slower; see the manual)");
   TableArguments tableArguments;
   AddTableOptions(app, tableArguments);
   app.set_version_flag("--version", std::string("vlk2csv ") + resources::kFileVersion);
@@ -271,7 +275,7 @@ int Run(int argc, char** argv) {
     return kExitUsage;
   }
   return Convert(*jobs, quiet,
-                 {.dashIsStandardStream = true, .table = choice.table, .rowsPerFile = choice.rowsPerFile});
+                 {.dashIsStandardStream = true, .table = choice.table, .rowsPerFile = choice.rowsPerFile, .sync = sync});
 }
 
 }  // namespace

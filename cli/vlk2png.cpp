@@ -49,6 +49,7 @@ struct Settings {
   std::optional<std::string> output;
   render::RenderOptions render;
   bool quiet = false;
+  bool sync = false;  // each image reaches the disk before it counts as drawn
 };
 
 // Parses the command line; a usage error has been printed when it returns nothing.
@@ -97,6 +98,8 @@ std::optional<Settings> ParseCommandLine(int argc, char** argv, int& exitNow) {
                "give one pixel each unless --size is given");
   AddWindowOptions(app, window, "Window (as vlk2csv cuts its table; the default is the whole recording)");
   app.add_flag("-q,--quiet", s.quiet, "Do not report each image (errors are still printed)");
+  app.add_flag("--sync", s.sync,
+               "Make sure each image reached the disk before it counts as drawn (slower; see the manual)");
   app.set_version_flag("--version", std::string("vlk2png ") + resources::kFileVersion);
   try {
     app.parse(argc, argv);
@@ -156,7 +159,7 @@ int Render(const OutputJob& job, const Settings& settings) {
   if (ec) return Fail(job.input, ErrorText(ec));
   // Every check before a single sweep is drawn: a long rendering must not end in vain.
   std::variant<Output, OutputRefusal> opened =
-      OpenOutput(job.output, file, {.kind = OutputKind::Image, .dashIsStandardStream = true});
+      OpenOutput(job.output, file, {.kind = OutputKind::Image, .dashIsStandardStream = true, .sync = settings.sync});
   if (const auto* refusal = std::get_if<OutputRefusal>(&opened)) {
     return Fail(OutputName(refusal->path), ErrorText(refusal->error));
   }
@@ -209,6 +212,10 @@ int Render(const OutputJob& job, const Settings& settings) {
                              "x" + std::to_string(result.imageHeight) + ", colours " + Number(result.range.low) +
                              " to " + Number(result.range.high) + "\n";
     platform::WriteStandardError(line);
+  }
+  // Warned even when quiet, as vlk2csv warns: the picture is of less than the file held when it was opened.
+  if (result.inputShrank && options.inputSize) {
+    platform::WriteStandardError(ShrunkInputLogText(job.input, result.bytesRead, *options.inputSize));
   }
   return kExitRendered;
 }

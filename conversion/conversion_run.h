@@ -41,6 +41,7 @@ struct ConversionResult {
   std::uint64_t cutBytes = 0;       // bytes of that last record that were there
   bool inputShrank = false;         // the input ended before the size it had when opened (SizeWhenOpened)
   bool outputStarted = false;       // the header was accepted and the output emptied for the CSV
+  bool outputLineCut = false;       // the output ends inside a line (a reader that stopped reading after a stop)
   std::uint64_t sweepsKept = 0;     // sweeps in the table (a cut one counts once its time stamp is whole)
   std::uint32_t binsKept = 0;       // bins in the table
   // A chosen table (CsvOptions) other than the plain one: the lines after the

@@ -79,6 +79,8 @@ class ConversionErrorCategory final : public std::error_category {
         return "The path names another file than the recording shown: it was replaced or relinked since";
       case ConversionErrc::HeaderChanged:
         return "The file's header changed since it was opened: another recording was written in its place";
+      case ConversionErrc::SameFileAsPart:
+        return "The file is another file of this table (through a link), which it would overwrite";
     }
     return "Unknown conversion error";
   }

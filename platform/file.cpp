@@ -212,7 +212,24 @@ std::size_t FileReader::ReadAt(std::uint64_t offset, void* data, std::size_t siz
     ec = detail::Canceled();
     return 0;
   }
-  return detail::ReadAtNative(m_handle.Get(), m_origin + offset, static_cast<char*>(data), size, ec);
+  // A test's faults reach positioned reads as they reach Read(); a limit only
+  // splits the read, as fewer bytes would mean the end here.
+  char* out = static_cast<char*>(data);
+  std::size_t done = 0;
+  while (done < size) {
+    std::size_t ask = size - done;
+    if (auto fault = detail::AskHook(IoCall::Read, ask)) {
+      if (fault->error) {
+        ec = {fault->error, std::generic_category()};
+        return done;
+      }
+      if (fault->limit) ask = std::min(ask, std::max<std::size_t>(*fault->limit, 1));
+    }
+    const std::size_t got = detail::ReadAtNative(m_handle.Get(), m_origin + offset + done, out + done, ask, ec);
+    done += got;
+    if (ec || got < ask) break;
+  }
+  return done;
 }
 
 std::error_code FileReader::Close() noexcept {
@@ -238,7 +255,13 @@ FileWriter FileWriter::Create(const std::string& path, std::error_code& ec, std:
 }
 
 FileWriter FileWriter::StandardOutput(std::size_t bufferSize) {
+  // What the null device standing in for a closed output swallows would be a loss reported as success.
+  if (detail::ClosedAtStart(StandardStream::Output)) return FileWriter();
   return FileWriter(detail::StandardNative(true), false, bufferSize);
+}
+
+FileWriter FileWriter::Stream(NativeHandle handle, std::size_t bufferSize) {
+  return FileWriter(handle, false, bufferSize);
 }
 
 FileWriter& FileWriter::operator=(FileWriter&& other) noexcept {
@@ -249,6 +272,8 @@ FileWriter& FileWriter::operator=(FileWriter&& other) noexcept {
     m_end = std::exchange(other.m_end, 0);
     m_new = std::exchange(other.m_new, false);
     m_lockUnsupported = std::exchange(other.m_lockUnsupported, false);
+    m_sync = std::exchange(other.m_sync, false);
+    m_insideLine = std::exchange(other.m_insideLine, false);
     m_path = std::move(other.m_path);
   }
   return *this;
@@ -286,7 +311,7 @@ std::error_code FileWriter::Write(const void* data, std::size_t size) noexcept {
     return {};
   }
   if (auto ec = Flush()) return ec;
-  if (size >= m_buffer.Size()) return detail::WriteNative(m_handle.Get(), in, size);
+  if (size >= m_buffer.Size()) return Hand(in, size);
   std::memcpy(m_buffer.Data(), in, size);
   m_end = size;
   return {};
@@ -297,12 +322,23 @@ std::error_code FileWriter::Flush() noexcept {
   // Pending bytes are dropped even when the write fails: retrying them later
   // would only repeat the failure and write them out of order.
   const std::size_t pending = std::exchange(m_end, 0);
-  return detail::WriteNative(m_handle.Get(), m_buffer.Data(), pending);
+  return Hand(m_buffer.Data(), pending);
+}
+
+std::error_code FileWriter::Hand(const char* data, std::size_t size) noexcept {
+  // After a stop a pipe whose last line is whole gets no more: its reader may be gone with the stop.
+  if (StopSignal() != 0 && !IsRegular() && !m_insideLine) return detail::Canceled();
+  std::size_t written = 0;
+  const std::error_code ec = detail::WriteNative(m_handle.Get(), data, size, written);
+  if (written > 0) m_insideLine = data[written - 1] != '\n';
+  return ec;
 }
 
 std::error_code FileWriter::Close() noexcept {
   if (!IsOpen()) return {};
   std::error_code ec = Flush();
+  // The close of a file on disk says nothing of a write the disk could not take later on.
+  if (!ec && m_sync && IsRegular()) ec = detail::SyncNative(m_handle.Get());
   std::error_code closeError = m_handle.Close();
   if (!ec) ec = closeError;
   m_end = 0;
@@ -427,10 +463,13 @@ std::error_code TempFile::Keep(const std::string& target) noexcept {
     (void)Discard();
     return ec;
   }
+  const bool sync = m_writer.m_sync;
   ec = m_writer.Close();
   if (!ec) ec = detail::ReplaceNative(m_path, final);
   if (ec) (void)detail::RemovePathNative(m_path);
   Forget();
+  // The new name, too, must reach the disk, or the old file may be back after a crash.
+  if (!ec && sync) ec = detail::SyncFolderNative(final);
   return ec;
 }
 
@@ -440,6 +479,16 @@ std::error_code TempFile::Discard() noexcept {
   Forget();
   return ec;
 }
+
+std::optional<NativeHandle> StreamNamedBy(const std::string& path, std::error_code& ec) noexcept {
+  ec.clear();
+  bool closed = false;
+  const std::optional<NativeHandle> stream = detail::StreamNamedByNative(path, closed);
+  if (closed) ec = std::make_error_code(std::errc::bad_file_descriptor);
+  return stream;
+}
+
+NativeHandle StandardOutputHandle() noexcept { return detail::StandardNative(true); }
 
 std::error_code ReplaceFile(const std::string& from, const std::string& to) noexcept {
   return detail::ReplaceNative(from, to);
@@ -460,9 +509,12 @@ std::optional<std::string> ReadFileStart(const std::string& path, std::size_t si
 }
 
 std::string FileIdentity(const std::string& path) {
-  std::string resolved = path;
+  // A dangling link is known by the name it would create: the end of its chain.
   std::error_code ec;
-  const auto absolute = std::filesystem::absolute(PathFromUtf8(path), ec);
+  std::string final = detail::FinalPathNative(path, ec);
+  if (ec || final.empty()) final = path;
+  std::string resolved = final;
+  const auto absolute = std::filesystem::absolute(PathFromUtf8(final), ec);
   if (!ec) {
     const auto canonical = std::filesystem::weakly_canonical(absolute, ec);
     resolved = Utf8FromPath(ec ? absolute.lexically_normal() : canonical);

@@ -11,9 +11,10 @@
 // no locks (some network file systems) a file is opened without one and says
 // so. Standard streams are neither locked nor closed.
 //
-// Once a stop is requested (stop_signal.h), a read or write that would wait,
-// on whichever thread, fails with std::errc::operation_canceled instead; a write that can go on
-// without waiting still does, so what was converted reaches a file on disk.
+// Once a stop is requested (stop_signal.h), a read that would wait, on
+// whichever thread, fails with std::errc::operation_canceled instead; a write
+// to a file on disk goes on, so what was converted reaches it, and one to a
+// pipe waits for its reader a second at most (on POSIX; on Windows not at all).
 #pragma once
 
 #include <cstddef>
@@ -125,7 +126,8 @@ class FileReader {
   std::size_t Read(void* data, std::size_t size, std::error_code& ec) noexcept;
   // Reads up to size bytes at offset (counted as Size() is), bypassing the read position (regular files only).
   // Threads may call it at once, but not beside Read(): Windows moves the read position meanwhile.
-  // Once a stop is requested it fails with std::errc::operation_canceled, as Read() does.
+  // Once a stop is requested it fails with std::errc::operation_canceled, as Read() does; the fault
+  // hook sees it as a Read.
   std::size_t ReadAt(std::uint64_t offset, void* data, std::size_t size,
                      std::error_code& ec) noexcept;
   // Closes; closing twice is harmless.
@@ -152,8 +154,10 @@ class FileWriter {
   // Opens or creates a file with an exclusive lock; its content stays until Truncate().
   static FileWriter Create(const std::string& path, std::error_code& ec,
                            std::size_t bufferSize = kDefaultBufferSize);
-  // The process's standard output.
+  // The process's standard output; a closed writer (writes fail with EBADF) when it was closed at the start.
   static FileWriter StandardOutput(std::size_t bufferSize = kDefaultBufferSize);
+  // A stream StreamNamedBy() gave, borrowed: written as it stands, never truncated nor closed.
+  static FileWriter Stream(NativeHandle handle, std::size_t bufferSize = kDefaultBufferSize);
   FileWriter(FileWriter&& other) noexcept = default;
   // Closes this file, then takes over the other one.
   FileWriter& operator=(FileWriter&& other) noexcept;
@@ -179,10 +183,17 @@ class FileWriter {
 
   // Empties a regular file opened by path; does nothing to devices, pipes and standard streams.
   std::error_code Truncate() noexcept;
+  // From now on Close() makes sure what was written reached the disk (fsync,
+  // FlushFileBuffers) before it closes, and reports what the disk says; for a
+  // regular file only (a pipe or device has no disk behind it). Off by default.
+  void SyncOnClose(bool on) noexcept { m_sync = on; }
   // Writes all size bytes (through the buffer); short writes and interruptions are retried.
   std::error_code Write(const void* data, std::size_t size) noexcept;
   // Hands the buffered bytes to the operating system.
   std::error_code Flush() noexcept;
+  // True when the last byte the system took was not a line end: a write given
+  // up after a stop (a reader that did not read for a second) cut a line.
+  bool EndsInsideALine() const noexcept { return m_insideLine; }
   // Flushes and closes; reports the first failure of either. Closing twice is harmless.
   std::error_code Close() noexcept;
   // Closes without writing what is pending and, when IsNew() and nothing else
@@ -192,12 +203,15 @@ class FileWriter {
  private:
   friend class TempFile;
   FileWriter(NativeHandle handle, bool owned, std::size_t bufferSize) noexcept;
+  std::error_code Hand(const char* data, std::size_t size) noexcept;
 
   detail::FileHandle m_handle;
   detail::Buffer m_buffer;
   std::size_t m_end = 0;  // end of the pending bytes
   bool m_new = false;
   bool m_lockUnsupported = false;
+  bool m_sync = false;    // Close() syncs first
+  bool m_insideLine = false;  // the last byte written was no line end
   std::string m_path;     // as opened, for Discard()
 };
 
@@ -220,7 +234,7 @@ class TempFile {
   FileWriter& Writer() noexcept { return m_writer; }
   // The temporary file's path; empty once kept or discarded.
   const std::string& Path() const noexcept { return m_path; }
-  // Flushes and closes, gives the file the permissions (and, where allowed, owner and group) of an existing target (else the default for a new file), then renames it over the target's final path (a symbolic link is kept and its target replaced); on failure the temporary file is removed.
+  // Flushes and closes, gives the file the permissions (and, where allowed, owner and group) of an existing target (else the default for a new file), then renames it over the target's final path (a symbolic link is kept and its target replaced); on failure the temporary file is removed. A writer told to SyncOnClose() syncs the file before the rename and its folder after it.
   std::error_code Keep(const std::string& target) noexcept;
   // Closes and removes the temporary file.
   std::error_code Discard() noexcept;
@@ -234,6 +248,18 @@ class TempFile {
   int m_removalSlot = -1;  // its entry among the files a second stop request removes
 };
 
+// The stream of this process already open on the file path names, if any:
+// standard output or standard error in whatever spelling (the file is
+// compared, not the name: "//dev/stdout", a link to the log standard error
+// appends to), and on POSIX a descriptor the process was started with named
+// as /dev/fd/N or /proc/self/fd/N in any spelling. Such a path is written
+// through that stream, as the shell opened it: opened again by name, an
+// appended file would be emptied. ec is EBADF when path names a standard
+// stream that was closed at the start.
+std::optional<NativeHandle> StreamNamedBy(const std::string& path, std::error_code& ec) noexcept;
+// The handle of standard output (of the null device standing in when it was closed at the start).
+NativeHandle StandardOutputHandle() noexcept;
+
 // Renames from to to, atomically replacing a file already there.
 std::error_code ReplaceFile(const std::string& from, const std::string& to) noexcept;
 
@@ -246,7 +272,9 @@ std::optional<std::string> ReadFileStart(const std::string& path, std::size_t si
 // A key under which every name of one file meets: two spellings of a path
 // ("a.csv", "./a.csv"), symbolic and hard links. An existing file is known by
 // its device and file number, a missing one by its absolute, resolved path
-// (on Windows with the case folded, as its file names ignore case).
+// (on Windows with the case folded, as its file names ignore case); a
+// dangling link by that of the name at the end of its chain, which writing
+// it creates.
 std::string FileIdentity(const std::string& path);
 
 // Failures the layer reports beside those of the operating system.
@@ -263,8 +291,9 @@ struct IoFault {
   std::optional<std::size_t> limit;      // else move at most this many bytes
 };
 
-// The calls a fault hook can see; Lock is the locking of a file opened by path.
-enum class IoCall { Read, Write, Close, Lock };
+// The calls a fault hook can see; Lock is the locking of a file opened by path,
+// Sync the flushing of a file (or of its folder, once it was renamed) to the disk.
+enum class IoCall { Read, Write, Close, Lock, Sync };
 
 // A test seam: when set, asked before every read, write, close and lock the layer makes.
 class IoFaultHook {

@@ -11,8 +11,10 @@
 namespace vlk::platform {
 
 // Catches the stop requests from now on; a second request ends the process at
-// once, removing the temporary files (TempFile) first. Requests the caller's
-// parent had ignored stay ignored.
+// once, removing the temporary files (TempFile) first. Signals that arrive
+// together are one request: within 20 ms of each other, or within half a
+// second from one sending process (`timeout` signals the process, then its
+// group). Requests the caller's parent had ignored stay ignored.
 void InstallStopHandlers() noexcept;
 
 // The signal number of the first stop request (SIGINT 2, SIGTERM 15, SIGHUP 1), 0 while there is none.

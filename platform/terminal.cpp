@@ -16,7 +16,34 @@ bool IsTerminal(StandardStream stream) noexcept { return detail::IsTerminalNativ
 
 void WriteStandardError(std::string_view text) noexcept { detail::WriteStandardErrorNative(text); }
 
-void EnsureStandardStreams() noexcept { detail::EnsureStandardStreamsNative(); }
+namespace {
+
+// Which standard streams were closed at the start: bit 0 input, 1 output, 2 error.
+unsigned g_closedAtStart = 0;
+
+unsigned Bit(StandardStream stream) noexcept {
+  switch (stream) {
+    case StandardStream::Input:
+      return 1u;
+    case StandardStream::Output:
+      return 2u;
+    case StandardStream::Error:
+      break;
+  }
+  return 4u;
+}
+
+}  // namespace
+
+namespace detail {
+
+bool ClosedAtStart(StandardStream stream) noexcept { return (g_closedAtStart & Bit(stream)) != 0; }
+
+}  // namespace detail
+
+void EnsureStandardStreams() noexcept { g_closedAtStart |= detail::EnsureStandardStreamsNative(); }
+
+bool WasClosedAtStart(StandardStream stream) noexcept { return detail::ClosedAtStart(stream); }
 
 std::error_code CloseStandardOutput() noexcept { return detail::CloseStandardOutputNative(); }
 

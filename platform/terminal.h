@@ -21,6 +21,10 @@ void WriteStandardError(std::string_view text) noexcept;
 // file opened later takes its place and receives text meant for a person.
 void EnsureStandardStreams() noexcept;
 
+// True when the stream was closed before EnsureStandardStreams() put the null
+// device in its place: nothing written to it reaches anyone.
+bool WasClosedAtStart(StandardStream stream) noexcept;
+
 // Closes standard output and reports what the close says (a late write error
 // of the file system); the null device takes its place.
 std::error_code CloseStandardOutput() noexcept;

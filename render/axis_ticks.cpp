@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "render/label_text.h"
+
 namespace vlk::render {
 namespace {
 
@@ -56,6 +58,22 @@ double MiddlePixel(std::size_t cell, std::uint32_t block) noexcept {
   return static_cast<double>(cell * block + (block - 1) / 2);
 }
 
+// Keeps the first tick of each run at one position (ticks that fell on one
+// block), and then only ticks whose labels keep clear of the last one kept:
+// apart(previous, next) says whether they do.
+template <typename Apart>
+void KeepApart(Axis& axis, Apart apart) {
+  std::vector<Tick> kept;
+  for (Tick& t : axis.ticks) {
+    if (!kept.empty() && (t.position == kept.back().position || !apart(kept.back(), t))) continue;
+    kept.push_back(std::move(t));
+  }
+  axis.ticks = std::move(kept);
+}
+
+// Pixels between two labels side by side.
+constexpr int kLabelGap = 6;
+
 }  // namespace
 
 double NiceStep(double least) noexcept {
@@ -76,8 +94,14 @@ Axis FrequencyAxis(double startHz, double stepHz, const std::vector<std::uint32_
   const double perPixel = stepHz * bins / pixels;
   const double low = startHz - stepHz / 2, high = startHz + (bins - 0.5) * stepHz;
   const double top = std::max(std::fabs(low), std::fabs(high));
+  // Never finer than the widest column's bins: a column drawn as a wide block
+  // of one bin would take several round values, each tick on the same pixel.
+  std::uint32_t widestColumn = 1;
+  for (std::size_t x = 0; x + 1 < columnStart.size(); ++x) {
+    widestColumn = std::max(widestColumn, columnStart[x + 1] - columnStart[x]);
+  }
   // Every bin at one frequency: the unit follows the frequency alone.
-  const double step = perPixel > 0 ? NiceStep(minSpacing * perPixel) : top;
+  const double step = perPixel > 0 ? NiceStep(std::max(minSpacing * perPixel, widestColumn * stepHz)) : top;
   const std::array<std::pair<double, const char*>, 3> units = {
       {{1e9, "GHz"}, {1e6, "MHz"}, {1e3, "kHz"}}};
   double unit = 1;
@@ -101,6 +125,27 @@ Axis FrequencyAxis(double startHz, double stepHz, const std::vector<std::uint32_
                         columnStart.begin() - 1;
     t.position = MiddlePixel(static_cast<std::size_t>(column), block);
   }
+  KeepApart(axis, [](const Tick&, const Tick&) { return true; });
+  return axis;
+}
+
+Axis FittedFrequencyAxis(double startHz, double stepHz, const std::vector<std::uint32_t>& columnStart,
+                         std::uint32_t block) {
+  const auto width = [](const Tick& t) { return TextWidth(t.label, FontStyle::Regular); };
+  double spacing = 50;
+  Axis axis;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    axis = FrequencyAxis(startHz, stepHz, columnStart, block, spacing);
+    int widest = 0;
+    for (const Tick& t : axis.ticks) widest = std::max(widest, width(t));
+    const double needed = widest + 20;
+    if (needed <= spacing) break;
+    spacing = needed;
+  }
+  // Labels centred on ticks that rounding to whole blocks brought closer.
+  KeepApart(axis, [&](const Tick& a, const Tick& b) {
+    return b.position - a.position >= (width(a) + width(b)) / 2.0 + kLabelGap;
+  });
   return axis;
 }
 
@@ -153,6 +198,11 @@ Axis TimeAxis(const std::vector<std::int64_t>& rowTimes, std::int64_t lastTime, 
     previousDate = std::move(date);
   }
   if (axis.ticks.empty()) return lone();
+  // One tick a row (a row drawn as a tall block spans many round times), and
+  // none nearer the last than its label needs: a line, two with a date above.
+  KeepApart(axis, [&](const Tick& a, const Tick& b) {
+    return b.position - a.position >= minSpacing * (b.date.empty() ? 1 : 2) / 3;
+  });
   return axis;
 }
 

@@ -33,9 +33,15 @@ double NiceStep(double least) noexcept;
 
 // Frequency ticks along a grid's columns (columnStart: the first bin of each, then the bins),
 // each column drawn `block` pixels wide; bin i holds startHz + (i +- 0.5) * stepHz. Ticks
-// about minSpacing pixels apart at least (a pixel less where the columns are uneven).
+// about minSpacing pixels apart at least (a pixel less where the columns are uneven, up to a
+// block less where columns are blocks), never finer than a column's bins: one tick a column at most.
 Axis FrequencyAxis(double startHz, double stepHz, const std::vector<std::uint32_t>& columnStart,
                    std::uint32_t block, double minSpacing);
+
+// FrequencyAxis() with ticks as far apart as their labels (of the regular face) need: every
+// picture's frequency axis. Labels centred on their ticks never overlap.
+Axis FittedFrequencyAxis(double startHz, double stepHz, const std::vector<std::uint32_t>& columnStart,
+                         std::uint32_t block);
 
 // Amplitude ticks over `pixels`, high at position 0 and low at `pixels`; at least minSpacing apart.
 Axis AmplitudeAxis(double low, double high, double pixels, double minSpacing);
@@ -43,6 +49,9 @@ Axis AmplitudeAxis(double low, double high, double pixels, double minSpacing);
 // UTC time ticks down rows that start at rowTimes (µs since the epoch) and end with the sweep
 // at lastTime, each row drawn `block` pixels high; about minSpacing pixels apart at least. The
 // first row always gets a tick when no round time falls on the rows, and non-increasing times get only that.
+// One tick a row at most, and none nearer the one before than a third of minSpacing, two
+// thirds when it shows a date: with minSpacing three lines of text, labels centred on their
+// ticks (a date on the line above) never overlap.
 Axis TimeAxis(const std::vector<std::int64_t>& rowTimes, std::int64_t lastTime, std::uint64_t sweeps,
               std::uint32_t block, double minSpacing);
 

@@ -154,7 +154,10 @@ std::uint32_t PartsOfScan(const ScanOptions& options, const RecordingHeader& hea
 
 }  // namespace
 
-RecordingScan ScanRecording(ByteSource& stream, const ScanOptions& options) {
+namespace {
+
+// One pass; expected is the number of sweeps the grid's rows were laid out for, when known.
+RecordingScan ScanOnce(ByteSource& stream, const ScanOptions& options, std::optional<std::uint64_t>& expected) {
   RecordingScan scan;
   if (options.reduction == Reduction::Min) {
     scan.error = std::make_error_code(std::errc::invalid_argument);
@@ -173,7 +176,6 @@ RecordingScan ScanRecording(ByteSource& stream, const ScanOptions& options) {
   const CsvOptions& window = options.window;
   const BandBins band = BinsInBand(header, window);
   scan.firstBin = band.first;
-  std::optional<std::uint64_t> expected;
   if (window.HasTimeWindow()) {
     expected = options.windowSweeps;
   } else if (options.inputSize) {
@@ -255,6 +257,25 @@ RecordingScan ScanRecording(ByteSource& stream, const ScanOptions& options) {
   if (scan.error) return scan;
   scan.waterfall = grid.Finish();
   return scan;
+}
+
+}  // namespace
+
+RecordingScan ScanRecording(ByteSource& stream, const ScanOptions& options) {
+  std::optional<std::uint64_t> expected;
+  RecordingScan scan = ScanOnce(stream, options, expected);
+  // Rows laid out for sweeps that are no longer there would stay empty: what
+  // remains is drawn again, as a recording of that length.
+  if (scan.error || !options.positions || !expected || scan.waterfall.sweeps >= *expected) return scan;
+  ScanOptions again = options;
+  if (options.window.HasTimeWindow()) {
+    again.windowSweeps = scan.waterfall.sweeps;
+  } else {
+    again.inputSize = scan.bytesRead;
+  }
+  RecordingScan remains = ScanOnce(stream, again, expected);
+  remains.shrank = true;
+  return remains;
 }
 
 }  // namespace vlk::render

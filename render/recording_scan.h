@@ -45,6 +45,7 @@ struct RecordingScan {
   std::uint64_t cutBytes = 0;            // bytes of a last record cut short (0: none)
   std::uint32_t firstBin = 0;            // the first bin of the band (the grid's bins follow it)
   bool lastSweepCut = false;             // the last sweep drawn lacks bins of the band
+  bool shrank = false;                   // fewer sweeps than its size promised: drawn again from what remained
 };
 
 // The bins [first, first + count) whose heading frequency f has minHz <= f <= maxHz, as a table keeps them.
@@ -63,7 +64,9 @@ std::uint64_t SweepsInSize(const RecordingHeader& header, std::uint64_t size) no
 
 // Reads the recording front to back once (SweepReader), in memory independent of its length,
 // folding the window's bins of the sweeps in its span: the grid of the recording cut to the window.
-// Through options.positions a long recording of known length is read as parts at once, a thread each.
+// Through options.positions a long recording of known length is read as parts at once, a thread each;
+// one that turns out shorter than its size (it shrank while it was read) is read again and drawn as
+// what remained (RecordingScan::shrank).
 RecordingScan ScanRecording(ByteSource& source, const ScanOptions& options);
 
 }  // namespace vlk::render

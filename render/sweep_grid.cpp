@@ -268,7 +268,7 @@ void SweepGrid::Add(const std::uint8_t* ranks, std::uint32_t present, std::int64
   }
   ++m_openSweeps;
   m_openPresent = std::max(m_openPresent, present);
-  if (present < m_grid.bins) m_shortFrom = present;
+  if (present < m_grid.bins) m_shortFrom = m_cutPresent = present;
   ++m_grid.sweeps;
 }
 
@@ -406,27 +406,38 @@ Waterfall SweepGrid::Resampled() const {
   w.sweeps = sweeps;
   w.firstTime = m_grid.firstTime;
   w.lastTime = m_grid.lastTime;
+  // The sweeps each column of the row so far holds: a cell a bucket never
+  // reached, or the bins a cut last sweep lacks, count none (not as no power).
+  std::vector<double> weight(w.columns);
   for (std::uint32_t y = 0; y < w.rows; ++y) {
     const std::uint64_t first = y * sweeps / w.rows, end = (y + 1) * sweeps / w.rows;
     const std::size_t from = static_cast<std::size_t>(first >> m_shift);
     const std::size_t to = static_cast<std::size_t>((end - 1) >> m_shift);
     w.rowTimes[y] = m_grid.rowTimes[from];
-    double weight = 0;
+    std::fill(weight.begin(), weight.end(), 0.0);
     for (std::size_t j = from; j <= to; ++j) {
       if (m_grid.rowPresent[j] == 0) continue;
       // Sweeps of bucket j that fall into this row.
       const std::uint64_t lo = std::max<std::uint64_t>(first, std::uint64_t{j} << m_shift);
       const std::uint64_t hi = std::min<std::uint64_t>(end, std::uint64_t{j + 1} << m_shift);
       const double share = static_cast<double>(hi - lo);
+      const bool holdsCut = m_cutPresent < m_grid.bins && hi == sweeps;
       const std::size_t out = std::size_t{y} * w.columns, in = j * w.columns;
       for (std::uint32_t x = 0; x < w.columns; ++x) {
+        const std::uint32_t firstBin = w.columnStart[x], endBin = w.columnStart[x + 1];
+        if (firstBin >= m_grid.rowPresent[j]) continue;
         if (w.reduction == Reduction::Max) {
           w.ranks[out + x] = std::max(w.ranks[out + x], m_grid.ranks[in + x]);
-        } else {
-          w.means[out + x] = MeanOfMeans(w.means[out + x], weight, m_grid.means[in + x], share);
+          continue;
         }
+        // As a row of a known length counts them: per bin, the sweeps that reached it.
+        double cellShare = share;
+        if (holdsCut && endBin > m_cutPresent) {
+          cellShare -= static_cast<double>(endBin - std::max(firstBin, m_cutPresent)) / (endBin - firstBin);
+        }
+        w.means[out + x] = MeanOfMeans(w.means[out + x], weight[x], m_grid.means[in + x], cellShare);
+        weight[x] += cellShare;
       }
-      weight += share;
       w.rowPresent[y] = std::max(w.rowPresent[y], m_grid.rowPresent[j]);
     }
   }

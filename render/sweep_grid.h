@@ -142,6 +142,7 @@ class SweepGrid {
   std::int64_t m_openTime = 0;
   std::uint32_t m_openPresent = 0;
   std::uint32_t m_shortFrom = 0;  // bins from here lack the open row's cut sweep
+  std::uint32_t m_cutPresent = UINT32_MAX;  // bins of a cut last sweep (UINT32_MAX: none was cut)
 };
 
 }  // namespace vlk::render

@@ -315,15 +315,7 @@ IndexedImage DrawView(const ViewLayout& layout, const ViewGrid& grid, const Ampl
     columnStart[c] = static_cast<std::uint32_t>(CellStart(grid.rect.bins, grid.columns, c));
   }
   const std::uint32_t blockWidth = layout.plotWidth / grid.columns, blockHeight = layout.plotHeight / grid.rows;
-  Axis frequency;
-  double spacing = 50;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    frequency = FrequencyAxis(startHz, labels.header.frequencyResHz, columnStart, blockWidth, spacing);
-    int widest = 0;
-    for (const Tick& t : frequency.ticks) widest = std::max(widest, TextWidth(t.label, FontStyle::Regular));
-    if (widest + 20 <= spacing) break;
-    spacing = widest + 20;
-  }
+  const Axis frequency = FittedFrequencyAxis(startHz, labels.header.frequencyResHz, columnStart, blockWidth);
   // The frequency axis goes below the spectrum when the side plots are on.
   const int bottom = top + plotHeight + (layout.sideSize > 0 ? layout.sideSize + layout.sideGap : 0);
   const int frequencyBaseline = bottom + 1 + kTick + kGap + text.ascent;

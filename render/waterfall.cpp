@@ -39,6 +39,7 @@ RenderResult RenderWaterfall(ByteSource& source, const RenderOptions& options, s
   result.bins = grid.bins;
   result.sweeps = grid.sweeps;
   result.cutBytes = scan.cutBytes;
+  result.inputShrank = scan.shrank;
   const CellBlock block = options.blocks ? BlockToFill(grid, scanOptions.width, scanOptions.height) : CellBlock{};
   result.columns = grid.rows > 0 ? grid.columns * block.width : 0;
   result.rows = grid.columns > 0 ? grid.rows * block.height : 0;

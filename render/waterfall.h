@@ -51,6 +51,7 @@ struct RenderResult {
   std::uint32_t imageWidth = 0;  // the whole PNG
   std::uint32_t imageHeight = 0;
   AmplitudeRange range;          // the colour range used
+  bool inputShrank = false;      // the recording shrank while it was read: what remained is drawn
 
   // True when a PNG was made.
   bool Succeeded() const noexcept { return !error; }

@@ -72,20 +72,6 @@ int WidestLabel(const Axis& axis) {
   return widest;
 }
 
-// Frequency ticks far enough apart for their labels.
-Axis FittedFrequencyAxis(const ImageLabels& labels, const std::vector<std::uint32_t>& columnStart,
-                         std::uint32_t block) {
-  double spacing = 50;
-  Axis axis;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    axis = FrequencyAxis(labels.startHz, labels.stepHz, columnStart, block, spacing);
-    const double needed = WidestLabel(axis) + 20;
-    if (needed <= spacing) break;
-    spacing = needed;
-  }
-  return axis;
-}
-
 int Round(double v) { return static_cast<int>(std::lround(v)); }
 
 // Time ticks left of the plot, each label right-aligned and centred on its
@@ -150,7 +136,7 @@ IndexedImage LabelledImage(const Waterfall& grid, const AmplitudeRange& range, C
   // An empty frame spreads the bins over its width in whole pixels each, as far as they go.
   const std::uint32_t frequencyBlock =
       hasCells || grid.columns == 0 ? block.width : std::max<std::uint32_t>(kEmptyWidth / grid.columns, 1);
-  const Axis frequency = FittedFrequencyAxis(labels, grid.columnStart, frequencyBlock);
+  const Axis frequency = FittedFrequencyAxis(labels.startHz, labels.stepHz, grid.columnStart, frequencyBlock);
   const Axis time =
       hasCells ? TimeAxis(grid.rowTimes, grid.lastTime, grid.sweeps, block.height, 3.0 * text.lineHeight) : Axis{};
   const int barHeight = std::max(plotHeight, kBarHeight);

@@ -6,7 +6,9 @@
 #
 # Floors: writing the finished CSV from memory into a file of the same file
 # system with `dd bs=1M` and with `cat` (copy_file_range), the same into a
-# pipe read by `cat >/dev/null`, and `vlk2csv -o /dev/null`. The table options
+# pipe read by `cat >/dev/null`, and `vlk2csv -o /dev/null`; --sync against
+# the same run without it (every round syncs before each case, so only the
+# synced run waits for the disk, in its own time). The table options
 # are measured per byte of CSV against the plain conversion; many small files
 # per file against one recording of the same bytes.
 # Usage: tools/bench.sh [BUILD_DIR]   (BENCH_RUNS, BENCH_BINS, BENCH_SWEEPS,
@@ -61,14 +63,17 @@ add "cat of the CSV into a file" "cat '$csv' > '$out'" "" "" "-"
 add "vlk2csv into a file" "'$bin/vlk2csv' -q '$big' -o '$out'" "dd bs=1M of the CSV into a file" "1.10" \
   "$bin/vlk2csv -q $big -o $out"
 add "  the same, against cat" "=vlk2csv into a file" "cat of the CSV into a file" "1.00" "-"
+# --sync waits until the disk holds the CSV: its cost is the disk's, shown and not held to a target.
+add "vlk2csv --sync into a file" "'$bin/vlk2csv' -q --sync '$big' -o '$out'" "vlk2csv into a file" "" "-"
 add "dd bs=1M of the CSV into a pipe" "dd if='$csv' bs=1M status=none | cat > /dev/null" "" "" "-"
 add "cat of the CSV into a pipe" "cat '$csv' | cat > /dev/null" "" "" "-"
 add "vlk2csv into a pipe" "'$bin/vlk2csv' -q '$big' -o - | cat > /dev/null" "dd bs=1M of the CSV into a pipe" "1.10" \
   "$bin/vlk2csv -q $big -o /dev/null"
 add "  the same, against cat" "=vlk2csv into a pipe" "cat of the CSV into a pipe" "1.00" "-"
 if [ -n "$dialog" ]; then
+  # The dialog syncs its CSV before it says success, as vlk2csv --sync does.
   add "vlkconv's run (offscreen)" "(timed by itself)" \
-    "vlk2csv into a file" "1.05" "$dialog $big $out"
+    "vlk2csv --sync into a file" "1.05" "$dialog $big $out"
 fi
 for spec in "--time iso" "$band"; do
   add "vlk2csv $spec" "'$bin/vlk2csv' -q $spec '$big' -o '$out'" "vlk2csv into a file" "1.25/B" \
@@ -87,6 +92,7 @@ add "vlk2png --reduce max" "'$bin/vlk2png' -q --reduce max '$big' -o '$work/big.
   "$bin/vlk2png -q --reduce max $big -o $work/big.png"
 add "vlk2png --reduce mean" "'$bin/vlk2png' -q --reduce mean '$big' -o '$work/big.png'" "vlk2csv -o /dev/null" "0.50" \
   "$bin/vlk2png -q --reduce mean $big -o $work/big.png"
+add "vlk2png --sync" "'$bin/vlk2png' -q --sync '$big' -o '$work/big.png'" "vlk2png --reduce max" "" "-"
 ten="10 × the sweeps"
 add "vlk2csv -o /dev/null, $ten" "'$bin/vlk2csv' -q '$longer' -o /dev/null" "" "" "-"
 for reduce in max mean; do

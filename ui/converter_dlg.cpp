@@ -88,7 +88,10 @@ void CConverterDlg::OnConvert() {
   ConversionResult result;
   {
     CProgressDlg run(
-        [this, input, output](ConversionHost& runHost) { return RunConversion(input, output, runHost, {}, &m_session); },
+        // Synced: "変換成功しました" then means the CSV is on the disk, and the recording may go.
+        [this, input, output](ConversionHost& runHost) {
+          return RunConversion(input, output, runHost, {.sync = true}, &m_session);
+        },
         host, this);
     m_pRun = &run;
     result = run.Run();

@@ -170,8 +170,10 @@ void CViewerFrame::OnFileExportCsv() {
     output = dialog.GetPathName();
   }
   if (!CatchUp()) return;
-  // The run opens the path again: it must still name the file shown.
-  const RunOptions options{.table = choice.table, .rowsPerFile = choice.rowsPerFile, .sameInputAs = &m_doc.File()};
+  // The run opens the path again: it must still name the file shown. Synced: the success
+  // said means the CSV is on the disk.
+  const RunOptions options{.table = choice.table, .rowsPerFile = choice.rowsPerFile, .sameInputAs = &m_doc.File(),
+                             .sync = true};
   const HoldRefresh hold(m_holdRefresh);
   ExportHost host(*this);
   ConversionResult result;
@@ -232,7 +234,7 @@ void CViewerFrame::OnFileExportPng() {
     MessageBox(DisplayPath(input) + ": " + ErrorText(ec));
     return;
   }
-  std::variant<Output, OutputRefusal> opened = OpenOutput(output, file, {.kind = OutputKind::Image});
+  std::variant<Output, OutputRefusal> opened = OpenOutput(output, file, {.kind = OutputKind::Image, .sync = true});
   if (const auto* refusal = std::get_if<OutputRefusal>(&opened)) {
     MessageBox(DisplayPath(refusal->path) + ": " + ErrorText(refusal->error));
     return;

@@ -62,6 +62,14 @@ std::uint64_t QueryPosition(NativeHandle handle) noexcept;
 bool SameFileNative(NativeHandle a, NativeHandle b) noexcept;
 // True when path (links followed) is the file of handle.
 bool SameFileAsPath(NativeHandle handle, const std::string& path) noexcept;
+// The stream of StreamNamedBy(): a handle this process was given at its start
+// that path names; closed is set when path names a standard stream that was
+// closed then (the null device stands in for it).
+std::optional<NativeHandle> StreamNamedByNative(const std::string& path, bool& closed) noexcept;
+// Makes what was written to the file reach the disk.
+std::error_code SyncNative(NativeHandle handle) noexcept;
+// Makes the names in the folder of path (a rename into it) reach the disk; nothing where that is not needed.
+std::error_code SyncFolderNative(const std::string& path) noexcept;
 // Empties the file and puts its position at 0.
 std::error_code TruncateNative(NativeHandle handle) noexcept;
 // Reads at offset without moving the read position.
@@ -69,8 +77,10 @@ std::size_t ReadAtNative(NativeHandle handle, std::uint64_t offset, char* data, 
                          std::error_code& ec) noexcept;
 // Reads up to size bytes; 0 at the end. Gives up its wait once a stop is requested.
 std::size_t ReadNative(NativeHandle handle, char* data, std::size_t size, std::error_code& ec) noexcept;
-// Writes all size bytes. Gives up its wait once a stop is requested.
-std::error_code WriteNative(NativeHandle handle, const char* data, std::size_t size) noexcept;
+// Writes all size bytes, counting in written those the system took. Once a
+// stop is requested a reader is waited for a second at most (POSIX: a line in
+// flight reaches a reader that still reads), then the write gives up.
+std::error_code WriteNative(NativeHandle handle, const char* data, std::size_t size, std::size_t& written) noexcept;
 // Removes the file of handle, opened at path, unless path now names another file.
 std::error_code RemoveNative(NativeHandle handle, const std::string& path) noexcept;
 // True when handle is the terminal standard error shows.
@@ -98,9 +108,13 @@ std::error_code RemovePathNative(const std::string& path) noexcept;
 
 // --- Standard streams (terminal.inc) ----------------------------------------
 
+// True when the stream was closed when the program started (terminal.cpp).
+bool ClosedAtStart(StandardStream stream) noexcept;
+
 bool IsTerminalNative(StandardStream stream) noexcept;
 void WriteStandardErrorNative(std::string_view text) noexcept;
-void EnsureStandardStreamsNative() noexcept;
+// Returns which were closed: bit 0 standard input, 1 output, 2 error.
+unsigned EnsureStandardStreamsNative() noexcept;
 std::error_code CloseStandardOutputNative() noexcept;
 
 // --- Stop requests (stop_signal.inc) ----------------------------------------

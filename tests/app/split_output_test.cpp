@@ -2,6 +2,8 @@
 #include "app/split_output.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <sys/stat.h>
 
 #include <string>
@@ -175,6 +177,18 @@ TEST(RunConversion, SplitFilesThatCannotBeWritten) {
   ASSERT_EQ(recording.alerts.size(), 1u);
   EXPECT_EQ(recording.alerts[0].rfind(AlertText(IDS_CREATE_FAILED, dir / "r-002.csv", ""), 0), 0u) << recording.alerts[0];
   EXPECT_EQ(ReadFile(dir / "r-002.csv"), FiveSweeps());
+
+  // A file of the series that is, through a link, the one before it: refused, and the first kept whole.
+#if !defined(_WIN32)  // symbolic links need a privilege there
+  std::filesystem::create_symlink("l-001.csv", test::Utf8Path(dir / "l-002.csv"));
+  RecordingHost linked;
+  r = RunConversion(dir / "t-002.csv", dir / "l.csv", linked, {.rowsPerFile = 2});
+  EXPECT_EQ(r.status, ConversionStatus::WriteFailed);
+  EXPECT_EQ(linked.alerts, (std::vector<std::string>{AlertText(
+                               IDS_CREATE_FAILED, dir / "l-002.csv",
+                               "The file is another file of this table (through a link), which it would overwrite")}));
+  EXPECT_EQ(ReadFile(dir / "l-001.csv"), Lines({0, 1}));
+#endif
 
   RecordingHost missing;
   r = RunConversion(dir / "t-002.csv", dir / "nowhere/t.csv", missing, {.rowsPerFile = 2});

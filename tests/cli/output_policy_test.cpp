@@ -11,6 +11,9 @@
 #include <filesystem>
 #include <functional>
 
+#include "cli/vlk2csv.h"
+#include "cli/vlk2png.h"
+#include "platform/file.h"
 #include "tests/support/decoded_png.h"
 #include "tests/support/process.h"
 #include "tools/vlkgen/generator.h"
@@ -242,6 +245,76 @@ TEST(OutputPolicy, NamesOfStandardOutputWriteThroughIt) {
   }
 }
 
+// Runs a shell command line in cwd, "$0" being program (so that redirections are the shell's own).
+vlk::test::Outcome Shell(const std::string& program, const std::string& line, const std::string& cwd) {
+  return vlk::test::Run("/bin/sh", {"-c", line, program}, cwd);
+}
+
+// Any spelling of a stream the shell opened, and any link to its file, is
+// written through that stream: an appended file keeps what it held.
+TEST(OutputPolicy, EverySpellingOfAnOpenStreamAppends) {
+  struct Case {
+    const char* name;
+    const char* redirection;
+  };
+  const Case cases[] = {
+      {"//dev/stdout", ">> log"},           {"/dev/./stdout", ">> log"},  {"/dev/../dev/stdout", ">> log"},
+      {"/dev/fd//1", ">> log"},             {"/proc/thread-self/fd/1", ">> log"},
+      {"/proc/self/fd/../fd/1", ">> log"},  {"/dev/stderr", "2>> log"},   {"/dev/fd/2", "2>> log"},
+      {"/dev/fd/3", "3>> log"},             {"/proc/self/fd/3", "3>> log"},
+      {"link-to-log", ">> log"},            {"link-to-log", "2>> log"},
+  };
+  const std::string worked = Worked();
+  for (const Program& program : kPrograms) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(program.name) + " -o " + c.name + " " + c.redirection);
+      TempDir dir;
+      WriteFile(dir / "in.vlk", worked);
+      WriteFile(dir / "log", "previous\n");
+      ASSERT_EQ(::symlink("log", (dir / "link-to-log").c_str()), 0);
+      const auto r = Shell(program.path, std::string("\"$0\" -q in.vlk -o ") + c.name + " " + c.redirection, dir.Path());
+      EXPECT_EQ(r.status, 0) << r.err;
+      const std::string log = ReadFile(dir / "log");
+      ASSERT_GE(log.size(), 9u);
+      EXPECT_EQ(log.substr(0, 9), "previous\n");
+      EXPECT_TRUE(program.written(log.substr(9)));
+      EXPECT_EQ(Files(dir.Path()), (std::vector<std::string>{"in.vlk", "link-to-log", "log"}));
+    }
+  }
+}
+
+// A standard output that was closed swallows nothing: the null device put in
+// its place keeps later files off descriptor 1, and "-" is refused as cat refuses it.
+TEST(OutputPolicy, AClosedStandardOutputIsRefused) {
+  struct Case {
+    std::string program;
+    std::string line;
+    std::string named;
+  };
+  const Case cases[] = {
+      {VLK2CSV_PATH, "\"$0\" -q in.vlk -o - >&-", " -: "},
+      {VLK2CSV_PATH, "\"$0\" -q in.vlk -o /dev/stdout >&-", " /dev/stdout: "},
+      {VLK2CSV_PATH, "\"$0\" -q in.vlk -o /dev/null >&-", ""},
+      {VLK2PNG_PATH, "\"$0\" -q in.vlk -o - >&-", " standard output: "},
+      {VLK2PNG_PATH, "\"$0\" -q in.vlk -o /dev/fd/1 >&-", " /dev/fd/1: "},
+      {VLKGEN_PATH, "\"$0\" --bins 3 --sweeps 2 - >&-", " -: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line + " (" + c.program + ")");
+    TempDir dir;
+    WriteFile(dir / "in.vlk", Worked());
+    const auto r = Shell(c.program, c.line, dir.Path());
+    if (c.named.empty()) {
+      // A file named by the user is still written, though the null device stands in for descriptor 1.
+      EXPECT_EQ(r.status, 0) << r.err;
+      continue;
+    }
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find(c.named + "Bad file descriptor\n"), std::string::npos) << r.err;
+    EXPECT_EQ(Files(dir.Path()), std::vector<std::string>{"in.vlk"});
+  }
+}
+
 // Standard output redirected onto the input ("-o - >> in.vlk") is refused and the input stays whole.
 TEST(OutputPolicy, StandardOutputAppendedOntoTheInputIsRefused) {
   const std::string worked = Worked();
@@ -259,6 +332,75 @@ TEST(OutputPolicy, StandardOutputAppendedOntoTheInputIsRefused) {
               std::string::npos)
         << r.err;
     EXPECT_EQ(ReadFile(dir / "in.vlk"), worked);
+  }
+}
+
+// --sync: every output reaches the disk before the program calls it written
+// (the file, and for an image the folder that took its new name), and a sync
+// that fails is a failed output naming the file with the disk's reason; without
+// it nothing is synced. Run in this process, where the file layer's fault hook
+// plays the disk.
+TEST(OutputPolicy, SyncedOutputsSayWhatTheDiskSaid) {
+  struct SyncFault final : vlk::platform::IoFaultHook {
+    int error = 0;
+    int syncs = 0;
+    std::optional<vlk::platform::IoFault> Before(vlk::platform::IoCall call, std::size_t) override {
+      if (call != vlk::platform::IoCall::Sync) return std::nullopt;
+      ++syncs;
+      if (error == 0) return std::nullopt;
+      return vlk::platform::IoFault{.error = error, .limit = std::nullopt};
+    }
+  };
+  const struct {
+    const char* what;
+    int (*main)(int, char**);
+    std::vector<std::string> args;  // in the test's folder
+    int error;                      // the disk's answer to a sync
+    int status;
+    int syncs;
+    std::string err;  // within standard error
+    const char* kept;  // a file that must be there afterwards, or none
+  } cases[] = {
+      {"vlk2csv without --sync", vlk::cli::Main, {"in.vlk", "-o", "out.csv"}, EIO, 0, 0, "", "out.csv"},
+      {"vlk2csv --sync", vlk::cli::Main, {"--sync", "in.vlk", "-o", "out.csv"}, 0, 0, 1, "", "out.csv"},
+      {"vlk2csv --sync, the disk fails", vlk::cli::Main, {"--sync", "in.vlk", "-o", "out.csv"}, EIO, 1, 1,
+       "out.csv: Input/output error\n", nullptr},
+      {"vlk2csv --sync, split, the disk fails", vlk::cli::Main,
+       {"--sync", "--split-rows", "1", "in.vlk", "-o", "parts.csv"}, EIO, 1, 1, "parts-001.csv: Input/output error\n",
+       nullptr},
+      {"vlk2png without --sync", vlk::cli::png::Main, {"in.vlk", "-o", "out.png"}, EIO, 0, 0, "", "out.png"},
+      {"vlk2png --sync", vlk::cli::png::Main, {"--sync", "in.vlk", "-o", "out.png"}, 0, 0, 2, "", "out.png"},
+      {"vlk2png --sync, the disk fails", vlk::cli::png::Main, {"--sync", "in.vlk", "-o", "out.png"}, ENOSPC, 1, 1,
+       "out.png: No space left on device\n", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFile(dir / "in.vlk", Worked());
+    std::vector<std::string> args{"program", "-q"};
+    for (const std::string& a : c.args) args.push_back(a.ends_with(".vlk") || a.ends_with(".csv") || a.ends_with(".png") ? dir / a : a);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    SyncFault fault;
+    fault.error = c.error;
+    vlk::platform::IoFaultHook* previous = vlk::platform::SetIoFaultHook(&fault);
+    ::testing::internal::CaptureStderr();
+    const int status = c.main(static_cast<int>(args.size()), argv.data());
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    vlk::platform::SetIoFaultHook(previous);
+    EXPECT_EQ(status, c.status) << err;
+    EXPECT_EQ(fault.syncs, c.syncs);
+    if (c.err.empty()) {
+      EXPECT_EQ(err, "");
+    } else {
+      EXPECT_NE(err.find(c.err), std::string::npos) << err;
+    }
+    if (c.kept) {
+      EXPECT_TRUE(Exists(dir / c.kept));
+    } else {
+      EXPECT_FALSE(Exists(dir / "out.png")) << "an image the disk may not hold took the place of the old one";
+    }
   }
 }
 

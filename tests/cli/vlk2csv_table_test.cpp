@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -335,6 +336,74 @@ TEST_F(Vlk2csvTable, BatchesWhoseFilesCouldMeetAreRefused) {
   EXPECT_EQ(Count(ReadFile(dir / "a-b1-002.csv"), "\r\n"), 2u);
   EXPECT_EQ(ReadFile(dir / "a-b1-001.csv").find("Secnds since EPOCH,Microseconds,2400000000,"), 0u);
   EXPECT_EQ(Count(ReadFile(dir / "a-b1-001.csv"), ","), 3u * 6) << "a-b1.vlk's five bins";
+}
+
+// Outputs that are one file through links are refused before anything is
+// written, in a batch and within one run of a split table: names are not files.
+TEST_F(Vlk2csvTable, OutputsThatAreOneFileThroughLinksAreRefused) {
+  Recording("a.vlk", Options(4, 3));
+  Recording("b.vlk", Options(4, 3));
+  namespace fs = std::filesystem;
+  [[maybe_unused]] const auto link = [this](const char* target, const char* name) {  // symbolic links: POSIX only
+    fs::create_symlink(vlk::test::Utf8Path(target), vlk::test::Utf8Path(dir / name));
+  };
+  const auto hardLink = [this](const char* target, const char* name) {
+    WriteFile(dir / target, "kept");
+    fs::create_hard_link(vlk::test::Utf8Path(dir / target), vlk::test::Utf8Path(dir / name));
+  };
+  const struct {
+    const char* what;
+    std::function<void()> setUp;
+    std::vector<std::string> args;
+    int status;
+    std::string err;  // within standard error
+  } cases[] = {
+#if !defined(_WIN32)  // symbolic links need a privilege there
+      {"a dangling link to the other output of a batch", [&] { link("b.csv", "a.csv"); }, {"a.vlk", "b.vlk"}, 2,
+       "a.vlk and b.vlk would both write b.csv"},
+      {"a dangling link between parts of two inputs", [&] { link("b-001.csv", "a-001.csv"); },
+       {"--split-rows", "1", "a.vlk", "b.vlk"}, 2, "b-001.csv and a-001.csv are one file"},
+      {"a link between parts of two inputs", [&] { WriteFile(dir / "b-001.csv", "kept"), link("b-001.csv", "a-001.csv"); },
+       {"--split-rows", "1", "a.vlk", "b.vlk"}, 2, "are one file (through a link)"},
+      {"a dangling link between parts of one run", [&] { link("r-001.csv", "r-002.csv"); },
+       {"--split-rows", "1", "a.vlk", "-o", "r.csv"}, 2, "r-001.csv and r-002.csv are one file"},
+      {"a link between parts of one run", [&] { WriteFile(dir / "r-001.csv", "kept"), link("r-001.csv", "r-002.csv"); },
+       {"--split-rows", "1", "a.vlk", "-o", "r.csv"}, 2, "are one file (through a link)"},
+      {"a dangling link out of the series is written", [&] { link("elsewhere.csv", "a-002.csv"); },
+       {"--split-rows", "1", "a.vlk"}, 0, ""},
+#endif
+      {"hard links between parts of two inputs", [&] { hardLink("b-001.csv", "a-001.csv"); },
+       {"--split-rows", "1", "a.vlk", "b.vlk"}, 2, "are one file (through a link)"},
+      {"hard links between parts of one run", [&] { hardLink("r-001.csv", "r-002.csv"); },
+       {"--split-rows", "1", "a.vlk", "-o", "r.csv"}, 2, "are one file (through a link)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& entry : fs::directory_iterator(vlk::test::Utf8Path(dir.Path()))) {
+      if (entry.path().extension() != ".vlk") fs::remove(entry.path());
+    }
+    c.setUp();
+    std::vector<std::string> before;
+    for (const auto& entry : fs::directory_iterator(vlk::test::Utf8Path(dir.Path()))) {
+      before.push_back(entry.path().filename().string() + "=" + ReadFile(entry.path().string()));
+    }
+    std::sort(before.begin(), before.end());
+    std::vector<std::string> args{"-q"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome o = Run(args);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+    if (c.status == 0) {
+      EXPECT_EQ(Count(ReadFile(dir / "elsewhere.csv"), "\r\n"), 2u) << "the link's target holds the second part";
+      continue;
+    }
+    std::vector<std::string> after;
+    for (const auto& entry : fs::directory_iterator(vlk::test::Utf8Path(dir.Path()))) {
+      after.push_back(entry.path().filename().string() + "=" + ReadFile(entry.path().string()));
+    }
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before) << "nothing is written";
+  }
 }
 
 TEST_F(Vlk2csvTable, InfoAsJsonLines) {

@@ -586,12 +586,21 @@ TEST_F(Vlk2csv, OneStopSignalEndsEveryWait) {
     ASSERT_EQ(::kill(pid, c.signal), 0);
     const int raw = WaitBounded(pid);
     ::close(inPipe[1]);
+    // What reached a reader that never read: a line the stop cut is said to be cut.
+    std::string reached;
+    if (c.where == Wait::FifoOutputUnread || c.where == Wait::PipeOutputUnread) {
+      const int reader = c.where == Wait::FifoOutputUnread ? stalledReader : outPipe[0];
+      ::fcntl(reader, F_SETFL, O_NONBLOCK);
+      char buffer[65536];
+      for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) reached.append(buffer, static_cast<std::size_t>(n));
+    }
     ::close(outPipe[0]);
     ::close(stalledReader);
     const std::string err = vlk::test::ReadAll(errPipe[0]);
     ::close(errPipe[0]);
     EXPECT_TRUE(EndedBy(raw, c.signal));
-    EXPECT_EQ(err, c.err);
+    const bool cut = !reached.empty() && !reached.ends_with("\r\n");
+    EXPECT_EQ(err, cut ? c.err.substr(0, c.err.size() - 1) + " and its last line is cut\n" : c.err);
     EXPECT_FALSE(Exists(dir / "new.csv")) << "a file the run never wrote is left behind";
     if (c.output == "parts-002.csv") {
       // The fourth whole line went into the second file, after the heading.
@@ -606,6 +615,107 @@ TEST_F(Vlk2csv, OneStopSignalEndsEveryWait) {
       const std::string whole = ConvertInMemory(fed, "-", c.output).csv;
       EXPECT_EQ(csv, whole.substr(0, whole.rfind("\r\n") + 2));
     }
+  }
+}
+
+// After a stop a CSV into a pipe ends at the end of the line in flight when
+// its reader goes on reading (within a second); when the reader stops reading
+// with the stop, the run still ends, and says when it cut a line.
+TEST_F(Vlk2csv, AfterAStopAPipeGetsTheLineInFlight) {
+  ::signal(SIGPIPE, SIG_IGN);
+  const std::string bytes = Recording("big.vlk", Options(1024, 2000));
+  const std::string full = ConvertInMemory(bytes, "big.vlk", "-").csv;
+  for (const bool readerGoesOn : {true, false}) {
+    SCOPED_TRACE(readerGoesOn ? "a slow reader that goes on reading" : "a reader that stops with the stop");
+    int outPipe[2], errPipe[2];
+    ASSERT_EQ(::pipe2(outPipe, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(errPipe, O_CLOEXEC), 0);
+    const pid_t pid = vlk::test::Spawn(kVlk2csv, {"-q", "big.vlk", "-o", "-"}, dir.Path(), -1, outPipe[1], errPipe[1]);
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    std::string got;
+    char buffer[4096];
+    const auto readSome = [&] {
+      const ssize_t n = ::read(outPipe[0], buffer, sizeof buffer);
+      if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
+      return n;
+    };
+    // A reader of about 4 MB/s: the run waits for it, a full pipe ahead.
+    while (got.size() < (std::size_t{2} << 20) && readSome() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(::kill(pid, SIGINT), 0);
+    if (readerGoesOn) {
+      while (readSome() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const int raw = WaitBounded(pid);
+    ::fcntl(outPipe[0], F_SETFL, O_NONBLOCK);
+    while (readSome() > 0) {
+    }
+    ::close(outPipe[0]);
+    const std::string err = vlk::test::ReadAll(errPipe[0]);
+    ::close(errPipe[0]);
+    EXPECT_TRUE(EndedBy(raw, SIGINT));
+    ASSERT_LT(got.size(), full.size());
+    EXPECT_EQ(full.compare(0, got.size(), got), 0) << "not the beginning of the CSV";
+    const bool cut = !got.ends_with("\r\n");
+    if (readerGoesOn) {
+      EXPECT_FALSE(cut) << "the line in flight was cut";
+    }
+    EXPECT_EQ(err, std::string("vlk2csv: -: interrupted, the output is incomplete") +
+                       (cut ? " and its last line is cut" : "") + "\n");
+  }
+}
+
+// Signals that arrive together are one stop request, not a second one that
+// ends the run at once: `timeout -s INT` signals the process and then its
+// group, and a sender may signal twice. The run stops as for one signal.
+TEST_F(Vlk2csv, SignalsArrivingTogetherAreOneRequest) {
+  const std::string bytes = Recording("big.vlk", Options(1024, 2000));
+  const struct {
+    const char* name;
+    bool byTimeout;    // else the test sends the signals
+    int second;        // the test's second signal
+    int gapMs;         // and how long after the first
+  } cases[] = {
+      {"timeout -s INT: the process, then its group", true, 0, 0},
+      {"one sender: SIGINT and SIGTERM at once", false, SIGTERM, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink((dir / "x.csv").c_str());
+    int inPipe[2], errPipe[2];
+    ASSERT_EQ(::pipe2(inPipe, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(errPipe, O_CLOEXEC), 0);
+    std::vector<std::string> args{"-q", "-", "-o", "x.csv"};
+    std::string program = kVlk2csv;
+    if (c.byTimeout) {
+      args.insert(args.begin(), {"-s", "INT", "--preserve-status", "1", kVlk2csv});
+      program = "/usr/bin/timeout";
+    }
+    const pid_t pid = vlk::test::Spawn(program, args, dir.Path(), inPipe[0], -1, errPipe[1]);
+    ::close(inPipe[0]);
+    ::close(errPipe[1]);
+    // The input stalls after some sweeps: the stop finds the run waiting for more.
+    const std::string fed = bytes.substr(0, 5000);
+    ASSERT_TRUE(vlk::test::WriteAll(inPipe[1], fed.data(), fed.size()));
+    EXPECT_TRUE(Drained(inPipe[1])) << "the run did not read what was sent";
+    if (!c.byTimeout) {
+      ASSERT_EQ(::kill(pid, SIGINT), 0);
+      if (c.gapMs) std::this_thread::sleep_for(std::chrono::milliseconds(c.gapMs));
+      ASSERT_EQ(::kill(pid, c.second), 0);
+    }
+    const int raw = WaitBounded(pid);
+    ::close(inPipe[1]);
+    const std::string err = vlk::test::ReadAll(errPipe[0]);
+    ::close(errPipe[0]);
+    // timeout passes the end on as an exit status.
+    if (c.byTimeout) {
+      EXPECT_TRUE(raw >= 0 && WIFEXITED(raw) && WEXITSTATUS(raw) == 128 + SIGINT) << raw;
+    } else {
+      EXPECT_TRUE(EndedBy(raw, SIGINT));
+    }
+    EXPECT_EQ(err, "vlk2csv: x.csv: interrupted, the output is incomplete\n");
+    const std::string whole = ConvertInMemory(fed, "-", "x.csv").csv;
+    EXPECT_EQ(ReadFile(dir / "x.csv"), whole.substr(0, whole.rfind("\r\n") + 2));
   }
 }
 

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "cli/vlk2png.h"
 #include "conversion/recording_format.h"
+#include "platform/file.h"
 #include "tests/support/process.h"
 #include "tests/support/decoded_png.h"
 #include "tools/vlkgen/generator.h"
@@ -176,6 +178,97 @@ TEST_F(Vlk2png, StandardInputAndOutput) {
   EXPECT_EQ(both.status, 0) << both.err;
   EXPECT_GT(DecodePng(both.out).width, 100u + 100u);  // the plot area and its labels
   EXPECT_NE(both.err.find("- -> -: 100 bins x 150 sweeps"), std::string::npos) << both.err;
+}
+
+// A recording whose bins keep their amplitudes from sweep to sweep, the last
+// sweep cut to three of its eight bins: every pixel's mean is its bins' own,
+// however the sweeps are folded, so a pipe's picture is exactly the file's.
+std::string SteadyCutRecording(std::uint32_t sweeps) {
+  vlk::RecordingHeader h = vlk::gen::WorkedHeader();
+  h.binCount = 8;
+  vlk::gen::RecordingBuilder builder(h);
+  for (std::uint32_t s = 0; s < sweeps; ++s) builder.Sweep(1262304000 + s, 0, {10, 200, 60, 250, 120, 30, 180, 90});
+  const auto& bytes = builder.Cut(5).Bytes();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Standard input is folded without its length; the bins a cut last sweep
+// lacks count no sweep there, as in a file, not a sweep of no power.
+TEST_F(Vlk2png, APipesPictureIsTheFiles) {
+  const struct {
+    const char* reduction;
+    std::uint32_t sweeps;
+    const char* size;
+  } cases[] = {
+      {"mean", 41, "8x10"},   // the last row: a bucket of four whole sweeps and the cut one
+      {"mean", 41, "4x10"},   // a column of two bins, one of them cut
+      {"mean", 1001, "8x7"},  // buckets of many sweeps
+      {"max", 41, "4x10"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.reduction) + " " + std::to_string(c.sweeps) + " sweeps " + c.size);
+    const std::string bytes = SteadyCutRecording(c.sweeps);
+    WriteFile(dir / "cut.vlk", bytes);
+    const std::vector<std::string> options{"-q", "--no-labels", "--range", "-110:-84", "--reduce", c.reduction,
+                                           "--size", c.size};
+    auto args = options;
+    args.insert(args.end(), {"cut.vlk", "-o", "file.png"});
+    ASSERT_EQ(Run(args).status, 0);
+    args = options;
+    args.insert(args.end(), {"-", "-o", "pipe.png"});
+    const Outcome piped = Run(args, bytes);
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    const auto file = DecodePng(ReadFile(dir / "file.png")), pipe = DecodePng(ReadFile(dir / "pipe.png"));
+    ASSERT_FALSE(file.pixels.empty());
+    ASSERT_EQ(pipe.width, file.width);
+    ASSERT_EQ(pipe.height, file.height);
+    std::size_t differ = 0;
+    for (std::uint32_t y = 0; y < file.height; ++y) {
+      for (std::uint32_t x = 0; x < file.width; ++x) differ += !(pipe.At(x, y) == file.At(x, y));
+    }
+    EXPECT_EQ(differ, 0u);
+  }
+}
+
+// A recording cut by another program while it is drawn: the picture is that
+// of what remained (no rows in the no-data colour for sweeps that are gone),
+// and a warning says so, as vlk2csv's does, also when quiet. Run in this
+// process, so that the file is cut right after its size was taken.
+TEST_F(Vlk2png, ARecordingThatShrinksWhileItIsDrawnIsSaidAndDrawnAsWhatRemains) {
+  const std::string bytes = Recording("in.vlk", Options(200, 4000));
+  const std::size_t remains = 34 + 1000 * (8 + 200);
+  struct CutOnFirstRead final : vlk::platform::IoFaultHook {
+    std::string path;
+    std::size_t size = 0;
+    bool done = false;
+    std::optional<vlk::platform::IoFault> Before(vlk::platform::IoCall call, std::size_t) override {
+      if (call == vlk::platform::IoCall::Read && !done) {
+        done = true;
+        EXPECT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0);
+      }
+      return std::nullopt;
+    }
+  } cut;
+  cut.path = dir / "in.vlk";
+  cut.size = remains;
+  std::vector<std::string> args{"vlk2png", "-q", dir / "in.vlk", "-o", dir / "in.png"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  vlk::platform::IoFaultHook* previous = vlk::platform::SetIoFaultHook(&cut);
+  ::testing::internal::CaptureStderr();
+  const int status = vlk::cli::png::Main(static_cast<int>(args.size()), argv.data());
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  vlk::platform::SetIoFaultHook(previous);
+  EXPECT_TRUE(cut.done);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(err, "注意: " + dir / "in.vlk" + " は読み込み中に短くなりました(" + std::to_string(bytes.size()) +
+                     "バイト中" + std::to_string(remains) + "バイトを変換)。\r\n");
+  // The picture of the recording that size from the start, by the program itself.
+  TempDir other;
+  WriteFile(other / "in.vlk", bytes.substr(0, remains));
+  ASSERT_EQ(vlk::test::Run(kVlk2png, {"-q", "in.vlk"}, other.Path()).status, 0);
+  EXPECT_TRUE(ReadFile(dir / "in.png") == ReadFile(other / "in.png")) << "not the picture of what remained";
 }
 
 // A recording that is no version 3, or shorter than its header, is refused and

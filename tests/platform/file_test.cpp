@@ -319,6 +319,10 @@ TEST(File, FileIdentityFollowsSpellingsAndLinks) {
 #else
   constexpr bool kNamesIgnoreCase = false;
   ASSERT_EQ(::symlink("a", (dir / "soft").c_str()), 0);  // on Windows they need a privilege
+  // Dangling links meet the name they will create, through a chain and a relative folder too.
+  ASSERT_EQ(::symlink("missing", (dir / "dangling").c_str()), 0);
+  ASSERT_EQ(::symlink("sub/../dangling", (dir / "chain").c_str()), 0);
+  ASSERT_EQ(::symlink("../missing", (dir / "sub/up").c_str()), 0);
 #endif
   const struct {
     std::string one, other;
@@ -335,6 +339,10 @@ TEST(File, FileIdentityFollowsSpellingsAndLinks) {
       {dir / "a", dir / "A", true},
 #else
       {dir / "a", dir / "soft", true},
+      {dir / "dangling", dir / "missing", true},
+      {dir / "chain", dir / "missing", true},
+      {dir / "sub/up", dir / "missing", true},
+      {dir / "dangling", dir / "other-missing", false},
 #endif
   };
   for (const auto& c : cases) {

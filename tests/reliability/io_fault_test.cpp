@@ -73,7 +73,7 @@ class FaultPlan final : public platform::IoFaultHook {
   IoCall m_call;
   int m_nth;
   IoFault m_fault;
-  int m_calls[4] = {};  // by IoCall
+  int m_calls[5] = {};  // by IoCall
   bool m_injected = false;
 };
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,50 @@ TEST(TimeAxis, TicksSitWhereTheirTimeFallsBetweenRowStarts) {
   ASSERT_GE(axis.ticks.size(), 2u);
   EXPECT_EQ(axis.ticks[1].label, "00:00:05");
   EXPECT_DOUBLE_EQ(axis.ticks[1].position, 5);
+}
+
+// Few sweeps or bins are drawn as big blocks, each spanning many round values:
+// one tick a block at most, and labels centred on their ticks (a time's date on
+// the line above) never overlap, as both pictures draw them.
+TEST(AxisTicks, BlocksTakeOneTickEachAndLabelsNeverOverlap) {
+  const FontMetrics text = Metrics(FontStyle::Regular);
+  const auto rows = [](std::vector<std::int64_t> offsets) {
+    for (std::int64_t& t : offsets) t += k2010;
+    return offsets;
+  };
+  const struct {
+    const char* name;
+    std::vector<std::int64_t> rowTimes;  // a time axis; else a frequency axis of
+    std::uint32_t bins;
+    double startHz, stepHz;
+    std::uint32_t block;  // pixels a row or column
+  } cases[] = {
+      {"two sweeps 10 s apart", rows({0, 10 * kSecond}), 0, 0, 0, 400},
+      {"three sweeps a minute apart", rows({0, 60 * kSecond, 120 * kSecond}), 0, 0, 0, 266},
+      {"a row of an hour, then rows of a second", rows({0, 3600 * kSecond, 3601 * kSecond, 3602 * kSecond}), 0, 0, 0,
+       20},
+      {"three bins of 50 kHz", {}, 3, 2405.75e6, 50e3, 400},
+      {"seven bins of 1 kHz", {}, 7, 100e6, 1e3, 170},
+      {"forty bins of 100 kHz", {}, 40, 2.4e9, 1e5, 30},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool time = !c.rowTimes.empty();
+    const Axis axis = time ? TimeAxis(c.rowTimes, c.rowTimes.back(), c.rowTimes.size(), c.block, 3.0 * text.lineHeight)
+                           : FittedFrequencyAxis(c.startHz, c.stepHz, ColumnStarts(c.bins, c.bins), c.block);
+    ASSERT_FALSE(axis.ticks.empty());
+    for (std::size_t i = 1; i < axis.ticks.size(); ++i) {
+      const Tick &a = axis.ticks[i - 1], &b = axis.ticks[i];
+      SCOPED_TRACE(a.label + " then " + b.label);
+      EXPECT_GT(std::floor(b.position / c.block), std::floor(a.position / c.block)) << "two ticks on one block";
+      if (time) {
+        EXPECT_GE(b.position - a.position, text.lineHeight * (b.date.empty() ? 1 : 2));
+      } else {
+        EXPECT_GE(b.position - a.position,
+                  (TextWidth(a.label, FontStyle::Regular) + TextWidth(b.label, FontStyle::Regular)) / 2.0);
+      }
+    }
+  }
 }
 
 TEST(FormatTime, DatesAndTimesOfDayInUtc) {

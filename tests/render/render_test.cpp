@@ -422,10 +422,12 @@ TEST(ScanRecording, ThreadsEachWithAPartMakeTheGridOfOnePass) {
     options.height = 64;
     options.inputSize = c.sizeOpened;
     if (c.fmin > 0) options.window.minHz = c.fmin;
-    PositionalStream stream(changed);
-    const RecordingScan one = ScanRecording(stream, options);
+    // One pass by position on one thread (a recording that shrank is read again as it remains).
     options.positions = &changed;
     options.splitFrom = 1;
+    options.threads = 1;
+    PositionalStream stream(changed);
+    const RecordingScan one = ScanRecording(stream, options);
     options.threads = threads;
     PositionalStream unused(changed);
     const RecordingScan two = ScanRecording(unused, options);
@@ -446,6 +448,67 @@ TEST(ScanRecording, ThreadsEachWithAPartMakeTheGridOfOnePass) {
     if (!a.means.empty()) {
       EXPECT_EQ(std::memcmp(b.means.data(), a.means.data(), a.means.size() * sizeof(float)), 0);
     }
+  }
+}
+
+// A recording that shrank while it was read is drawn as what remained, as if
+// it had been opened at that size: every row holds sweeps, none is left in the
+// no-data colour for sweeps that are gone; the times of its rows are those of
+// its own sweeps. Through threads or not, with a time window or not.
+TEST(ScanRecording, AShrunkRecordingIsDrawnAsWhatRemains) {
+  constexpr std::uint32_t kBins = 300, kSweeps = 1000;
+  const std::size_t record = kTimeStampSize + kBins;
+  const std::vector<unsigned char> bytes =
+      Recording(Header(kBins), kSweeps, [](std::uint32_t b, std::uint32_t s) { return Floor(b, s); });
+  const struct {
+    const char* name;
+    std::uint64_t remains;  // bytes left when it is read
+    std::uint32_t threads;
+    bool window;
+  } cases[] = {
+      {"to a quarter, one thread", kHeaderSize + 250 * record, 1, false},
+      {"to a quarter and a cut sweep, four threads", kHeaderSize + 250 * record + 40, 4, false},
+      {"to a half, a time window", kHeaderSize + 500 * record, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChangedRecording shrunk({bytes.data(), static_cast<std::size_t>(c.remains)}, UINT64_MAX);
+    ScanOptions options;
+    options.reduction = Reduction::Mean;
+    options.width = 120;
+    options.height = 64;
+    options.positions = &shrunk;
+    options.splitFrom = 1;
+    options.threads = c.threads;
+    if (c.window) {
+      options.window.fromUs = std::int64_t{kStart} * 1000000 + 100000;  // from the second sweep
+      options.windowSweeps = kSweeps - 1;
+    } else {
+      options.inputSize = bytes.size();
+    }
+    PositionalStream unused(shrunk);
+    const RecordingScan drawn = ScanRecording(unused, options);
+    // The same bytes, opened at the size they have.
+    ChangedRecording remaining({bytes.data(), static_cast<std::size_t>(c.remains)}, UINT64_MAX);
+    if (c.window) {
+      options.windowSweeps = (c.remains - kHeaderSize) / record - 1;
+    } else {
+      options.inputSize = c.remains;
+    }
+    options.positions = &remaining;
+    PositionalStream unusedToo(remaining);
+    const RecordingScan expected = ScanRecording(unusedToo, options);
+    ASSERT_FALSE(drawn.error);
+    EXPECT_TRUE(drawn.shrank);
+    EXPECT_FALSE(expected.shrank);
+    const Waterfall &a = expected.waterfall, &b = drawn.waterfall;
+    EXPECT_EQ(b.sweeps, a.sweeps);
+    EXPECT_EQ(b.rows, 64u);
+    EXPECT_EQ(b.rowTimes, a.rowTimes);
+    EXPECT_EQ(b.rowPresent, a.rowPresent);
+    EXPECT_EQ(std::count(b.rowPresent.begin(), b.rowPresent.end(), 0u), 0);
+    ASSERT_EQ(b.means.size(), a.means.size());
+    EXPECT_EQ(std::memcmp(b.means.data(), a.means.data(), a.means.size() * sizeof(float)), 0);
   }
 }
 
