@@ -217,17 +217,21 @@ std::string FormatDate(std::int64_t microseconds) {
 
 std::string FormatTimeOfDay(std::int64_t microseconds, int decimals) {
   const std::int64_t inDay = microseconds - FloorDiv(microseconds, kDay) * kDay;
-  const std::int64_t seconds = inDay / kSecond;
-  // Room for any int the compiler cannot bound, so no format is ever cut.
-  char text[80];
-  int n = std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(seconds / 3600),
-                        static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+  // Within a day: hours below 24, a fraction below a million.
+  const auto seconds = static_cast<int>(inDay / kSecond);
+  auto fraction = static_cast<int>(inDay % kSecond);
+  std::string text;
+  for (const int part : {seconds / 3600, seconds / 60 % 60, seconds % 60}) {
+    if (!text.empty()) text += ':';
+    text += static_cast<char>('0' + part / 10);
+    text += static_cast<char>('0' + part % 10);
+  }
   decimals = std::clamp(decimals, 0, 6);
   if (decimals > 0) {
-    std::int64_t fraction = inDay % kSecond;
-    for (int d = decimals; d < 6; ++d) fraction /= 10;
-    std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), ".%0*lld", decimals,
-                  static_cast<long long>(fraction));
+    std::string digits(6, '0');
+    for (int d = 5; d >= 0; --d, fraction /= 10) digits[static_cast<std::size_t>(d)] = static_cast<char>('0' + fraction % 10);
+    text += '.';
+    text.append(digits, 0, static_cast<std::size_t>(decimals));
   }
   return text;
 }

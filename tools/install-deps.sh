@@ -60,12 +60,13 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 echo "install-deps: installing ${missing[*]}"
+# Another apt (a fresh machine's automatic upgrades) is waited for, up to ten minutes.
 # An installation cut off earlier leaves dpkg half done, and apt refuses to go on until it is finished.
 if [ -n "$(dpkg --audit 2>/dev/null)" ]; then
   "${as_root[@]}" dpkg --configure -a || true
 fi
 if ! "${as_root[@]}" apt-get update -qq ||
-   ! "${as_root[@]}" apt-get install -y -qq "${missing[@]}"; then
+   ! "${as_root[@]}" apt-get install -y -qq -o DPkg::Lock::Timeout=600 "${missing[@]}"; then
   echo "install-deps: could not install ${missing[*]}; run as root: $command_line" >&2
   exit 1
 fi
