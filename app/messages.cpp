@@ -92,7 +92,8 @@ std::string WrittenFileLogText(std::string_view path, std::uint64_t lines) {
 
 std::vector<std::string> TableWarnings(const ConversionResult& result, const CsvOptions& options,
                                        std::string_view tableName) {
-  const std::string headingOnly = DisplayPath(tableName) + " は見出し行だけです。\r\n";
+  // Without a name the table was a workbook, which was not written.
+  const std::string headingOnly = tableName.empty() ? std::string("\r\n") : DisplayPath(tableName) + " は見出し行だけです。\r\n";
   const RecordingHeader& h = result.header;
   const CsvOptions all;
   if (result.binsKept == 0 && options.HasFrequencyWindow()) {

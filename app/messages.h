@@ -37,7 +37,7 @@ std::string WrittenFileLogText(std::string_view path, std::uint64_t lines);
 
 // Warnings (log texts after the success text) about a converted table that
 // holds less than the user may expect: a window that kept nothing. tableName
-// names the (first) file of the table.
+// names the (first) file of the table; empty for a workbook refused for it.
 std::vector<std::string> TableWarnings(const ConversionResult& result, const CsvOptions& options,
                                        std::string_view tableName);
 

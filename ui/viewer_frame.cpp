@@ -201,7 +201,7 @@ void CViewerFrame::OnFileExportPng() {
     MessageBox(DisplayPath(input) + ": " + ErrorText(ec));
     return;
   }
-  std::variant<Output, OutputRefusal> opened = OpenOutput(output, file, {.kind = OutputKind::Image});
+  std::variant<Output, OutputRefusal> opened = OpenOutput(output, file, {.kind = OutputKind::Whole});
   if (const auto* refusal = std::get_if<OutputRefusal>(&opened)) {
     MessageBox(DisplayPath(refusal->path) + ": " + ErrorText(refusal->error));
     return;
