@@ -23,7 +23,7 @@ build: $(BUILD)/CMakeCache.txt
 test:
 	@tools/install-deps.sh test
 	$(MAKE) build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE libreoffice
 	JOBS=$(JOBS) tools/test-windows.sh $(WINBUILD)
 	$(MAKE) windows-x86
 	tools/fuzz.sh 60

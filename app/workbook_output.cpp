@@ -197,7 +197,8 @@ void WorkbookOutput::HeadingField(const char* text, std::size_t size) {
       heading("Microseconds");
     }
   }
-  if (m_field < m_timeFields) return;
+  if (size > 0) m_headingFields = m_field + 1;
+  if (m_field < m_timeFields || size == 0) return;
   ++m_columns;
   m_widestHeading = std::max(m_widestHeading, size);
   if (AllDigits(field)) {
@@ -323,7 +324,7 @@ void WorkbookOutput::Field(const char* text, std::size_t size) {
     m_timeText[m_field].assign(text, size);
     m_timeSeen = m_field + 1;
     if (m_timeSeen == m_timeFields) TimeCells();
-  } else if (size > 0) {
+  } else if (size > 0 && m_field < m_headingFields) {
     if (m_used >= kDeflateAt) Flush(true);
     PutNumber(text, size);
     ++m_cells;

@@ -80,6 +80,10 @@ class WorkbookOutput final : public TableSink {
   // The heading row, as XML, and what it says of the columns.
   std::string m_headingRow;
   std::size_t m_columns = 0;
+  // Fields of the CSV's heading up to its last one that is not empty: a
+  // line's cells are among as many (a plain table without bins runs its
+  // stamps together on one line, after a heading of the time columns alone).
+  std::size_t m_headingFields = 0;
   std::size_t m_widestHeading = 0;  // chars of the widest heading of a cell column
   // The sheets.
   bool m_inSheet = false;

@@ -7,8 +7,8 @@ set -euo pipefail
 build=(g++ make cmake ninja-build pkg-config libcli11-dev zlib1g-dev go-md2man)
 ui=(qt6-base-dev qt6-qpa-plugins fonts-ipafont-gothic qt6-translations-l10n)
 test=(libgtest-dev libgmock-dev clang libclang-rt-14-dev desktop-file-utils libstb-dev fonts-dejavu-core shared-mime-info libxml2-utils
-      man-db groff-base xvfb xdotool imagemagick openbox x11-utils)
-bench=(libbenchmark-dev time)
+      man-db groff-base xvfb xdotool imagemagick openbox x11-utils python3-openpyxl)
+bench=(libbenchmark-dev time libxlsxwriter-dev)
 # The Windows cross builds, 64-bit and 32-bit (with the host compiler for the tools it runs,
 # and GoogleTest from its Debian sources), makensis for the setups, Wine to test them, and a
 # virtual display, keyboard driver, screenshots and the dialog's Japanese font for the
