@@ -8,8 +8,10 @@
 
 namespace vlk::compress {
 
-Deflater::Deflater() noexcept : m_stream(new (std::nothrow) z_stream_s{}), m_status(Z_MEM_ERROR) {
+Deflater::Deflater(bool longMatches) noexcept : m_stream(new (std::nothrow) z_stream_s{}), m_status(Z_MEM_ERROR) {
   if (m_stream) m_status = deflateInit2(m_stream.get(), 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  // The fastest level's own figures (good 4, lazy 4, chain 4) but for the length of a match that is taken at once.
+  if (m_status == Z_OK && longMatches) m_status = deflateTune(m_stream.get(), 4, 4, 32, 4);
   if (m_status != Z_OK) m_stream.reset();
 }
 

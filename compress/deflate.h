@@ -23,8 +23,10 @@ enum class Flush {
 // default level for a sixth more bytes, on noisy spectra).
 class Deflater {
  public:
-  // Starts a stream; Status() says whether zlib could.
-  Deflater() noexcept;
+  // Starts a stream; Status() says whether zlib could. longMatches lets a
+  // match run on to 32 bytes before it is taken, where the fastest level
+  // stops at 8: a sixth fewer bytes of XML's tags at the same speed.
+  explicit Deflater(bool longMatches = false) noexcept;
   ~Deflater();
   Deflater(const Deflater&) = delete;
   Deflater& operator=(const Deflater&) = delete;

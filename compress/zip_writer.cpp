@@ -94,7 +94,7 @@ std::error_code ZipWriter::Begin(std::string_view name) {
   Put16(header, 0);
   header += name;
   m_entries.push_back(std::move(entry));
-  m_deflater = std::make_unique<Deflater>();
+  m_deflater = std::make_unique<Deflater>(true);
   if (m_deflater->Status() != Z_OK) return Fail({m_deflater->Status(), ZipCategory()});
   m_open = true;
   return Emit(header.data(), header.size());
