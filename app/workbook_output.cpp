@@ -167,18 +167,25 @@ void WorkbookOutput::Append(std::string_view text) {
   }
 }
 
-void WorkbookOutput::PutNumber(const char* text, std::size_t size) {
-  const void* dot = std::memchr(text, '.', size);
-  const std::size_t decimals =
-      dot ? std::min<std::size_t>(4, size - 1 - static_cast<std::size_t>(static_cast<const char*>(dot) - text)) : 0;
+void WorkbookOutput::PutCell(const char* text, std::size_t size, std::size_t decimals, bool readable24) {
   char* p = m_xml.get() + m_used;
   std::memcpy(p, "<c s=\"1\"><v>", 12);
-  p[6] = static_cast<char>('1' + decimals);
+  p[6] = static_cast<char>('1' + std::min<std::size_t>(decimals, 4));
   p += 12;
-  std::memcpy(p, text, size);
+  // One fixed-size copy where the text has 24 readable bytes (the slack after the gathered XML has room).
+  if (readable24 && size <= 24) {
+    std::memcpy(p, text, 24);
+  } else {
+    std::memcpy(p, text, size);
+  }
   p += size;
   std::memcpy(p, "</v></c>", 8);
   m_used = static_cast<std::size_t>(p + 8 - m_xml.get());
+}
+
+void WorkbookOutput::PutNumber(const char* text, std::size_t size) {
+  const void* dot = std::memchr(text, '.', size);
+  PutCell(text, size, dot ? size - 1 - static_cast<std::size_t>(static_cast<const char*>(dot) - text) : 0, false);
 }
 
 void WorkbookOutput::HeadingField(const char* text, std::size_t size) {
@@ -353,6 +360,26 @@ std::error_code WorkbookOutput::Write(std::size_t, const char* data, std::size_t
   const char* p = data;
   const char* const end = data + size;
   while (p < end && !m_error) {
+    // The cells of a data line straight from the chunk: the most of the text.
+    if (!m_heading && m_field >= m_timeFields && m_carry.empty() && !m_afterCr) {
+      for (;;) {
+        const char* q = p;
+        const char* dot = nullptr;
+        while (q < end && *q != ',' && *q != '\r' && *q != '\n') {
+          if (*q == '.') dot = q;
+          ++q;
+        }
+        if (q == end || *q != ',') break;
+        const auto length = static_cast<std::size_t>(q - p);
+        if (length > 0 && m_field < m_headingFields) {
+          if (m_used >= kDeflateAt) Flush(true);
+          PutCell(p, length, dot ? static_cast<std::size_t>(q - dot) - 1 : 0, end - p >= 24);
+          ++m_cells;
+        }
+        ++m_field;
+        p = q + 1;
+      }
+    }
     const char* q = p;
     while (q < end && *q != ',' && *q != '\r' && *q != '\n') ++q;
     if (q == end) {

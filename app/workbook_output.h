@@ -62,6 +62,7 @@ class WorkbookOutput final : public TableSink {
   std::error_code EndSheet();
   std::error_code Flush(bool all);
   void PutNumber(const char* text, std::size_t size);
+  void PutCell(const char* text, std::size_t size, std::size_t decimals, bool readable24);
   void Append(std::string_view text);
   std::error_code WriteEntry(const char* name, std::string_view text);
 
