@@ -125,7 +125,8 @@ std::string LeftOverFileWarning(std::string_view leftOver, std::string_view firs
          ")。\r\n";
 }
 
-std::string CancelledLogText(std::string_view outputPath) {
+std::string CancelledLogText(std::string_view outputPath, bool workbook) {
+  if (workbook) return "変換をキャンセルしました。ワークブックは書き出していません: " + DisplayPath(outputPath) + "\r\n";
   return "変換をキャンセルしました。途中までの不完全なCSV: " + DisplayPath(outputPath) + "\r\n";
 }
 

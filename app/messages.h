@@ -56,8 +56,9 @@ std::string ShrunkInputLogText(std::string_view inputPath, std::uint64_t read, s
 // The log text of a file used without a lock, its file system having none.
 std::string NoLockLogText(std::string_view path);
 
-// The log text of a run the user cancelled: the output holds only part of the CSV.
-std::string CancelledLogText(std::string_view outputPath);
+// The log text of a run the user cancelled: the output holds only part of the
+// CSV; a workbook (workbook) was not written at all.
+std::string CancelledLogText(std::string_view outputPath, bool workbook = false);
 
 // The log text after the success text of a CSV that does not fit a spreadsheet:
 // how many lines and columns were written, and how much a spreadsheet keeps.

@@ -88,13 +88,16 @@ void CConverterDlg::OnConvert() {
   ConversionResult result;
   {
     CProgressDlg run(
-        [this, input, output](ConversionHost& runHost) { return RunConversion(input, output, runHost, {}, &m_session); },
+        [this, input, output](ConversionHost& runHost) {
+          // An output ending in .xlsx is an Excel workbook.
+          return RunConversion(input, output, runHost, {.workbook = IsWorkbookPath(output)}, &m_session);
+        },
         host, this);
     m_pRun = &run;
     result = run.Run();
     m_pRun = nullptr;
   }
-  if (result.status == ConversionStatus::Stopped) AppendLog(CancelledLogText(output));
+  if (result.status == ConversionStatus::Stopped) AppendLog(CancelledLogText(output, IsWorkbookPath(output)));
   ShowStoredPaths();
   if (m_closeAfterRun) {
     m_closeAfterRun = false;

@@ -142,10 +142,12 @@ void CViewerFrame::OnFileExportCsv() {
   if (tableDialog.DoModal() != kIdOk) return;
   const TableChoice& choice = tableDialog.Choice();
   const std::string input = m_doc.GetPathName();
-  COutputFileDialog dialog(ProposeOutputPath(input), this);
+  COutputFileDialog dialog = choice.workbook ? COutputFileDialog("xlsx", "xlsxファイル(*.xlsx)|*.xlsx|すべてのファイル(*.*)|*.*||",
+                                                                 ProposeOutputPath(input, "xlsx"), this)
+                                             : COutputFileDialog(ProposeOutputPath(input), this);
   if (dialog.DoModal() != kIdOk) return;
   const std::string output = dialog.GetPathName();
-  const RunOptions options{.table = choice.table, .rowsPerFile = choice.rowsPerFile};
+  const RunOptions options{.table = choice.table, .rowsPerFile = choice.rowsPerFile, .workbook = choice.workbook};
   ExportHost host(*this);
   ConversionResult result;
   {
@@ -153,7 +155,7 @@ void CViewerFrame::OnFileExportCsv() {
                      host, this);
     result = run.Run();
   }
-  if (result.status == ConversionStatus::Stopped) host.log += CancelledLogText(output);
+  if (result.status == ConversionStatus::Stopped) host.log += CancelledLogText(output, choice.workbook);
   if (!host.log.empty()) MessageBox(host.log, result.error ? MB_ICONWARNING : MB_ICONINFORMATION);
 }
 
