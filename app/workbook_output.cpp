@@ -17,7 +17,9 @@ constexpr std::size_t kDeflateAt = std::size_t{1} << 18;
 constexpr std::size_t kSlack = 256;
 
 // Cell styles (xl/styles.xml's cellXfs): a number with 0 to 4 decimals is
-// style 1 + decimals, a date style 6.
+// style 1 + decimals, a date style 6. A number of at most kGeneralText chars
+// without a trailing zero has none (General), which shows it as written.
+constexpr std::size_t kGeneralText = 9;
 constexpr std::string_view kHeadingText = "7";
 constexpr std::string_view kHeadingNumber = "8";
 
@@ -169,9 +171,17 @@ void WorkbookOutput::Append(std::string_view text) {
 
 void WorkbookOutput::PutCell(const char* text, std::size_t size, std::size_t decimals, bool readable24) {
   char* p = m_xml.get() + m_used;
-  std::memcpy(p, "<c s=\"1\"><v>", 12);
-  p[6] = static_cast<char>('1' + std::min<std::size_t>(decimals, 4));
-  p += 12;
+  // General shows a short number as the CSV writes it, unless the CSV keeps
+  // a trailing zero (-85.3000): such a cell needs no style, and a quarter
+  // fewer bytes to deflate.
+  if (size <= kGeneralText && (decimals == 0 || text[size - 1] != '0')) {
+    std::memcpy(p, "<c><v>", 6);
+    p += 6;
+  } else {
+    std::memcpy(p, "<c s=\"1\"><v>", 12);
+    p[6] = static_cast<char>('1' + std::min<std::size_t>(decimals, 4));
+    p += 12;
+  }
   // One fixed-size copy where the text has 24 readable bytes (the slack after the gathered XML has room).
   if (readable24 && size <= 24) {
     std::memcpy(p, text, 24);

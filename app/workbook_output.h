@@ -3,7 +3,8 @@
 // texts are the CSV's, and writes them as the XML of sheets into a zip.
 //
 // Amplitudes, levels and frequencies are numbers shown with the decimals the
-// CSV gives them. The time of a line is a date (an Excel serial of the time
+// CSV gives them: General where that shows the CSV's text (a short number
+// without a trailing zero), else a number format of its decimals. The time of a line is a date (an Excel serial of the time
 // cut to the millisecond, shown as 2010-01-01 00:00:00.123) followed by the
 // CSV's raw columns (--time raw: seconds since the epoch and microseconds as
 // stored) or by the microseconds of its second (--time iso and sheet), whole

@@ -56,7 +56,10 @@ def date_of(seconds, micros):
 
 
 def number_format(text):
+    """General where it shows the text as it is (short, no trailing zero), else the text's decimals."""
     decimals = len(text.split(".")[1]) if "." in text else 0
+    if len(text) <= 9 and (decimals == 0 or not text.endswith("0")):
+        return "General"
     return "0" + ("." + "0" * decimals if decimals else "")
 
 
