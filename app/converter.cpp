@@ -138,10 +138,15 @@ ConversionResult RunConversion(const std::string& inputPath, const std::string& 
     const std::optional<std::uint64_t> sizeWhenOpened = fromStandardInput ? std::nullopt : inputSize;
     FileSource source(input, sizeWhenOpened);
     FileSink sink(output.Writer());
-    // A sheet is never cut by columns: a table wider than a sheet is refused.
+    // A table wider than a sheet is cut into column parts of a sheet's columns, the time columns in each.
     CsvOptions table = options.table;
-    table.binsPerPart = 0;
-    WorkbookOutput book(sink, table, RecordingTitle(inputPath, fromStandardInput),
+    table.binsPerPart = static_cast<std::uint32_t>(kSpreadsheetColumns - (table.time == TimeFormat::Raw ? 3 : 2));
+    // The parts' sheets wait beside the workbook; a workbook on standard output has no folder of its own.
+    const std::string spillBeside =
+        output.IsStandardOutput()
+            ? platform::Utf8FromPath(std::filesystem::temp_directory_path(ec) / "vlk2csv.xlsx")
+            : outputPath;
+    WorkbookOutput book(sink, table, RecordingTitle(inputPath, fromStandardInput), spillBeside,
                         options.rowsPerFile ? options.rowsPerFile : kSheetDataRows);
     TextReporter reporter(names, host, table, nullptr, true);
     WorkbookEvents events(reporter, book, output);

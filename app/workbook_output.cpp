@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/messages.h"
+#include "platform/file.h"
 #include "conversion/conversion_error.h"
 #include "conversion/utc_time.h"
 
@@ -121,13 +122,154 @@ char* Put(char* p, std::string_view text) {
 
 }  // namespace
 
-WorkbookOutput::WorkbookOutput(ByteSink& out, const CsvOptions& options, std::string title, std::uint64_t rowsPerSheet)
+// Where a sheet writer's sheets go: one entry of the zip per sheet.
+class SheetEntries {
+ public:
+  virtual ~SheetEntries() = default;
+  // A sheet begins.
+  virtual std::error_code Begin() = 0;
+  // XML of the sheet.
+  virtual std::error_code Put(const char* data, std::size_t size) = 0;
+  // The sheet ends; it holds the table's data lines [first, last].
+  virtual std::error_code End(std::uint64_t first, std::uint64_t last) = 0;
+};
+
+// Each sheet straight into the zip: a table of one part.
+class DirectEntries final : public SheetEntries {
+ public:
+  explicit DirectEntries(WorkbookOutput& book) : m_book(book) {}
+  std::error_code Begin() override {
+    const std::string entry = "xl/worksheets/sheet" + std::to_string(m_book.m_sheetNames.size() + 1) + ".xml";
+    m_book.m_sheetNames.emplace_back();
+    return m_book.m_zip.Begin(entry);
+  }
+  std::error_code Put(const char* data, std::size_t size) override { return m_book.m_zip.Put(data, size); }
+  std::error_code End(std::uint64_t first, std::uint64_t last) override {
+    m_book.m_sheetNames.back() = "Lines " + std::to_string(first) + (last > first ? "-" + std::to_string(last) : "");
+    return m_book.m_zip.End();
+  }
+
+ private:
+  WorkbookOutput& m_book;
+};
+
+// A sheet of one column part, deflated into a temporary file until its band is placed.
+struct WorkbookOutput::Spill {
+  explicit Spill(platform::TempFile temp) : file(std::move(temp)) {}
+  platform::TempFile file;
+  compress::Deflater deflater{true};
+  std::vector<unsigned char> packed;  // deflated, not yet written
+  std::uint32_t crc = 0;
+  std::uint64_t size = 0;
+  std::uint64_t first = 0, last = 0;  // its data lines
+
+  std::error_code WritePacked() {
+    const std::error_code ec = file.Writer().Write(packed.data(), packed.size());
+    packed.clear();
+    return ec;
+  }
+};
+
+// Each sheet of one part of several into a spill of its own.
+class SpilledEntries final : public SheetEntries {
+ public:
+  SpilledEntries(WorkbookOutput& book, std::size_t part) : m_book(book), m_part(part) {}
+  std::error_code Begin() override {
+    std::error_code ec;
+    platform::TempFile file = platform::TempFile::CreateBeside(m_book.m_spillBeside, ec);
+    if (ec) return ec;
+    m_spill = std::make_unique<WorkbookOutput::Spill>(std::move(file));
+    return {};
+  }
+  std::error_code Put(const char* data, std::size_t size) override {
+    WorkbookOutput::Spill& spill = *m_spill;
+    spill.crc = compress::Crc32(spill.crc, data, size);
+    spill.size += size;
+    if (spill.deflater.Put(reinterpret_cast<const unsigned char*>(data), size, compress::Flush::None, spill.packed) != 0) {
+      return {spill.deflater.Status(), compress::ZipCategory()};
+    }
+    return spill.packed.size() >= kDeflateAt ? spill.WritePacked() : std::error_code();
+  }
+  std::error_code End(std::uint64_t first, std::uint64_t last) override {
+    WorkbookOutput::Spill& spill = *m_spill;
+    spill.first = first;
+    spill.last = last;
+    if (spill.deflater.Put(nullptr, 0, compress::Flush::Finish, spill.packed) != 0) {
+      return {spill.deflater.Status(), compress::ZipCategory()};
+    }
+    if (auto ec = spill.WritePacked()) return ec;
+    // Closed, so that it can be read back on every platform.
+    if (auto ec = spill.file.Writer().Close()) return ec;
+    m_book.m_spills[m_part].push_back(std::move(m_spill));
+    return m_book.PlaceSpilled(false);
+  }
+
+ private:
+  WorkbookOutput& m_book;
+  std::size_t m_part;
+  std::unique_ptr<WorkbookOutput::Spill> m_spill;
+};
+
+std::size_t SheetWriter::CellColumns() const noexcept {
+  return m_columns - (m_options.time == TimeFormat::Raw ? 3 : 2);
+}
+
+std::error_code WorkbookOutput::Place(Spill& spill, std::size_t part) {
+  std::size_t firstColumn = 1;
+  for (std::size_t k = 0; k < part; ++k) firstColumn += m_parts[k]->CellColumns();
+  const std::size_t lastColumn = firstColumn + m_parts[part]->CellColumns() - 1;
+  // Sheet names hold 31 characters: the first line and bin when the ranges would not fit.
+  std::string name = "L" + std::to_string(spill.first) + "-" + std::to_string(spill.last) + " B" +
+                     std::to_string(firstColumn) + "-" + std::to_string(lastColumn);
+  if (name.size() > 31) name = "L" + std::to_string(spill.first) + " B" + std::to_string(firstColumn);
+  m_sheetNames.push_back(name);
+  const std::string entry = "xl/worksheets/sheet" + std::to_string(m_sheetNames.size()) + ".xml";
+  if (auto ec = m_zip.BeginDeflated(entry)) return ec;
+  std::error_code ec;
+  platform::FileReader reader = platform::FileReader::OpenUnlocked(spill.file.Path(), ec);
+  if (ec) return ec;
+  std::vector<char> buffer(std::size_t{1} << 20);
+  for (;;) {
+    const std::size_t n = reader.Read(buffer.data(), buffer.size(), ec);
+    if (ec) return ec;
+    if (n == 0) break;
+    if (auto put = m_zip.PutDeflated(buffer.data(), n)) return put;
+  }
+  (void)reader.Close();
+  if (auto end = m_zip.EndDeflated(spill.crc, spill.size)) return end;
+  return spill.file.Discard();
+}
+
+std::error_code WorkbookOutput::PlaceSpilled(bool all) {
+  for (;;) {
+    const bool bandDone = std::all_of(m_spills.begin(), m_spills.end(), [](const auto& q) { return !q.empty(); });
+    const bool anyLeft = std::any_of(m_spills.begin(), m_spills.end(), [](const auto& q) { return !q.empty(); });
+    if (!bandDone && !(all && anyLeft)) return {};
+    for (std::size_t k = 0; k < m_spills.size(); ++k) {
+      if (m_spills[k].empty()) continue;
+      const std::unique_ptr<Spill> spill = std::move(m_spills[k].front());
+      m_spills[k].pop_front();
+      if (auto ec = Place(*spill, k)) return ec;
+    }
+  }
+}
+
+SheetWriter::SheetWriter(const CsvOptions& options, std::uint64_t rowsPerSheet, SheetEntries& entries)
+    : m_options(options),
+      m_rowsPerSheet(rowsPerSheet),
+      m_timeFields(options.time == TimeFormat::Raw ? 2 : 1),
+      m_entries(entries),
+      m_xml(std::make_unique_for_overwrite<char[]>(kDeflateAt + kSlack)) {}
+
+WorkbookOutput::WorkbookOutput(ByteSink& out, const CsvOptions& options, std::string title, std::string spillBeside,
+                               std::uint64_t rowsPerSheet)
     : m_zip(out),
       m_options(options),
       m_title(std::move(title)),
-      m_rowsPerSheet(std::clamp<std::uint64_t>(rowsPerSheet, 1, kSheetDataRows)),
-      m_timeFields(options.time == TimeFormat::Raw ? 2 : 1),
-      m_xml(std::make_unique_for_overwrite<char[]>(kDeflateAt + kSlack)) {}
+      m_spillBeside(std::move(spillBeside)),
+      m_rowsPerSheet(std::clamp<std::uint64_t>(rowsPerSheet, 1, kSheetDataRows)) {}
+
+WorkbookOutput::~WorkbookOutput() = default;
 
 std::error_code WorkbookOutput::WriteEntry(const char* name, std::string_view text) {
   if (auto ec = m_zip.Begin(name)) return ec;
@@ -137,7 +279,15 @@ std::error_code WorkbookOutput::WriteEntry(const char* name, std::string_view te
 }
 
 std::error_code WorkbookOutput::Start(std::size_t parts) {
-  if (parts > 1) return m_error = ConversionErrc::TooWideForSheet;
+  for (std::size_t k = 0; k < parts; ++k) {
+    if (parts == 1) {
+      m_entries.push_back(std::make_unique<DirectEntries>(*this));
+    } else {
+      m_entries.push_back(std::make_unique<SpilledEntries>(*this, k));
+    }
+    m_spills.emplace_back();
+    m_parts.push_back(std::make_unique<SheetWriter>(m_options, m_rowsPerSheet, *m_entries.back()));
+  }
   std::string core =
       "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
       "xmlns:dc=\"http://purl.org/dc/elements/1.1/\">";
@@ -152,14 +302,14 @@ std::error_code WorkbookOutput::Start(std::size_t parts) {
   return {};
 }
 
-std::error_code WorkbookOutput::Flush(bool all) {
+std::error_code SheetWriter::Flush(bool all) {
   if (m_error || (m_used < kDeflateAt && !all)) return m_error;
-  if (auto ec = m_zip.Put(m_xml.get(), m_used)) m_error = ec;
+  if (auto ec = m_entries.Put(m_xml.get(), m_used)) m_error = ec;
   m_used = 0;
   return m_error;
 }
 
-void WorkbookOutput::Append(std::string_view text) {
+void SheetWriter::Append(std::string_view text) {
   while (!text.empty()) {
     const std::size_t piece = std::min(text.size(), kDeflateAt + kSlack - m_used);
     std::memcpy(m_xml.get() + m_used, text.data(), piece);
@@ -169,7 +319,7 @@ void WorkbookOutput::Append(std::string_view text) {
   }
 }
 
-void WorkbookOutput::PutCell(const char* text, std::size_t size, std::size_t decimals, bool readable24) {
+void SheetWriter::PutCell(const char* text, std::size_t size, std::size_t decimals, bool readable24) {
   char* p = m_xml.get() + m_used;
   // General shows a short number as the CSV writes it, unless the CSV keeps
   // a trailing zero (-85.3000): such a cell needs no style, and a quarter
@@ -193,12 +343,12 @@ void WorkbookOutput::PutCell(const char* text, std::size_t size, std::size_t dec
   m_used = static_cast<std::size_t>(p + 8 - m_xml.get());
 }
 
-void WorkbookOutput::PutNumber(const char* text, std::size_t size) {
+void SheetWriter::PutNumber(const char* text, std::size_t size) {
   const void* dot = std::memchr(text, '.', size);
   PutCell(text, size, dot ? size - 1 - static_cast<std::size_t>(static_cast<const char*>(dot) - text) : 0, false);
 }
 
-void WorkbookOutput::HeadingField(const char* text, std::size_t size) {
+void SheetWriter::HeadingField(const char* text, std::size_t size) {
   const std::string_view field(text, size);
   if (m_field == 0) {
     m_headingRow = "<row r=\"1\">";
@@ -225,14 +375,12 @@ void WorkbookOutput::HeadingField(const char* text, std::size_t size) {
   }
 }
 
-void WorkbookOutput::BeginSheet() {
+void SheetWriter::BeginSheet() {
   m_inSheet = true;
   m_rowsInSheet = 0;
   m_sheetFirstLine = m_lines + 1;
-  const std::string entry = "xl/worksheets/sheet" + std::to_string(m_sheetNames.size() + 1) + ".xml";
-  m_sheetNames.emplace_back();
   if (m_error) return;
-  if (auto ec = m_zip.Begin(entry)) {
+  if (auto ec = m_entries.Begin()) {
     m_error = ec;
     return;
   }
@@ -265,17 +413,15 @@ void WorkbookOutput::BeginSheet() {
   Append(m_headingRow);
 }
 
-std::error_code WorkbookOutput::EndSheet() {
+std::error_code SheetWriter::EndSheet() {
   Append("</sheetData></worksheet>");
   Flush(true);
-  if (!m_error) m_error = m_zip.End();
-  m_sheetNames.back() = "Lines " + std::to_string(m_sheetFirstLine);
-  if (m_lines > m_sheetFirstLine) m_sheetNames.back() += "-" + std::to_string(m_lines);
+  if (!m_error) m_error = m_entries.End(m_sheetFirstLine, m_lines);
   m_inSheet = false;
   return m_error;
 }
 
-void WorkbookOutput::TimeCells() {
+void SheetWriter::TimeCells() {
   char* p = m_xml.get() + m_used;
   const std::string_view first = m_timeText[0];
   std::uint64_t second = 0;
@@ -322,7 +468,7 @@ void WorkbookOutput::TimeCells() {
   }
 }
 
-void WorkbookOutput::Field(const char* text, std::size_t size) {
+void SheetWriter::Field(const char* text, std::size_t size) {
   if (m_heading) {
     HeadingField(text, size);
     ++m_field;
@@ -349,11 +495,10 @@ void WorkbookOutput::Field(const char* text, std::size_t size) {
   ++m_field;
 }
 
-void WorkbookOutput::LineEnd() {
+void SheetWriter::LineEnd() {
   if (m_heading) {
     m_heading = false;
     m_headingRow += "</row>";
-    if (m_columns > kSpreadsheetColumns) m_error = ConversionErrc::TooWideForSheet;
     m_field = 0;
     return;
   }
@@ -366,7 +511,7 @@ void WorkbookOutput::LineEnd() {
   if (m_rowsInSheet == m_rowsPerSheet) EndSheet();
 }
 
-std::error_code WorkbookOutput::Write(std::size_t, const char* data, std::size_t size) {
+std::error_code SheetWriter::Write(const char* data, std::size_t size) {
   const char* p = data;
   const char* const end = data + size;
   while (p < end && !m_error) {
@@ -417,7 +562,7 @@ std::error_code WorkbookOutput::Write(std::size_t, const char* data, std::size_t
   return m_error;
 }
 
-std::error_code WorkbookOutput::Finish() {
+std::error_code SheetWriter::Finish() {
   // A record cut by the end of the input leaves its whole fields, each with its ",", and no line end.
   if (!m_carry.empty()) Field(m_carry.data(), m_carry.size());
   m_carry.clear();
@@ -425,10 +570,33 @@ std::error_code WorkbookOutput::Finish() {
   return m_error;
 }
 
+std::error_code SheetWriter::End() {
+  if (m_inSheet) EndSheet();
+  return m_error;
+}
+
+std::error_code WorkbookOutput::Write(std::size_t part, const char* data, std::size_t size) {
+  if (m_error) return m_error;
+  if (auto ec = m_parts.at(part)->Write(data, size)) return m_error = ec;
+  return {};
+}
+
+std::error_code WorkbookOutput::Finish() {
+  for (const auto& part : m_parts) {
+    if (auto ec = part->Finish(); ec && !m_error) m_error = ec;
+  }
+  return m_error;
+}
+
 std::error_code WorkbookOutput::Complete() {
   if (m_error) return m_error;
-  if (m_cells == 0) return m_error = ConversionErrc::NoCells;
-  if (m_inSheet) EndSheet();
+  std::uint64_t cells = 0;
+  for (const auto& part : m_parts) cells += part->Cells();
+  if (cells == 0) return m_error = ConversionErrc::NoCells;
+  for (const auto& part : m_parts) {
+    if (auto ec = part->End()) return m_error = ec;
+  }
+  if (auto ec = PlaceSpilled(true)) return m_error = ec;
   std::string workbook = "<workbook xmlns=\"" + std::string(kMain) +
                          "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
                          "<bookViews><workbookView/></bookViews><sheets>";

@@ -11,11 +11,13 @@
 // numbers that keep the time exactly: a serial is read by Excel to 15 digits,
 // about 9 microseconds. The heading row and the time columns are frozen. A
 // sheet holds at most rowsPerSheet data lines under its heading row; the
-// next lines go on to further sheets, each named after its lines.
+// next lines go on to further sheets, each named after its lines (and bins,
+// for a table in column parts).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,27 +34,26 @@ namespace vlk {
 // Data lines a sheet holds under its heading row.
 inline constexpr std::uint64_t kSheetDataRows = kSpreadsheetRows - 1;
 
-// The workbook of one table, written into a byte sink that the caller starts and finishes.
-class WorkbookOutput final : public TableSink {
+class SheetEntries;
+
+// The sheets of one column part: its CSV text read back into cells and
+// written as sheet XML into entries, a sheet per rowsPerSheet lines.
+class SheetWriter {
  public:
-  // Writes the workbook of a table made with options into out; title names
-  // the recording (empty: none); rowsPerSheet is at most kSheetDataRows.
-  WorkbookOutput(ByteSink& out, const CsvOptions& options, std::string title,
-                 std::uint64_t rowsPerSheet = kSheetDataRows);
+  SheetWriter(const CsvOptions& options, std::uint64_t rowsPerSheet, SheetEntries& entries);
+  SheetWriter(const SheetWriter&) = delete;
+  SheetWriter& operator=(const SheetWriter&) = delete;
 
-  // Writes the workbook's fixed parts; a table in column parts is refused (TooWideForSheet).
-  std::error_code Start(std::size_t parts) override;
-  // Takes CSV text of the table and writes its cells.
-  std::error_code Write(std::size_t part, const char* data, std::size_t size) override;
-  // Takes the last line, when the input cut it; the workbook stays open until Complete().
-  std::error_code Finish() override;
-  // Ends the last sheet and writes the workbook's index and the zip's directory:
-  // only a run that converted to its end completes its workbook. NoCells when
-  // the table has no cell beside its times.
-  std::error_code Complete();
-
-  // Sheets begun so far.
-  std::size_t Sheets() const noexcept { return m_sheetNames.size(); }
+  // Takes CSV text of the part.
+  std::error_code Write(const char* data, std::size_t size);
+  // Takes the last line, when the input cut it.
+  std::error_code Finish();
+  // Ends the sheet being written.
+  std::error_code End();
+  // Cells beside the times so far.
+  std::uint64_t Cells() const noexcept { return m_cells; }
+  // Columns of the part's cells (its heading's, the times left out).
+  std::size_t CellColumns() const noexcept;
 
  private:
   void Field(const char* text, std::size_t size);
@@ -65,13 +66,11 @@ class WorkbookOutput final : public TableSink {
   void PutNumber(const char* text, std::size_t size);
   void PutCell(const char* text, std::size_t size, std::size_t decimals, bool readable24);
   void Append(std::string_view text);
-  std::error_code WriteEntry(const char* name, std::string_view text);
 
-  compress::ZipWriter m_zip;
-  CsvOptions m_options;
-  std::string m_title;
+  const CsvOptions& m_options;
   std::uint64_t m_rowsPerSheet;
   std::size_t m_timeFields;  // of the CSV: 2 raw, else 1
+  SheetEntries& m_entries;
   // The line being read.
   bool m_heading = true;
   std::size_t m_field = 0;
@@ -92,13 +91,64 @@ class WorkbookOutput final : public TableSink {
   std::uint64_t m_rowsInSheet = 0;
   std::uint64_t m_lines = 0;        // data lines so far
   std::uint64_t m_cells = 0;        // cells beside the times
-  std::vector<std::string> m_sheetNames;
   std::uint64_t m_sheetFirstLine = 0;
   // The time of the last second decoded from a text, to decode only the fraction after it.
   std::string m_lastSecondText;
   std::int64_t m_lastSecond = 0;
   std::unique_ptr<char[]> m_xml;  // sheet XML not yet deflated
   std::size_t m_used = 0;
+  std::error_code m_error;
+};
+
+// The workbook of one table, written into a byte sink that the caller starts
+// and finishes. A table of one column part has its sheets written straight
+// into the zip; a wider one (column parts of at most a sheet's columns) has
+// each part's sheets deflated into temporary files beside spillBeside, each
+// band of lines placed into the zip part after part once every part has
+// written it, so the workbook's sheets go band by band, left to right.
+class WorkbookOutput final : public TableSink {
+ public:
+  // Writes the workbook of a table made with options into out; title names
+  // the recording (empty: none); rowsPerSheet is at most kSheetDataRows.
+  WorkbookOutput(ByteSink& out, const CsvOptions& options, std::string title, std::string spillBeside,
+                 std::uint64_t rowsPerSheet = kSheetDataRows);
+  ~WorkbookOutput() override;
+  WorkbookOutput(const WorkbookOutput&) = delete;
+  WorkbookOutput& operator=(const WorkbookOutput&) = delete;
+
+  // Writes the workbook's fixed parts; a sheet writer for each column part.
+  std::error_code Start(std::size_t parts) override;
+  // Takes CSV text of one part and writes its cells.
+  std::error_code Write(std::size_t part, const char* data, std::size_t size) override;
+  // Takes the last line, when the input cut it; the workbook stays open until Complete().
+  std::error_code Finish() override;
+  // Ends the last sheets and writes the workbook's index and the zip's directory:
+  // only a run that converted to its end completes its workbook. NoCells when
+  // the table has no cell beside its times.
+  std::error_code Complete();
+
+  // Sheets placed in the workbook so far.
+  std::size_t Sheets() const noexcept { return m_sheetNames.size(); }
+
+ private:
+  friend class DirectEntries;
+  friend class SpilledEntries;
+  struct Spill;
+
+  std::error_code WriteEntry(const char* name, std::string_view text);
+  // Places the spilled sheets of every band all parts have ended (all: of every band left).
+  std::error_code PlaceSpilled(bool all);
+  std::error_code Place(Spill& spill, std::size_t part);
+
+  compress::ZipWriter m_zip;
+  CsvOptions m_options;
+  std::string m_title;
+  std::string m_spillBeside;
+  std::uint64_t m_rowsPerSheet;
+  std::vector<std::unique_ptr<SheetEntries>> m_entries;  // before the writers that use them
+  std::vector<std::unique_ptr<SheetWriter>> m_parts;
+  std::vector<std::deque<std::unique_ptr<Spill>>> m_spills;  // the ended sheets of each part, in order
+  std::vector<std::string> m_sheetNames;
   std::error_code m_error;
 };
 

@@ -74,8 +74,9 @@ std::error_code ZipWriter::EmitPacked(bool all) {
   return ec;
 }
 
-std::error_code ZipWriter::Begin(std::string_view name) {
+std::error_code ZipWriter::WriteLocalHeader(std::string_view name) {
   if (m_open) End();
+  if (m_deflatedOpen) return Fail(std::make_error_code(std::errc::invalid_argument));
   if (m_error) return m_error;
   Entry entry;
   entry.name = name;
@@ -94,10 +95,35 @@ std::error_code ZipWriter::Begin(std::string_view name) {
   Put16(header, 0);
   header += name;
   m_entries.push_back(std::move(entry));
+  return Emit(header.data(), header.size());
+}
+
+std::error_code ZipWriter::Begin(std::string_view name) {
+  if (auto ec = WriteLocalHeader(name)) return ec;
   m_deflater = std::make_unique<Deflater>(true);
   if (m_deflater->Status() != Z_OK) return Fail({m_deflater->Status(), ZipCategory()});
   m_open = true;
-  return Emit(header.data(), header.size());
+  return {};
+}
+
+std::error_code ZipWriter::BeginDeflated(std::string_view name) {
+  if (auto ec = WriteLocalHeader(name)) return ec;
+  m_deflatedOpen = true;
+  return {};
+}
+
+std::error_code ZipWriter::PutDeflated(const void* data, std::size_t size) {
+  if (auto ec = Emit(data, size)) return ec;
+  m_entries.back().packed += size;
+  return {};
+}
+
+std::error_code ZipWriter::EndDeflated(std::uint32_t crc, std::uint64_t size) {
+  if (!m_deflatedOpen || m_error) return m_error;
+  m_deflatedOpen = false;
+  m_entries.back().crc = crc;
+  m_entries.back().size = size;
+  return WriteDescriptor();
 }
 
 std::error_code ZipWriter::Put(const void* data, std::size_t size) {
@@ -120,6 +146,10 @@ std::error_code ZipWriter::End() {
   }
   m_deflater.reset();
   if (auto ec = EmitPacked(true)) return ec;
+  return WriteDescriptor();
+}
+
+std::error_code ZipWriter::WriteDescriptor() {
   const Entry& entry = m_entries.back();
   // Sizes of 8 bytes where either passes 32 bits, as the central directory's Zip64 field says.
   const bool zip64 = entry.packed >= kMost32 || entry.size >= kMost32;
@@ -138,6 +168,7 @@ std::error_code ZipWriter::End() {
 
 std::error_code ZipWriter::Finish() {
   if (m_open) End();
+  if (m_deflatedOpen) return Fail(std::make_error_code(std::errc::invalid_argument));
   if (m_error) return m_error;
   const std::uint64_t directoryStart = m_offset;
   std::string directory;

@@ -31,6 +31,12 @@ class ZipWriter {
   std::error_code Put(const void* data, std::size_t size);
   // Ends the open entry.
   std::error_code End();
+  // Starts an entry whose data comes deflated already (raw deflate), ending any entry still open.
+  std::error_code BeginDeflated(std::string_view name);
+  // Adds size bytes of deflated data to it.
+  std::error_code PutDeflated(const void* data, std::size_t size);
+  // Ends it: crc and size are those of the data before deflating.
+  std::error_code EndDeflated(std::uint32_t crc, std::uint64_t size);
   // Ends any entry still open and writes the central directory: the archive is complete.
   std::error_code Finish();
 
@@ -49,12 +55,15 @@ class ZipWriter {
   };
 
   std::error_code Emit(const void* data, std::size_t size);
+  std::error_code WriteLocalHeader(std::string_view name);
+  std::error_code WriteDescriptor();
   std::error_code EmitPacked(bool all);
   std::error_code Fail(std::error_code ec);
 
   ByteSink& m_out;
   std::vector<Entry> m_entries;
-  bool m_open = false;
+  bool m_open = false;      // an entry this writer deflates
+  bool m_deflatedOpen = false;  // an entry that comes deflated
   std::unique_ptr<Deflater> m_deflater;
   std::vector<unsigned char> m_packed;  // deflated bytes not yet written
   std::uint64_t m_offset = 0;

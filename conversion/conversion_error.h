@@ -13,7 +13,6 @@ enum class ConversionErrc {
   SameFile,        // the output is the input
   OutputIsRecording,  // the output holds a VLK recording, which a CSV must not replace
   NoCells,         // the table has no cells a workbook could hold
-  TooWideForSheet,  // the table has more columns than a sheet holds
 };
 
 // The category of ConversionErrc codes.

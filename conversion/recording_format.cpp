@@ -77,9 +77,6 @@ class ConversionErrorCategory final : public std::error_category {
         return "The file is a VLK recording, which a CSV never replaces";
       case ConversionErrc::NoCells:
         return "The table has no cells, so no workbook was written";
-      case ConversionErrc::TooWideForSheet:
-        return "The table has more columns than the 16384 of a sheet; keep fewer bins with --fmin and --fmax, "
-               "or write CSV with --spreadsheet";
     }
     return "Unknown conversion error";
   }

@@ -8,6 +8,7 @@ Usage: check_workbook.py VLK2CSV WORK_DIR"""
 import csv
 import datetime
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -165,6 +166,55 @@ for rows in (1, 5, 36):
     check("plain", ["--split-rows", str(rows), "--time", "sheet"], rows)
 check("plain", ["--split-rows", "7", "--layout", "long"], 7)
 
+# A table wider than a sheet: column parts of a sheet's columns, each with the
+# time columns, band by band of lines, each sheet named after its lines and bins.
+def check_parts(name, options, rows_per_sheet, bins_per_sheet):
+    label = name + " " + " ".join(options)
+    run(name + ".vlk", "-o", name + ".csv", *options)
+    with open(name + ".csv", newline="") as f:
+        lines = list(csv.reader(f))
+    done = run(name + ".vlk", "-o", name + ".xlsx", "--split-rows", str(rows_per_sheet), *options)
+    if done.returncode != 0:
+        return fail(f"{label}: exit status {done.returncode}: {done.stderr}")
+    book = openpyxl.load_workbook(name + ".xlsx", read_only=True)
+    bins = len(lines[0]) - 2
+    bands = -(-(len(lines) - 1) // rows_per_sheet)
+    parts = -(-bins // bins_per_sheet)
+    titles = []
+    for band in range(bands):
+        first = band * rows_per_sheet + 1
+        for part in range(parts):
+            # A cut last line is left out of the parts none of whose cells arrived.
+            present = [n for n, f in enumerate(lines[1:], 1) if any(t != "" for t in f[2 + part * bins_per_sheet:])]
+            last = min((band + 1) * rows_per_sheet, present[-1])
+            if last >= first:
+                titles.append(f"L{first}-{last} B{part * bins_per_sheet + 1}-{min((part + 1) * bins_per_sheet, bins)}")
+    if [s.title for s in book.worksheets] != titles:
+        return fail(f"{label}: sheets {[s.title for s in book.worksheets]}, not {titles}")
+    for sheet in book.worksheets:
+        first, part = (int(n) for n in re.match(r"L(\d+)-\d+ B(\d+)", sheet.title).groups())
+        band, part = (first - 1) // rows_per_sheet, (part - 1) // bins_per_sheet
+        low, high = part * bins_per_sheet, min((part + 1) * bins_per_sheet, bins)
+        rows = list(sheet.iter_rows(values_only=True))
+        if list(rows[0][3:]) != [int(t) for t in lines[0][2 + low:2 + high]]:
+            fail(f"{label}: heading of {sheet.title}")
+        for i, row in enumerate(rows[1:]):
+            fields = lines[1 + band * rows_per_sheet + i]
+            if list(row[1:3]) != [int(fields[0]), int(fields[1])]:
+                fail(f"{label}: {sheet.title} line {i + 1}: time {row[:3]}")
+                break
+            texts = [t for t in fields[2 + low:2 + high] if t != ""]
+            cells = [v for v in row[3:] if v is not None]
+            if [float(t) for t in texts] != [float(v) for v in cells]:
+                fail(f"{label}: {sheet.title} line {i + 1}: cells differ")
+                break
+
+
+recording("twoparts", 16382, stamps[:5], cut=5)  # the last sweep cut inside the second part
+check_parts("twoparts", [], 3, 16381)
+recording("threeparts", 32770, stamps[:4], seed=4)
+check_parts("threeparts", ["--fmin", "2400.5M"], 3, 16381)
+
 # --format xlsx writes a workbook whatever the name, and to standard output;
 # --format csv writes CSV whatever the name; the same table gives the same bytes.
 run("plain.vlk", "-o", "named.xlsx")
@@ -172,6 +222,11 @@ done = subprocess.run([vlk2csv, "-q", "--format", "xlsx", "plain.vlk", "-o", "-"
 with open("named.xlsx", "rb") as f:
     if done.returncode != 0 or done.stdout != f.read():
         fail("--format xlsx -o - is not the workbook of -o named.xlsx")
+run("twoparts.vlk", "-o", "twoparts.xlsx")
+done = subprocess.run([vlk2csv, "-q", "--format", "xlsx", "twoparts.vlk", "-o", "-"], capture_output=True)
+with open("twoparts.xlsx", "rb") as f:
+    if done.returncode != 0 or done.stdout != f.read():
+        fail("a table of two parts to standard output is not the workbook of -o twoparts.xlsx")
 run("plain.vlk", "-o", "plain.csv")
 run("--format", "csv", "plain.vlk", "-o", "text.xlsx")
 with open("text.xlsx", "rb") as f, open("plain.csv", "rb") as g:
@@ -188,7 +243,6 @@ with zipfile.ZipFile("named.xlsx") as z:
 # and leaves what the output held.
 recording("nobins", 0, stamps[:3])
 recording("nosweeps", 4, [])
-recording("toowide", 16382, stamps[:2])
 with open("bad.vlk", "wb") as f:
     f.write(struct.pack(">I", 4) + bytes(40))
 refusals = [
@@ -196,7 +250,6 @@ refusals = [
     (["plain.vlk", "--to", "1970-01-02"], 1, "1970-01-02"),
     (["nobins.vlk"], 1, "no cells"),
     (["nosweeps.vlk"], 1, "no cells"),
-    (["toowide.vlk"], 1, "16384"),
     (["bad.vlk"], 1, "bad.vlk"),
     (["plain.vlk", "--split-rows", "1048576"], 2, "--split-rows"),
     (["plain.vlk", "--format", "ods"], 2, "--format"),
