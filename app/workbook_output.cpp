@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "app/messages.h"
-#include "platform/file.h"
 #include "conversion/conversion_error.h"
 #include "conversion/utc_time.h"
+#include "platform/file.h"
 
 namespace vlk {
 namespace {
