@@ -7,6 +7,7 @@
 #include "app/file_streams.h"
 #include "app/output_policy.h"
 #include "app/split_output.h"
+#include "app/workbook_output.h"
 #include "conversion/csv_table.h"
 #include "platform/file.h"
 #include "platform/text.h"
@@ -43,7 +44,51 @@ ConversionResult FailEarly(ConversionHost& host, const ConversionNames& names, C
   return result;
 }
 
+// The run of a workbook: completes and commits it once the table has been
+// converted to its end, before the host hears of the end; a workbook that
+// cannot be completed is a failed write.
+class WorkbookEvents final : public ConversionEvents {
+ public:
+  WorkbookEvents(ConversionEvents& inner, WorkbookOutput& book, Output& output)
+      : m_inner(inner), m_book(book), m_output(output) {}
+  void HeaderAccepted(const RecordingHeader& header) override { m_inner.HeaderAccepted(header); }
+  bool Continue(std::uint64_t bytesRead) override { return m_inner.Continue(bytesRead); }
+  void Finished(const ConversionResult& result) override {
+    m_result = result;
+    if (result.status == ConversionStatus::Converted) {
+      std::error_code ec = m_book.Complete();
+      if (!ec) ec = m_output.Commit();
+      if (ec) {
+        m_result.status = ConversionStatus::WriteFailed;
+        m_result.error = ec;
+      }
+    }
+    m_inner.Finished(m_result);
+  }
+  // The run as the host heard of it.
+  const ConversionResult& Result() const noexcept { return m_result; }
+
+ private:
+  ConversionEvents& m_inner;
+  WorkbookOutput& m_book;
+  Output& m_output;
+  ConversionResult m_result;
+};
+
+// The name of the recording a workbook is titled with: its file name, none for standard input.
+std::string RecordingTitle(const std::string& inputPath, bool fromStandardInput) {
+  if (fromStandardInput) return {};
+  return platform::Utf8FromPath(platform::PathFromUtf8(inputPath).filename());
+}
+
 }  // namespace
+
+bool IsWorkbookPath(const std::string& path) {
+  if (path.size() < 5) return false;
+  std::string end = path.substr(path.size() - 5);
+  for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return end == ".xlsx";
+}
 
 void RunSession::NoteMissingLock(ConversionHost& host, const std::string& path) {
   if (!std::exchange(m_saidNoLock, true)) host.Warn(NoLockLogText(path));
@@ -78,6 +123,43 @@ ConversionResult RunConversion(const std::string& inputPath, const std::string& 
   if (ec) return FailEarly(host, names, ConversionStatus::InputFailed, ec);
   if (options.sameInputAs && !input.IsSameFile(*options.sameInputAs)) {
     return FailEarly(host, names, ConversionStatus::InputFailed, ConversionErrc::InputReplaced);
+  }
+
+  if (options.workbook) {
+    std::variant<Output, OutputRefusal> opened = OpenOutput(
+        outputPath, input,
+        {.kind = OutputKind::Whole, .dashIsStandardStream = options.dashIsStandardStream, .bufferSize = options.bufferSize});
+    if (const auto* refusal = std::get_if<OutputRefusal>(&opened)) {
+      if (StoppedWaiting(refusal->error)) return StoppedEarly();
+      return FailEarly(host, {inputPath, refusal->path}, ConversionStatus::OutputFailed, refusal->error);
+    }
+    Output& output = std::get<Output>(opened);
+    noteMissingLock(input.LockUnsupported(), inputPath);
+    noteMissingLock(output.LockUnsupported(), outputPath);
+    const std::optional<std::uint64_t> inputSize = input.Size();
+    host.FilesOpened({.inputSize = inputSize, .outputOnErrorTerminal = output.IsStandardErrorTerminal()});
+    const std::optional<std::uint64_t> sizeWhenOpened = fromStandardInput ? std::nullopt : inputSize;
+    FileSource source(input, sizeWhenOpened);
+    FileSink sink(output.Writer());
+    // A table wider than a sheet is cut into column parts of a sheet's columns, the time columns in each.
+    CsvOptions table = options.table;
+    table.binsPerPart = static_cast<std::uint32_t>(kSpreadsheetColumns - (table.time == TimeFormat::Raw ? 3 : 2));
+    // The parts' sheets wait beside the workbook; a workbook on standard output has no folder of its own.
+    const std::string spillBeside =
+        output.IsStandardOutput()
+            ? platform::Utf8FromPath(std::filesystem::temp_directory_path(ec) / "vlk2csv.xlsx")
+            : outputPath;
+    WorkbookOutput book(sink, table, RecordingTitle(inputPath, fromStandardInput), spillBeside,
+                        options.rowsPerFile ? options.rowsPerFile : kSheetDataRows);
+    TextReporter reporter(names, host, table, nullptr, true);
+    WorkbookEvents events(reporter, book, output);
+    (void)ConvertStream(source, book, events, table);
+    const ConversionResult result = events.Result();
+    // A workbook that is not whole never takes the output's place.
+    if (!result.Succeeded()) (void)output.Discard();
+    (void)input.Close();
+    WarnIfShrunk(host, result, names, sizeWhenOpened);
+    return result;
   }
 
   if (options.rowsPerFile || options.table.binsPerPart) {

@@ -33,7 +33,13 @@ struct RunOptions {
   // Each output is synced to the disk before it is closed: a success then
   // means the CSV is on the disk, not only handed to the system (--sync).
   bool sync = false;
+  // An Excel workbook (workbook_output.h) instead of CSV: written whole through
+  // a temporary file, its sheets of at most rowsPerFile data lines (0: as many as a sheet holds).
+  bool workbook = false;
 };
+
+// True when path names an Excel workbook: it ends in ".xlsx", in any case.
+bool IsWorkbookPath(const std::string& path);
 
 // What the runs of one batch share (the inputs of a command line, the runs of
 // a dialog): a file system without locks is said once, not for every file.
@@ -52,7 +58,8 @@ class RunSession {
 // header is accepted; taken back when the run made it and never wrote it),
 // converts, closes both. An empty path is refused before anything is opened.
 // After the success text the log warns when the CSV does not fit a
-// spreadsheet. A table cut into files (rowsPerFile, table.binsPerPart) creates
+// spreadsheet. A workbook is written whole, through a temporary file that
+// takes the output's place only once the run has converted to its end. A table cut into files (rowsPerFile, table.binsPerPart) creates
 // each of them, with the same checks, once the header is accepted; its output
 // path names the table and is never written. Without a session the run is a
 // batch of its own.

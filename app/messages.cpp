@@ -92,7 +92,8 @@ std::string WrittenFileLogText(std::string_view path, std::uint64_t lines) {
 
 std::vector<std::string> TableWarnings(const ConversionResult& result, const CsvOptions& options,
                                        std::string_view tableName) {
-  const std::string headingOnly = DisplayPath(tableName) + " は見出し行だけです。\r\n";
+  // Without a name the table was a workbook, which was not written.
+  const std::string headingOnly = tableName.empty() ? std::string("\r\n") : DisplayPath(tableName) + " は見出し行だけです。\r\n";
   const RecordingHeader& h = result.header;
   const CsvOptions all;
   if (result.binsKept == 0 && options.HasFrequencyWindow()) {
@@ -124,7 +125,8 @@ std::string LeftOverFileWarning(std::string_view leftOver, std::string_view firs
          ")。\r\n";
 }
 
-std::string CancelledLogText(std::string_view outputPath) {
+std::string CancelledLogText(std::string_view outputPath, bool workbook) {
+  if (workbook) return "変換をキャンセルしました。ワークブックは書き出していません: " + DisplayPath(outputPath) + "\r\n";
   return "変換をキャンセルしました。途中までの不完全なCSV: " + DisplayPath(outputPath) + "\r\n";
 }
 

@@ -37,7 +37,7 @@ std::string WrittenFileLogText(std::string_view path, std::uint64_t lines);
 
 // Warnings (log texts after the success text) about a converted table that
 // holds less than the user may expect: a window that kept nothing. tableName
-// names the (first) file of the table.
+// names the (first) file of the table; empty for a workbook refused for it.
 std::vector<std::string> TableWarnings(const ConversionResult& result, const CsvOptions& options,
                                        std::string_view tableName);
 
@@ -56,8 +56,9 @@ std::string ShrunkInputLogText(std::string_view inputPath, std::uint64_t read, s
 // The log text of a file used without a lock, its file system having none.
 std::string NoLockLogText(std::string_view path);
 
-// The log text of a run the user cancelled: the output holds only part of the CSV.
-std::string CancelledLogText(std::string_view outputPath);
+// The log text of a run the user cancelled: the output holds only part of the
+// CSV; a workbook (workbook) was not written at all.
+std::string CancelledLogText(std::string_view outputPath, bool workbook = false);
 
 // The log text after the success text of a CSV that does not fit a spreadsheet:
 // how many lines and columns were written, and how much a spreadsheet keeps.

@@ -140,7 +140,7 @@ std::variant<Output, OutputRefusal> OutputOpener::Open(const std::string& path, 
   const auto failure = [&](std::error_code ec) {
     return Refuse(ec, existing || ec == std::errc::operation_canceled ? path : FolderOf(path));
   };
-  const bool wholeImage = request.kind == OutputKind::Image && (!existing || fs::is_regular_file(*existing));
+  const bool wholeImage = request.kind == OutputKind::Whole && (!existing || fs::is_regular_file(*existing));
   std::error_code ec;
   if (!wholeImage || existing) {
     // A table is written here; an existing image is held locked, and one that

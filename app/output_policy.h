@@ -14,9 +14,9 @@
 // written, is named instead of the file.
 //
 // A table is written in place: created under an exclusive lock, emptied only
-// once its header is accepted. An image is written whole into a temporary file
-// beside its target and renamed over it, so an old image stays until the new
-// one is complete. Devices and pipes are written as they are.
+// once its header is accepted. An image or a workbook is written whole into a
+// temporary file beside its target and renamed over it, so an old file stays
+// until the new one is complete. Devices and pipes are written as they are.
 #pragma once
 
 #include <cstddef>
@@ -32,7 +32,7 @@ namespace vlk {
 // How an output is written.
 enum class OutputKind {
   Table,  // in place, emptied once the header is accepted
-  Image,  // whole, through a temporary file renamed over the target
+  Whole,  // an image or a workbook: through a temporary file renamed over the target
 };
 
 // What a program asks of the policy.

@@ -196,6 +196,15 @@ std::variant<TableChoice, std::string> Check(const TableArguments& args, bool in
     return Quoted("--from", *args.from) + " is not before " + Quoted("--to", *args.to) + ": the window keeps nothing";
   }
 
+  choice.workbook = args.workbook;
+  if (args.workbook) {
+    // A workbook always has sheets that fit: --spreadsheet asks for nothing more.
+    if (choice.rowsPerFile > kSpreadsheetRows - 1) {
+      return "--split-rows " + *args.splitRows + " does not fit a sheet of a workbook (at most " +
+             std::to_string(kSpreadsheetRows - 1) + ")";
+    }
+    return choice;
+  }
   if (args.spreadsheet) {
     if (choice.rowsPerFile > kSpreadsheetRows - 1) {
       return "--split-rows " + *args.splitRows + " does not fit a spreadsheet with --spreadsheet (at most " +

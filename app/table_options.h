@@ -21,16 +21,18 @@ struct TableArguments {
   std::optional<std::string> time, fmin, fmax, from, to, every, reduce, layout, splitRows;
   bool spreadsheet = false;
   bool json = false;
+  bool workbook = false;  // the output is an Excel workbook: --split-rows gives its sheets' lines
 };
 
 // What the table options ask for.
 struct TableChoice {
   CsvOptions table;               // the table to write
-  std::uint64_t rowsPerFile = 0;  // 0: one file; else data lines per numbered file
+  std::uint64_t rowsPerFile = 0;  // 0: one file; else data lines per numbered file (of a workbook: per sheet)
   bool json = false;              // --info as JSON Lines
+  bool workbook = false;          // an Excel workbook, its sheets of at most rowsPerFile lines
 
   // True when the table goes into numbered files.
-  bool Splits() const noexcept { return rowsPerFile != 0 || table.binsPerPart != 0; }
+  bool Splits() const noexcept { return !workbook && (rowsPerFile != 0 || table.binsPerPart != 0); }
 };
 
 // Checks the options and how they go together with --info and an output to

@@ -29,7 +29,7 @@ void TextReporter::Finished(const ConversionResult& result) {
     if (result.lastRecordCut) {
       m_host.Warn(CutRecordLogText(m_names.inputPath, result.cutBytes, result.header.RecordSize()));
     }
-    WarnOfSpreadsheetLimits(result);
+    if (!m_workbook) WarnOfSpreadsheetLimits(result);
     for (const std::string& warning : TableWarnings(result, m_table, tableName)) m_host.Warn(warning);
     if (m_split) {
       for (const std::string& old : m_split->LeftOverFiles()) m_host.Warn(LeftOverFileWarning(old, first, last));
@@ -39,6 +39,10 @@ void TextReporter::Finished(const ConversionResult& result) {
     // A split table names the very file that failed.
     if (m_split && result.FailedFile() == ConversionFile::Output && !m_split->FailedPath().empty()) {
       names.outputPath = m_split->FailedPath();
+    }
+    // Which window kept nothing, before the alert that no workbook was written.
+    if (m_workbook && result.error == ConversionErrc::NoCells) {
+      for (const std::string& warning : TableWarnings(result, m_table, {})) m_host.Warn(warning);
     }
     m_host.Alert(FailureAlertText(result, names));
   }

@@ -62,12 +62,14 @@ ConversionResult ConvertRecording(ByteSource& in, ByteSink& out, const Conversio
                                   ConversionHost& host, const CsvOptions& table);
 
 // The core's events as the host's log texts, warnings and alerts; a split
-// table (split) also names each file it wrote.
+// table (split) also names each file it wrote. A workbook (workbook) has its
+// sheets for the spreadsheets' limits, and says why a window it was not
+// written for kept no cells.
 class TextReporter final : public ConversionEvents {
  public:
   TextReporter(const ConversionNames& names, ConversionHost& host, const CsvOptions& table = {},
-               const SplitFileOutput* split = nullptr)
-      : m_names(names), m_host(host), m_table(table), m_split(split) {}
+               const SplitFileOutput* split = nullptr, bool workbook = false)
+      : m_names(names), m_host(host), m_table(table), m_split(split), m_workbook(workbook) {}
   void HeaderAccepted(const RecordingHeader& header) override;
   void Finished(const ConversionResult& result) override;
   bool Continue(std::uint64_t bytesRead) override { return m_host.Continue(bytesRead); }
@@ -79,6 +81,7 @@ class TextReporter final : public ConversionEvents {
   ConversionHost& m_host;
   CsvOptions m_table;
   const SplitFileOutput* m_split;
+  bool m_workbook;
 };
 
 // The extent of the CSV a run wrote (CsvExtent: recording_info.h): of the

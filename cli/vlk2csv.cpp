@@ -101,11 +101,14 @@ class CliHost final : public ConversionHost {
 };
 
 // What an interrupted run left: the output as far as it got (splitFiles: the
-// files of a split table, shown), or nothing at all.
-std::string InterruptedText(const OutputJob& job, const ConversionResult& result, const std::string& splitFiles) {
+// files of a split table, shown), or nothing at all (a workbook written to a file).
+std::string InterruptedText(const OutputJob& job, const ConversionResult& result, const std::string& splitFiles,
+                            bool workbookFile) {
   if (result.status == ConversionStatus::Stopped && !result.outputStarted) {
     return DisplayPath(job.input) + ": interrupted before its header was read; nothing was written";
   }
+  // A workbook takes its file's place only once it is whole.
+  if (workbookFile) return DisplayPath(job.output) + ": interrupted; no workbook was written";
   return (splitFiles.empty() ? DisplayPath(job.output) : splitFiles) + ": interrupted, the output is incomplete" +
          (result.outputLineCut ? " and its last line is cut" : "");
 }
@@ -130,7 +133,8 @@ int Convert(const std::vector<OutputJob>& jobs, bool quiet, const RunOptions& op
     // A pipe that ends while we are interrupted was most likely cut by the same
     // interruption (Ctrl-C reaches the whole pipeline): its end proves nothing.
     if (result.status == ConversionStatus::Stopped || (platform::StopSignal() && !inputSized)) {
-      PrintLine(InterruptedText(job, result, splitFiles));
+      PrintLine(InterruptedText(job, result, splitFiles,
+                                options.workbook && !NamesStandardOutput(job.output, options.dashIsStandardStream)));
       status = InterruptedStatus();
       break;
     }
@@ -216,9 +220,10 @@ int Info(const std::vector<std::string>& inputs, bool json) {
 }
 
 int Run(int argc, char** argv) {
-  CLI::App app{"Converts VLK spectrum recordings into CSV tables.", "vlk2csv"};
+  CLI::App app{"Converts VLK spectrum recordings into CSV tables or Excel workbooks.", "vlk2csv"};
   app.footer(
-      "Without -o each output goes beside its input, with the extension replaced by \"csv\".\n"
+      "Without -o each output goes beside its input, with the extension replaced by \"csv\"\n"
+      "(\"xlsx\" with --format xlsx). An output ending in .xlsx is an Excel workbook.\n"
       "An INPUT of - reads standard input (it needs -o); -o - writes standard output.\n"
       "Exit status: 0 every input converted, 1 some input failed (the others are still\n"
       "converted), 2 usage error; stopped by SIGINT, SIGTERM or SIGHUP it ends by that signal\n"
@@ -230,13 +235,17 @@ int Run(int argc, char** argv) {
   app.add_option("INPUT", inputs, "VLK recordings to convert; - reads standard input")
       ->required()
       ->type_name("PATH");
-  app.add_option("-o,--output", output, "CSV file to write (single INPUT only); - writes standard output")
+  app.add_option("-o,--output", output, "CSV file (or .xlsx workbook) to write (single INPUT only); - writes standard output")
       ->type_name("PATH");
   app.add_flag("-q,--quiet", quiet, "Do not print the log texts (errors are still printed)");
   app.add_flag("--info", info, "Print the header, sweep count and time span of each recording; convert nothing");
   bool sync = false;
   app.add_flag("--sync", sync,
                "Make sure each CSV reached the disk before it counts as converted (slower; see the manual)");
+  std::optional<std::string> format;
+  app.add_option("--format", format,
+                 "csv, or xlsx for an Excel workbook (the default for an -o ending in .xlsx, else csv)")
+      ->type_name("csv|xlsx");
   TableArguments tableArguments;
   AddTableOptions(app, tableArguments);
   app.set_version_flag("--version", std::string("vlk2csv ") + resources::kFileVersion);
@@ -251,6 +260,15 @@ int Run(int argc, char** argv) {
     return kExitUsage;
   }
 
+  if (format && *format != "csv" && *format != "xlsx") {
+    PrintLine("--format " + DisplayPath(*format) + ": give one of csv, xlsx");
+    return kExitUsage;
+  }
+  if (format && info) {
+    PrintLine("--info converts nothing and takes no --format");
+    return kExitUsage;
+  }
+  tableArguments.workbook = format ? *format == "xlsx" : output && IsWorkbookPath(*output);
   const auto table = ParseTableArguments(tableArguments, info, output == "-");
   if (const auto* refusal = std::get_if<std::string>(&table)) {
     PrintLine(*refusal);
@@ -265,7 +283,7 @@ int Run(int argc, char** argv) {
     return Info(inputs, choice.json);
   }
   std::string problem;
-  const auto jobs = PlanOutputs(inputs, output, "csv", problem);
+  const auto jobs = PlanOutputs(inputs, output, choice.workbook ? "xlsx" : "csv", problem);
   if (!jobs) {
     PrintLine(problem);
     return kExitUsage;
@@ -275,7 +293,11 @@ int Run(int argc, char** argv) {
     return kExitUsage;
   }
   return Convert(*jobs, quiet,
-                 {.dashIsStandardStream = true, .table = choice.table, .rowsPerFile = choice.rowsPerFile, .sync = sync});
+                 {.dashIsStandardStream = true,
+                  .table = choice.table,
+                  .rowsPerFile = choice.rowsPerFile,
+                  .sync = sync,
+                  .workbook = choice.workbook});
 }
 
 }  // namespace

@@ -159,7 +159,7 @@ int Render(const OutputJob& job, const Settings& settings) {
   if (ec) return Fail(job.input, ErrorText(ec));
   // Every check before a single sweep is drawn: a long rendering must not end in vain.
   std::variant<Output, OutputRefusal> opened =
-      OpenOutput(job.output, file, {.kind = OutputKind::Image, .dashIsStandardStream = true, .sync = settings.sync});
+      OpenOutput(job.output, file, {.kind = OutputKind::Whole, .dashIsStandardStream = true, .sync = settings.sync});
   if (const auto* refusal = std::get_if<OutputRefusal>(&opened)) {
     return Fail(OutputName(refusal->path), ErrorText(refusal->error));
   }

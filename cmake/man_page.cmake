@@ -23,5 +23,8 @@ endif()
 # which tbl takes for the start of another row: the next cell joins it again.
 file(READ ${OUTPUT} roff)
 string(REPLACE "\nT}\n\t" "\nT}\t" roff "${roff}")
+# Japanese has no spaces to break a line at: a line may break after a full stop
+# (\: is a break point of no width).
+string(REPLACE "。" "。\\:" roff "${roff}")
 file(WRITE ${OUTPUT} "${roff}")
 file(REMOVE ${source})

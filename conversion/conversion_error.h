@@ -15,6 +15,7 @@ enum class ConversionErrc {
   HeaderChanged,   // the header is not the one read when the recording was opened: another recording took its place
   InputReplaced,   // the input path names another file than the one it named before (replaced, or relinked)
   SameFileAsPart,     // a file of a split table is, through a link, another file of the same table
+  NoCells,         // the table has no cells a workbook could hold
 };
 
 // The category of ConversionErrc codes.

@@ -81,6 +81,8 @@ class ConversionErrorCategory final : public std::error_category {
         return "The file's header changed since it was opened: another recording was written in its place";
       case ConversionErrc::SameFileAsPart:
         return "The file is another file of this table (through a link), which it would overwrite";
+      case ConversionErrc::NoCells:
+        return "The table has no cells, so no workbook was written";
     }
     return "Unknown conversion error";
   }

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include "compress/deflate.h"
 #include "render/parts_on_threads.h"
 
 #include <algorithm>
@@ -19,7 +20,7 @@ class PngErrorCategory final : public std::error_category {
   const char* name() const noexcept override { return "vlk.png"; }
   std::string message(int value) const override {
     if (value == kNoPngImage) return "no image a PNG file can hold (size or palette)";
-    return zError(value);
+    return compress::ZlibStatusText(value);
   }
   static constexpr int kNoPngImage = 1000;
 };
@@ -45,15 +46,8 @@ std::size_t BeginChunk(std::vector<unsigned char>& out, const char (&type)[5]) {
 void EndChunk(std::vector<unsigned char>& out, std::size_t start) {
   const std::size_t length = out.size() - start - 8;
   for (int i = 0; i < 4; ++i) out[start + static_cast<std::size_t>(i)] = static_cast<unsigned char>(length >> (24 - 8 * i));
-  uLong crc = crc32(0L, Z_NULL, 0);
-  crc = crc32_z(crc, out.data() + start + 4, length + 4);
-  PutU32(out, static_cast<std::uint32_t>(crc));
+  PutU32(out, compress::Crc32(0, out.data() + start + 4, length + 4));
 }
-
-struct DeflateEnd {
-  z_stream* stream;
-  ~DeflateEnd() { deflateEnd(stream); }
-};
 
 // Each row of the image data is led by its filter type; filters do not help
 // palette images, so no row has one.
@@ -76,7 +70,7 @@ std::size_t PartsOf(const IndexedImage& image) noexcept {
 // Part of the image data, rows [first, end), deflated without a zlib wrapper.
 struct DeflatedRows {
   std::vector<unsigned char> bytes;
-  uLong adler = adler32(0L, Z_NULL, 0);  // of the data before deflating
+  std::uint32_t adler = 1;  // of the data before deflating
   std::size_t size = 0;                  // bytes of that data
   int status = Z_OK;
 };
@@ -86,11 +80,8 @@ struct DeflatedRows {
 // not the last, so that the next part's blocks follow it in one stream.
 DeflatedRows DeflateRows(const IndexedImage& image, std::uint32_t first, std::uint32_t end) {
   DeflatedRows part;
-  z_stream stream{};
-  // The fastest level: a third of the time of the default level for a file a
-  // sixth larger, on noisy waterfalls.
-  if ((part.status = deflateInit2(&stream, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY)) != Z_OK) return part;
-  const DeflateEnd guard{&stream};
+  compress::Deflater stream;
+  if ((part.status = stream.Status()) != Z_OK) return part;
   const std::size_t stride = std::size_t{image.width} + 1;
   if (first > 0) {
     const std::size_t window = std::size_t{1} << MAX_WBITS;
@@ -101,41 +92,21 @@ DeflatedRows DeflateRows(const IndexedImage& image, std::uint32_t first, std::ui
       const unsigned char* row = image.pixels.data() + std::size_t{y} * image.width;
       before.insert(before.end(), row, row + image.width);
     }
-    const std::size_t skip = before.size() > window ? before.size() - window : 0;
-    if ((part.status = deflateSetDictionary(&stream, before.data() + skip, static_cast<uInt>(before.size() - skip))) != Z_OK) {
-      return part;
-    }
+    if ((part.status = stream.SetDictionary(before.data(), before.size())) != Z_OK) return part;
   }
   const bool last = end == image.height;
-  // Deflates data with flush, the output growing as it needs.
-  const auto put = [&](const unsigned char* data, std::size_t size, int flush) {
-    if (size > 0) part.adler = adler32_z(part.adler, data, size);  // a null pointer would restart the sum
+  const auto put = [&](const unsigned char* data, std::size_t size, compress::Flush flush) {
+    part.adler = compress::Adler32(part.adler, data, size);
     part.size += size;
-    stream.next_in = const_cast<Bytef*>(data);
-    stream.avail_in = static_cast<uInt>(size);
-    for (;;) {
-      if (stream.avail_out == 0) {
-        const std::size_t used = part.bytes.size();
-        const std::size_t more = std::max<std::size_t>(used, std::size_t{1} << 18);
-        try {
-          part.bytes.resize(used + more);
-        } catch (const std::bad_alloc&) {
-          return Z_MEM_ERROR;  // as zlib says of its own memory, on either thread
-        }
-        stream.next_out = part.bytes.data() + used;
-        stream.avail_out = static_cast<uInt>(more);
-      }
-      const int status = deflate(&stream, flush);
-      if (status == Z_STREAM_ERROR) return status;
-      if (flush == Z_FINISH ? status == Z_STREAM_END : stream.avail_in == 0 && stream.avail_out != 0) return Z_OK;
-    }
+    return stream.Put(data, size, flush, part.bytes);
   };
   for (std::uint32_t y = first; y < end && part.status == Z_OK; ++y) {
-    part.status = put(&kNoFilter, 1, Z_NO_FLUSH);
-    if (part.status == Z_OK) part.status = put(image.pixels.data() + std::size_t{y} * image.width, image.width, Z_NO_FLUSH);
+    part.status = put(&kNoFilter, 1, compress::Flush::None);
+    if (part.status == Z_OK) {
+      part.status = put(image.pixels.data() + std::size_t{y} * image.width, image.width, compress::Flush::None);
+    }
   }
-  if (part.status == Z_OK) part.status = put(nullptr, 0, last ? Z_FINISH : Z_SYNC_FLUSH);
-  part.bytes.resize(part.bytes.size() - stream.avail_out);
+  if (part.status == Z_OK) part.status = put(nullptr, 0, last ? compress::Flush::Finish : compress::Flush::Sync);
   return part;
 }
 
@@ -176,8 +147,8 @@ std::error_code EncodePng(const IndexedImage& image, std::vector<unsigned char>&
   for (const DeflatedRows& part : parts) {
     if (part.status != Z_OK) return PngError(part.status);
   }
-  uLong adler = parts[0].adler;
-  for (std::size_t k = 1; k < count; ++k) adler = adler32_combine(adler, parts[k].adler, static_cast<z_off_t>(parts[k].size));
+  std::uint32_t adler = parts[0].adler;
+  for (std::size_t k = 1; k < count; ++k) adler = compress::Adler32Combine(adler, parts[k].adler, parts[k].size);
   // CMF: deflate with a 32 KiB window; FLG: the fastest level, and a check that makes CMF FLG a multiple of 31.
   static constexpr unsigned char kZlibHeader[2] = {0x78, 0x01};
   std::vector<unsigned char> data(kZlibHeader, kZlibHeader + 2);

@@ -5,14 +5,15 @@
 # Each folder lists the project folders its files may include; a folder not
 # listed here (cli/, tools/, bench/, tests/) sits on top and may include any.
 set(allowed_conversion "conversion")
+set(allowed_compress "compress;conversion")
 set(allowed_resources "resources")
 set(allowed_platform "platform")
-set(allowed_app "app;conversion;platform;resources")
+set(allowed_app "app;compress;conversion;platform;resources")
 set(allowed_ui/framework "ui/framework;platform")
 set(allowed_ui/resources "ui/resources;ui/framework;resources")
-set(allowed_ui "ui;app;render;conversion;platform;resources")
-set(allowed_render "render;conversion")
-set(layers conversion resources platform app ui/framework ui/resources ui render)
+set(allowed_ui "ui;app;render;compress;conversion;platform;resources")
+set(allowed_render "render;compress;conversion")
+set(layers conversion compress resources platform app ui/framework ui/resources ui render)
 
 # The operating system and the widget toolkit are reached only through their
 # back ends: Qt in ui/framework/Qt, Win32 in platform/Windows and

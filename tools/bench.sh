@@ -100,6 +100,30 @@ for reduce in max mean; do
     "vlk2csv -o /dev/null, $ten" "0.50" "$bin/vlk2png -q --reduce $reduce $longer -o $work/big.png"
 done
 
+# Workbooks on one core (the first this script may use): against libxlsxwriter
+# in its constant-memory mode (bench/xlsxwriter_peer, built where
+# libxlsxwriter-dev is installed) on the same 10,000 sweeps, and the
+# 100,000 sweeps against ten times the peer's time for a tenth of them.
+declare -A cells
+core=$(taskset -pc $$ | awk -F': ' '{print $2}' | cut -d, -f1 | cut -d- -f1)
+book=$work/book.xlsx
+if [ -x "$bin/xlsxwriter_peer" ]; then
+  add "libxlsxwriter constant memory, 1 core" "taskset -c $core '$bin/xlsxwriter_peer' '$small' '$book'" "" "" \
+    "$bin/xlsxwriter_peer $small $book"
+  cells[$((${#names[@]} - 1))]=$((bins * (sweeps / 10 + 1)))
+  add "vlk2csv -o .xlsx, 1 core, the same sweeps" "taskset -c $core '$bin/vlk2csv' -q '$small' -o '$book'" \
+    "libxlsxwriter constant memory, 1 core" "0.111" "$bin/vlk2csv -q $small -o $book"
+  cells[$((${#names[@]} - 1))]=$((bins * (sweeps / 10 + 1)))
+  add "vlk2csv -o .xlsx, 1 core" "taskset -c $core '$bin/vlk2csv' -q '$big' -o '$book'" \
+    "libxlsxwriter constant memory, 1 core" "0.10/10x" "$bin/vlk2csv -q $big -o $book"
+  cells[$((${#names[@]} - 1))]=$((bins * (sweeps + 1)))
+else
+  echo "bench: bench/xlsxwriter_peer is not built (libxlsxwriter-dev is missing): the workbook has no peer" >&2
+  add "vlk2csv -o .xlsx, 1 core" "taskset -c $core '$bin/vlk2csv' -q '$big' -o '$book'" "" "" \
+    "$bin/vlk2csv -q $big -o $book"
+  cells[$((${#names[@]} - 1))]=$((bins * (sweeps + 1)))
+fi
+
 count=${#names[@]}
 declare -A best bytes
 index_of() { for k in "${!names[@]}"; do [ "${names[$k]}" = "$1" ] && { echo "$k"; return; }; done; echo -1; }
@@ -124,7 +148,7 @@ for round in $(seq "$runs"); do
     [ "$round" = 1 ] && [ -f "$out" ] && bytes[$k]=$(stat -c %s "$out")
   done
 done
-rm -f "$out" "$work/big.png" "${many_outputs[@]}"
+rm -f "$out" "$work/big.png" "$book" "${many_outputs[@]}"
 for k in $(seq 0 $((count - 1))); do
   cmd=${commands[$k]}
   if [ "${cmd:0:1}" = "=" ]; then j=$(index_of "${cmd:1}"); best[$k]=${best[$j]}; bytes[$k]=${bytes[$j]:-}; fi
@@ -153,8 +177,12 @@ for k in $(seq 0 $((count - 1))); do
     case $target in
       */B)  # per byte of CSV, against the floor's bytes
         ratio=$(awk -v t="$t" -v s="$size" -v f="$ft" -v fs="${bytes[$j]:-$csv_bytes}" 'BEGIN{printf "%.2f", (t/s)/(f/fs)}') ;;
+      */10x)  # against ten times the floor's time (ten times its table)
+        ratio=$(awk -v t="$t" -v f="$ft" 'BEGIN{printf "%.3f", t/(10*f)}') ;;
       */file)
         ratio=$(awk -v t="$t" -v f="$ft" -v n="$files" 'BEGIN{printf "%.2fms", (t-f)/n*1000}') ;;
+      0.1*)  # a tenth or so: one more digit
+        ratio=$(awk -v t="$t" -v f="$ft" 'BEGIN{printf "%.3f", t/f}') ;;
       *)
         ratio=$(awk -v t="$t" -v f="$ft" 'BEGIN{printf "%.2f", t/f}') ;;
     esac
@@ -167,13 +195,15 @@ for k in $(seq 0 $((count - 1))); do
   [ "$peak" != "-" ] && peak=$(awk -v k="$peak" 'BEGIN{printf "%.1f", k/1024}')
   rate=$(awk -v s="$size" -v t="$t" 'BEGIN{printf "%.0f", s/1e6/t}')
   case $name in *"recordings"*|vlk2png*|*"$ten") rate="-" ;; esac
+  [ -n "${cells[$k]:-}" ] && rate=$(awk -v c="${cells[$k]}" -v t="$t" 'BEGIN{printf "%.1fMc/s", c/1e6/t}')
   printf '%-44s %8.3f %9s  %-40s %7s %9s %8s%s\n' "$name" "$t" "$rate" "$floor" "$ratio" "${target:+<= }$target" \
     "$peak" "$note"
 done
-echo "targets: a ratio of time to the floor's; /B: per byte of CSV; ms/file: beyond converting the same bytes as one file"
+echo "targets: a ratio of time to the floor's; /B: per byte of CSV; ms/file: beyond converting the same bytes as one file;"
+echo "  /10x: against ten times the floor's time; Mc/s: millions of cells per second"
 
 # Peak memory stays flat: the same for the recording and one ten times shorter, and under 16 MB.
-for spec in "" "--time iso" "--layout long" "$band" "--every 10"; do
+for spec in "" "--time iso" "--layout long" "$band" "--every 10" "--format xlsx"; do
   # shellcheck disable=SC2086
   p_big=$(/usr/bin/time -f '%M' "$bin/vlk2csv" -q $spec "$big" -o /dev/null 2>&1 >/dev/null | tail -n 1)
   # shellcheck disable=SC2086

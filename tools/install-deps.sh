@@ -2,7 +2,7 @@
 # Installs the Debian packages the project needs, and only those that are missing.
 # Each package is named once, in the group that first needs it; which groups
 # each make target needs is said in tools/prepare.sh.
-# Usage: tools/install-deps.sh GROUP...   (build, test, readers, bench, windows, wine, roots, all)
+# Usage: tools/install-deps.sh GROUP...   (build, test, workbooks, readers, bench, windows, wine, roots, all)
 # VLK_INSTALLED_MARK names a file touched when something was installed.
 set -euo pipefail
 
@@ -16,10 +16,13 @@ build=(g++ make cmake ninja-build pkg-config libcli11-dev zlib1g-dev go-md2man
 test=(libgtest-dev libgmock-dev clang libclang-rt-14-dev desktop-file-utils libstb-dev
       fonts-dejavu-core shared-mime-info libxml2-utils man-db groff-base
       xvfb xdotool imagemagick openbox x11-utils)
+# The clients that read the workbooks back: openpyxl and LibreOffice Calc.
+workbooks=(python3-openpyxl libreoffice-calc-nogui)
 # The languages of the readers (python/, R/, matlab/), for their tests and their
 # benchmarks: Python with numpy, pandas and xarray, R and Octave.
 readers=(python3-numpy python3-pandas python3-xarray python3-setuptools python3-pip r-base-core octave)
-bench=(libbenchmark-dev time)
+# Google Benchmark, peak memory, and libxlsxwriter as the workbook's peer.
+bench=(libbenchmark-dev time libxlsxwriter-dev)
 # The Windows programs, cross-built for 64-bit and 32-bit Windows, and makensis for
 # the setups.
 windows=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix nsis libz-mingw-w64-dev)
@@ -32,8 +35,8 @@ roots=(debootstrap)
 want=()
 for group in "$@"; do
   case "$group" in
-    build|test|readers|bench|windows|wine|roots) declare -n list=$group; want+=("${list[@]}"); unset -n list ;;
-    all) want+=("${build[@]}" "${test[@]}" "${readers[@]}" "${bench[@]}" "${windows[@]}" "${wine[@]}" "${roots[@]}") ;;
+    build|test|workbooks|readers|bench|windows|wine|roots) declare -n list=$group; want+=("${list[@]}"); unset -n list ;;
+    all) want+=("${build[@]}" "${test[@]}" "${workbooks[@]}" "${readers[@]}" "${bench[@]}" "${windows[@]}" "${wine[@]}" "${roots[@]}") ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

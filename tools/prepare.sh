@@ -8,8 +8,9 @@
 #   build        build                                    what it has
 #   run          build                                    the programs
 #   bench        build readers bench                      the programs
-#   check        build test readers                       the programs and the tests
-#   test         build test readers bench windows wine roots   the programs and the tests
+#   check        build test workbooks readers             the programs and the tests
+#   test         build test workbooks readers bench windows wine roots
+#                                                         the programs and the tests
 #   windows      build windows                            the Windows programs (x64)
 #   windows-x86  build windows                            the Windows programs (x86)
 #
@@ -34,8 +35,8 @@ generator=${GENERATOR:-Ninja}
 case "$target" in
   build|run)   groups=(build);         tests=keep ;;
   bench)       groups=(build readers bench); tests=keep ;;
-  check)       groups=(build test readers);  tests=ON ;;
-  test)        groups=(build test readers bench windows wine roots); tests=ON ;;
+  check)       groups=(build test workbooks readers); tests=ON ;;
+  test)        groups=(build test workbooks readers bench windows wine roots); tests=ON ;;
   windows)     groups=(build windows); tests=keep; set -- --toolchain cmake/mingw-w64-x86_64.cmake "$@" ;;
   windows-x86) groups=(build windows); tests=keep; set -- --toolchain cmake/mingw-w64-i686.cmake "$@" ;;
   *) echo "prepare: unknown target '$target'" >&2; exit 2 ;;

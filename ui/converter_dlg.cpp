@@ -89,15 +89,16 @@ void CConverterDlg::OnConvert() {
   {
     CProgressDlg run(
         // Synced: "変換成功しました" then means the CSV is on the disk, and the recording may go.
+        // An output ending in .xlsx is an Excel workbook.
         [this, input, output](ConversionHost& runHost) {
-          return RunConversion(input, output, runHost, {.sync = true}, &m_session);
+          return RunConversion(input, output, runHost, {.sync = true, .workbook = IsWorkbookPath(output)}, &m_session);
         },
         host, this);
     m_pRun = &run;
     result = run.Run();
     m_pRun = nullptr;
   }
-  if (result.status == ConversionStatus::Stopped) AppendLog(CancelledLogText(output));
+  if (result.status == ConversionStatus::Stopped) AppendLog(CancelledLogText(output, IsWorkbookPath(output)));
   ShowStoredPaths();
   if (m_closeAfterRun) {
     m_closeAfterRun = false;
@@ -146,7 +147,7 @@ CString HelpText() {
       "vlkconv %1\n\n"
       "VLK形式のスペクトル記録(.vlk)をCSVの表に変換します。\n\n"
       "1. 「vlkファイル」のBrowseで記録を選びます。出力先には同じフォルダーの .csv が入ります。\n"
-      "2. 別の出力先にするときは「csvファイル」のBrowseで選びます。\n"
+      "2. 別の出力先にするときは「csvファイル」のBrowseで選びます。.xlsx で終わる名前にすると Excel のワークブックになります。\n"
       "3. 「VLK⇒CSV」を押します。結果は「出力メッセージ」に出ます。\n\n"
       "多くのファイルをまとめて変換するときは、コマンド vlk2csv を使います"
       "(使い方: vlk2csv --help)。",

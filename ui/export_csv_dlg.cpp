@@ -47,6 +47,7 @@ void CExportCsvDlg::DoDataExchange(CDataExchange* pDX) {
   DDX_CBIndex(pDX, IDC_EXPORT_REDUCE, m_reduce);
   DDX_CBIndex(pDX, IDC_EXPORT_LAYOUT, m_layout);
   DDX_Check(pDX, IDC_EXPORT_SPREADSHEET, m_spreadsheet);
+  DDX_CBIndex(pDX, IDC_EXPORT_FORMAT, m_format);
 }
 
 bool CExportCsvDlg::OnInitDialog() {
@@ -76,6 +77,7 @@ TableArguments CExportCsvDlg::FieldArguments() const {
   }
   if (m_layout > 0) args.layout = kLayouts[1];
   args.spreadsheet = m_spreadsheet;
+  args.workbook = m_format == 1;
   return args;
 }
 
@@ -128,6 +130,19 @@ bool CExportCsvDlg::Summarize() {
   const std::uint64_t groups = CeilDiv(sweeps, table.every);
   const bool wide = table.layout == TableLayout::Wide;
   const std::uint64_t dataLines = wide ? groups : groups * bins;
+  if (m_choice.workbook) {
+    // A date and the exact time beside it: three columns for raw, two otherwise.
+    const std::uint64_t timeColumns = table.time == TimeFormat::Raw ? 3 : 2;
+    const std::uint64_t columns = timeColumns + (wide ? bins : 2);
+    // A wide table goes into column parts of a sheet's columns, each with the time columns.
+    const std::uint64_t parts = wide ? std::max<std::uint64_t>(CeilDiv(bins, kSpreadsheetColumns - timeColumns), 1) : 1;
+    const std::uint64_t sheets = std::max<std::uint64_t>(CeilDiv(dataLines, kSpreadsheetRows - 1), 1) * parts;
+    SetDlgItemText(IDC_EXPORT_SUMMARY,
+                   AfxFormatString("%1 行 × %2 列の Excel ワークブックになります(見出しの行を除く)。\n%3 枚のシート(1 枚 1,048,575 行まで)に書き出します。",
+                                   {GroupedNumber(dataLines), GroupedNumber(columns), GroupedNumber(sheets)}));
+    m_valid = true;
+    return true;
+  }
   const std::uint64_t timeColumns = table.time == TimeFormat::Raw ? 2 : 1;
   const std::uint64_t columns = timeColumns + (wide ? bins : 2);
   CString text = AfxFormatString("%1 行 × %2 列のCSVになります(見出しの1行を含む)。",
@@ -156,6 +171,7 @@ void CExportCsvDlg::OnFieldsTimer() {
     shown += field.value_or("\x01") + '\n';
   }
   shown += args.spreadsheet ? "s" : "-";
+  shown += args.workbook ? "x" : "c";
   if (m_shown == shown) return;
   m_shown = shown;
   Summarize();

@@ -1,6 +1,6 @@
 // vlkview's CSV export dialog: the window of the recording (filled from the
-// selection or the view) and the table options of vlk2csv, with what the CSV
-// will be shown before anything is written.
+// selection or the view), the table options of vlk2csv and the form (CSV or
+// an Excel workbook), with what the table will be shown before anything is written.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +46,7 @@ class CExportCsvDlg : public CDialog {
   static const MessageMapEntry messageMap[];
   RecordingIndex& m_index;
   CString m_fmin, m_fmax, m_from, m_to, m_every;
-  int m_time = 0, m_reduce = 0, m_layout = 0;
+  int m_time = 0, m_reduce = 0, m_layout = 0, m_format = 0;
   bool m_spreadsheet = false;
   TableArguments m_arguments;
   TableChoice m_choice;

@@ -9,7 +9,8 @@
 namespace vlk::ui {
 
 COutputFileDialog::COutputFileDialog(const CString& fileName, CWnd* pParentWnd)
-    : COutputFileDialog("csv", "csvファイル(*.csv)|*.csv|すべてのファイル(*.*)|*.*||", fileName, pParentWnd) {}
+    : COutputFileDialog("csv", "csvファイル(*.csv)|*.csv|xlsxファイル(*.xlsx)|*.xlsx|すべてのファイル(*.*)|*.*||", fileName,
+                        pParentWnd) {}
 
 COutputFileDialog::COutputFileDialog(const CString& extension, const CString& filter, const CString& fileName,
                                      CWnd* pParentWnd)

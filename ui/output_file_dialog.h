@@ -9,7 +9,8 @@ namespace vlk::ui {
 // A Save dialog for an output file of one kind.
 class COutputFileDialog final : public CFileDialog {
  public:
-  // A CSV output ("csvファイル(*.csv)"), proposing fileName.
+  // A table's output, a CSV ("csvファイル(*.csv)") or an Excel workbook
+  // ("xlsxファイル(*.xlsx)"), proposing fileName.
   COutputFileDialog(const CString& fileName, CWnd* pParentWnd);
   // An output of extension (no dot) by filter, proposing fileName.
   COutputFileDialog(const CString& extension, const CString& filter, const CString& fileName, CWnd* pParentWnd);

@@ -165,7 +165,10 @@ void CViewerFrame::OnFileExportCsv() {
     CExportCsvDlg tableDialog(m_doc.Index(), args, this);
     if (tableDialog.DoModal() != kIdOk) return;
     choice = tableDialog.Choice();
-    COutputFileDialog dialog(ProposeOutputPath(input), this);
+    COutputFileDialog dialog = choice.workbook
+                                   ? COutputFileDialog("xlsx", "xlsxファイル(*.xlsx)|*.xlsx|すべてのファイル(*.*)|*.*||",
+                                                       ProposeOutputPath(input, "xlsx"), this)
+                                   : COutputFileDialog(ProposeOutputPath(input), this);
     if (dialog.DoModal() != kIdOk) return;
     output = dialog.GetPathName();
   }
@@ -173,7 +176,7 @@ void CViewerFrame::OnFileExportCsv() {
   // The run opens the path again: it must still name the file shown. Synced: the success
   // said means the CSV is on the disk.
   const RunOptions options{.table = choice.table, .rowsPerFile = choice.rowsPerFile, .sameInputAs = &m_doc.File(),
-                             .sync = true};
+                             .sync = true, .workbook = choice.workbook};
   const HoldRefresh hold(m_holdRefresh);
   ExportHost host(*this);
   ConversionResult result;
@@ -182,7 +185,7 @@ void CViewerFrame::OnFileExportCsv() {
                      host, this);
     result = run.Run();
   }
-  if (result.status == ConversionStatus::Stopped) host.log += CancelledLogText(output);
+  if (result.status == ConversionStatus::Stopped) host.log += CancelledLogText(output, choice.workbook);
   if (!host.log.empty()) MessageBox(host.log, result.error ? MB_ICONWARNING : MB_ICONINFORMATION);
 }
 
@@ -234,7 +237,7 @@ void CViewerFrame::OnFileExportPng() {
     MessageBox(DisplayPath(input) + ": " + ErrorText(ec));
     return;
   }
-  std::variant<Output, OutputRefusal> opened = OpenOutput(output, file, {.kind = OutputKind::Image, .sync = true});
+  std::variant<Output, OutputRefusal> opened = OpenOutput(output, file, {.kind = OutputKind::Whole, .sync = true});
   if (const auto* refusal = std::get_if<OutputRefusal>(&opened)) {
     MessageBox(DisplayPath(refusal->path) + ": " + ErrorText(refusal->error));
     return;

@@ -234,6 +234,8 @@ TEST(ConvertRecording, LogsPathsWithControlCharactersAsTheCommandLineShowsThem) 
   EXPECT_EQ(o.host.log[7], "出力ファイル: out??[2J.csv\r\n変換成功しました。\r\n");
   EXPECT_EQ(CancelledLogText("a\nb.csv"),
             "変換をキャンセルしました。途中までの不完全なCSV: a?b.csv\r\n");
+  EXPECT_EQ(CancelledLogText("a\nb.xlsx", true),
+            "変換をキャンセルしました。ワークブックは書き出していません: a?b.xlsx\r\n");
 }
 
 // A CSV with more lines or columns than a spreadsheet keeps gets one more log

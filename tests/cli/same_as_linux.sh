@@ -2,7 +2,7 @@
 # The Windows programs under Wine against the Linux ones built from the same
 # sources: the same recordings from vlkgen, the same CSV, log and --info from
 # vlk2csv, byte for byte (files, standard output and a pipe into standard
-# input), the same pixels from vlk2png, and the same alert and exit status for
+# input), the same workbooks, the same pixels from vlk2png, and the same alert and exit status for
 # each input that cannot be converted.
 # Usage: same_as_linux.sh LINUX_BIN WINDOWS_BIN WINE_RUN WORK_DIR
 set -uo pipefail
@@ -53,6 +53,9 @@ for entry in "${recordings[@]}"; do
   both "$name-stdout" vlk2csv -q "$name.vlk" -o -
   INPUT=$work/linux/$name.vlk both "$name-pipe" vlk2csv - -o -
   both "$name-info" vlk2csv --info "$name.vlk"
+  # The workbook too, byte for byte (the same zlib on both); none where the table has no cells.
+  both "$name-workbook" vlk2csv -q "$name.vlk" -o "$name.xlsx"
+  [ -f "linux/$name.xlsx" ] && same_file "$name.xlsx"
 done
 
 # Pictures: the pixels decoded from each platform's PNG are the same (the

@@ -408,6 +408,9 @@ TEST_F(Vlk2csv, NoProgressLineAmidACsvOnThatTerminal) {
 TEST_F(Vlk2csv, ClosedStandardStreamsNeverReceiveTheCsv) {
   GTEST_SKIP() << "needs closed POSIX descriptors";
 }
+TEST_F(Vlk2csv, AStoppedWorkbookLeavesTheOldFileAndNoTemporaryOne) {
+  GTEST_SKIP() << "needs FIFOs and POSIX signals";
+}
 #else
 // Waits at most 10 s for a program that should end by itself; one that is
 // still there then is ended, and the test fails.
@@ -494,6 +497,39 @@ INSTANTIATE_TEST_SUITE_P(Signals, Vlk2csvStop,
                            return std::string(signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP") +
                                   (param.param.inputEnds ? "AndTheInputEnds" : "");
                          });
+
+// A workbook stopped part way never takes its output's place: the old file
+// keeps its bytes, the temporary workbook beside it is gone.
+TEST_F(Vlk2csv, AStoppedWorkbookLeavesTheOldFileAndNoTemporaryOne) {
+  ::signal(SIGPIPE, SIG_IGN);
+  const std::string fifo = dir / "in.vlk";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  WriteFile(dir / "in.xlsx", "old");
+  int errPipe[2];
+  ASSERT_EQ(::pipe2(errPipe, O_CLOEXEC), 0);
+  const pid_t pid = vlk::test::Spawn(kVlk2csv, {"-q", "in.vlk", "-o", "in.xlsx"}, dir.Path(), -1, -1, errPipe[1]);
+  ::close(errPipe[1]);
+  const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  vlk::gen::RecordingGenerator generator(Options(1024, 100000000));
+  std::vector<char> chunk(1u << 20);
+  std::error_code ec;
+  for (int i = 0; i < 8; ++i) {
+    const std::size_t n = generator.Read(chunk.data(), chunk.size(), ec);
+    ASSERT_TRUE(vlk::test::WriteAll(writer, chunk.data(), n));
+  }
+  ASSERT_EQ(::kill(pid, SIGINT), 0);
+  ::close(writer);
+  const std::string err = vlk::test::ReadAll(errPipe[0]);
+  ::close(errPipe[0]);
+  EXPECT_TRUE(EndedBy(WaitBounded(pid), SIGINT));
+  EXPECT_EQ(err, "vlk2csv: in.xlsx: interrupted; no workbook was written\n");
+  EXPECT_EQ(ReadFile(dir / "in.xlsx"), "old");
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"in.vlk", "in.xlsx"}));
+}
 
 // Waits (at most 10 s) until fd has no more unread bytes: the program took them all.
 bool Drained(int fd) {

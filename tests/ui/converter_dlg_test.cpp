@@ -575,7 +575,7 @@ class ConverterDlgTest : public QObject {
     QTest::mouseClick(Button(dlg, IDC_BROWSE_OUTPUT), Qt::LeftButton);
     QCOMPARE(startFolder, QFileInfo(typedOutput).absolutePath());
     QCOMPARE(startName, QStringLiteral("typed.csv"));
-    QCOMPARE(filters, QStringLiteral("csvファイル(*.csv)(*.csv)|すべてのファイル(*.*)(*)"));
+    QCOMPARE(filters, QStringLiteral("csvファイル(*.csv)(*.csv)|xlsxファイル(*.xlsx)(*.xlsx)|すべてのファイル(*.*)(*)"));
     QCOMPARE(Q(dlg.m_inputPath), input);
     QCOMPARE(Q(dlg.m_outputPath), typedOutput);
     QCOMPARE(Field(dlg, IDC_OUTPUT_PATH)->text(), typedOutput);
@@ -655,6 +655,32 @@ class ConverterDlgTest : public QObject {
       QVERIFY(overSaveDialog);
     }
     QCOMPARE(ReadFile(path), content);  // choosing writes nothing
+  }
+
+  // The Save dialog's filter xlsxファイル(*.xlsx) gives a typed name its extension, and
+  // an output ending in .xlsx is converted into an Excel workbook.
+  void workbookThroughTheXlsxFilter() {
+    WriteRecordings({QStringLiteral("book/in.vlk")});
+    QFile::remove(Path(QStringLiteral("book/out.xlsx")));
+    CConverterDlg dlg;
+    Open(dlg);
+    BrowseInput(dlg, Path(QStringLiteral("book/in.vlk")));
+    const auto watch = ModalWatch::For<QFileDialog>([&](QFileDialog* d) {
+      d->setDirectory(Path(QStringLiteral("book")));
+      d->selectNameFilter(d->nameFilters().at(1));
+      d->selectFile(QStringLiteral("out"));
+      QMetaObject::invokeMethod(d, "accept");  // the Save button
+    });
+    QTest::mouseClick(Button(dlg, IDC_BROWSE_OUTPUT), Qt::LeftButton);
+    QCOMPARE(Q(dlg.m_outputPath), Path(QStringLiteral("book/out.xlsx")));
+    Shown shown;
+    {
+      const auto alert = RecordMessageBox(shown);
+      QTest::mouseClick(Button(dlg, IDC_CONVERT), Qt::LeftButton);
+    }
+    QCOMPARE(shown.count, 0);
+    QVERIFY(ReadFile(Path(QStringLiteral("book/out.xlsx"))).startsWith(QByteArray("PK\x03\x04", 4)));
+    QVERIFY(Log(dlg)->toPlainText().contains(QStringLiteral("出力ファイル: ") + Path(QStringLiteral("book/out.xlsx"))));
   }
 
   // Each failure is one modal warning, titled with the application name; nothing is logged.

@@ -4,6 +4,8 @@
 // exact overview replaces.
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -437,7 +439,7 @@ class ViewerTest : public QObject {
         QCOMPARE(fields[0]->text(), Q(*args.fmin));
         QCOMPARE(fields[3]->text(), Q(*args.to));
         const QList<QComboBox*> choices = dialog->findChildren<QComboBox*>();
-        QCOMPARE(choices.size(), 3);
+        QCOMPARE(choices.size(), 4);
         choices[0]->setCurrentIndex(1);  // iso
         fields[4]->setText(QStringLiteral("3"));
         choices[1]->setCurrentIndex(2);  // mean
@@ -460,8 +462,41 @@ class ViewerTest : public QObject {
       QCOMPARE(table, TableOf(bytes, chosen));
       QCOMPARE(std::count(table.begin(), table.end(), '\n'), static_cast<long>((selected.sweeps + 2) / 3 + 1));
     }
-    // A band outside the recording: the dialog says what the recording holds and writes nothing.
+    // The form Excel workbook: the dialog says so, the Save dialog proposes exp.xlsx, and a workbook is written.
     QFile::remove(Path("exp.csv"));
+    Window()->activateWindow();
+    QTRY_VERIFY(Window()->isActiveWindow());
+    {
+      QString said;
+      ExportWatch options{[&](QDialog* dialog) {
+        dialog->findChildren<QComboBox*>()[3]->setCurrentIndex(1);
+        QTRY_VERIFY(std::ranges::any_of(dialog->findChildren<QLabel*>(), [&](QLabel* label) {
+          if (!label->text().contains(QStringLiteral("Excel ワークブック"))) return false;
+          said = label->text();
+          return true;
+        }));
+        PressReturn(dialog);
+      }};
+      options.Arm();
+      SaveWatch save;
+      save.Arm();
+      BoxWatch box;
+      box.Arm();
+      QTest::keyClick(view, Qt::Key_E, Qt::ControlModifier);
+      QTRY_COMPARE(box.count, 1);
+      QCOMPARE(save.proposed, Path("exp.xlsx"));
+      QVERIFY2(box.text.contains(QStringLiteral("exp.xlsx")), qPrintable(box.text));
+      // The selection's sweeps and bins, with a date and the raw time columns.
+      QCOMPARE(said, Q(vlk::GroupedNumber(selected.sweeps) + " 行 × " + vlk::GroupedNumber(selected.bins + 3) +
+                       " 列の Excel ワークブックになります(見出しの行を除く)。\n"
+                       "1 枚のシート(1 枚 1,048,575 行まで)に書き出します。"));
+      QFile written(Path("exp.xlsx"));
+      QVERIFY(written.open(QIODevice::ReadOnly));
+      QCOMPARE(written.read(4), QByteArray("PK\x03\x04", 4));
+      QVERIFY(!QFile::exists(Path("exp.csv")));
+    }
+    // A band outside the recording: the dialog says what the recording holds and writes nothing.
+    QFile::remove(Path("exp.xlsx"));
     Window()->activateWindow();
     QTRY_VERIFY(Window()->isActiveWindow());
     {

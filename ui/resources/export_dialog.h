@@ -1,5 +1,6 @@
 // The dialog templates of vlkview's exports: the CSV export (104), the window
-// of the recording and the table's options, what the CSV will be, and the
+// of the recording, the table's options and its form (CSV or an Excel
+// workbook), what the table will be, and the
 // buttons; the picture's size (105), asked before the Save dialog.
 #pragma once
 
@@ -26,6 +27,8 @@ inline constexpr int IDC_EXPORT_LAYOUT = 1027;
 inline constexpr int IDC_EXPORT_SPREADSHEET = 1028;
 // What the CSV will be: its lines and columns, whether it fits a spreadsheet, or why nothing can be written.
 inline constexpr int IDC_EXPORT_SUMMARY = 1029;
+// What is written: a CSV or an Excel workbook.
+inline constexpr int IDC_EXPORT_FORMAT = 1030;
 
 // Dialog template id of the picture's size.
 inline constexpr int IDD_IMAGE_SIZE = 105;
@@ -39,7 +42,7 @@ namespace vlk::resources {
 
 using namespace ui;
 
-inline constexpr std::array<ControlTemplate, 20> kExportCsvControls{{
+inline constexpr std::array<ControlTemplate, 22> kExportCsvControls{{
     {IDC_STATIC, ControlKind::LText, 0, "周波数(Hz)", 7, 9, 50, 8},
     {IDC_EXPORT_FMIN, ControlKind::EditText, kBorder | kTabStop | kAutoHScroll, "", 60, 7, 118, 13},
     {IDC_STATIC, ControlKind::LText, 0, "～", 181, 9, 8, 8},
@@ -59,11 +62,14 @@ inline constexpr std::array<ControlTemplate, 20> kExportCsvControls{{
     {IDC_STATIC, ControlKind::LText, 0, "表の形", 7, 77, 50, 8},
     {IDC_EXPORT_LAYOUT, ControlKind::ComboBox, kTabStop,
      "wide: スイープごとに1行、ビンごとに1列\nlong: スイープとビンごとに1行(時刻、周波数、振幅)", 60, 75, 253, 13},
+    {IDC_STATIC, ControlKind::LText, 0, "形式", 7, 94, 50, 8},
+    {IDC_EXPORT_FORMAT, ControlKind::ComboBox, kTabStop, "CSV\nExcel ワークブック(.xlsx、シートごとに表計算ソフトに収まる)", 60,
+     92, 253, 13},
     {IDC_EXPORT_SPREADSHEET, ControlKind::CheckBox, kTabStop,
-     "表計算ソフトに収まるように分割する(1,048,575行、16,382ビンごと)", 60, 93, 253, 10},
-    {IDC_EXPORT_SUMMARY, ControlKind::LText, 0, "", 7, 110, 306, 26},
-    {IDOK, ControlKind::DefPushButton, kTabStop, "書き出し…", 207, 142, 50, 14},
-    {IDCANCEL, ControlKind::PushButton, kTabStop, "キャンセル", 263, 142, 50, 14},
+     "表計算ソフトに収まるように分割する(1,048,575行、16,382ビンごと)", 60, 110, 253, 10},
+    {IDC_EXPORT_SUMMARY, ControlKind::LText, 0, "", 7, 127, 306, 26},
+    {IDOK, ControlKind::DefPushButton, kTabStop, "書き出し…", 207, 159, 50, 14},
+    {IDCANCEL, ControlKind::PushButton, kTabStop, "キャンセル", 263, 159, 50, 14},
 }};
 
 // Template 104: the CSV export of vlkview.
@@ -77,7 +83,7 @@ inline constexpr DialogTemplate kExportCsvDialog{
     0,
     0,
     320,
-    163,
+    180,
     kExportCsvControls,
 };
 

@@ -10,7 +10,7 @@
 namespace vlk::ui {
 
 // Qt's own file dialog, with the default extension added the way the common
-// dialogs add it: to a typed name that has none, and on Open only when the
+// dialogs add it (the chosen filter's, where it names one): to a typed name that has none, and on Open only when the
 // name as typed does not exist but the name with the extension does. The
 // chosen name then goes to the owner's OnFileNameOK and, where asked for, to
 // the question about replacing an existing file.
@@ -29,7 +29,7 @@ class FileDialogWindow final : public QFileDialog {
     if (files.size() == 1 && !m_defaultExtension.isEmpty()) {
       const QFileInfo chosen(files.first());
       if (!chosen.isDir() && !chosen.fileName().isEmpty() && !chosen.fileName().contains(u'.')) {
-        const QString extended = files.first() + u'.' + m_defaultExtension;
+        const QString extended = files.first() + u'.' + Extension();
         if (!m_open || (!chosen.exists() && QFileInfo::exists(extended))) {
           selectFile(extended);
           files = QStringList{extended};
@@ -56,6 +56,19 @@ class FileDialogWindow final : public QFileDialog {
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+  }
+
+  // The extension of the chosen filter when it names one ("*.xlsx"), as the
+  // common dialogs take it; else the default extension.
+  QString Extension() const {
+    const QString filter = selectedNameFilter();
+    const qsizetype open = filter.lastIndexOf(u'(');
+    const QString pattern = open < 0 ? QString() : filter.mid(open + 1, filter.size() - open - 2);
+    if (pattern.startsWith(QStringLiteral("*.")) && pattern.size() > 2 && !pattern.contains(u' ') &&
+        !pattern.mid(2).contains(u'*')) {
+      return pattern.mid(2);
+    }
+    return m_defaultExtension;
   }
 
   CFileDialog& m_owner;
