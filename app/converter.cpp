@@ -125,10 +125,15 @@ ConversionResult RunConversion(const std::string& inputPath, const std::string& 
     return FailEarly(host, names, ConversionStatus::InputFailed, ConversionErrc::InputReplaced);
   }
 
-  if (options.workbook) {
-    std::variant<Output, OutputRefusal> opened = OpenOutput(
-        outputPath, input,
-        {.kind = OutputKind::Whole, .dashIsStandardStream = options.dashIsStandardStream, .bufferSize = options.bufferSize});
+  // The one output of a table or a workbook, opened through the output policy and told to
+  // the host; on a refusal, the run's result.
+  std::optional<std::uint64_t> sizeWhenOpened;
+  const auto openOutput = [&](OutputKind kind) -> std::variant<Output, ConversionResult> {
+    std::variant<Output, OutputRefusal> opened = OpenOutput(outputPath, input,
+                                                            {.kind = kind,
+                                                             .dashIsStandardStream = options.dashIsStandardStream,
+                                                             .bufferSize = options.bufferSize,
+                                                             .sync = options.sync});
     if (const auto* refusal = std::get_if<OutputRefusal>(&opened)) {
       if (StoppedWaiting(refusal->error)) return StoppedEarly();
       return FailEarly(host, {inputPath, refusal->path}, ConversionStatus::OutputFailed, refusal->error);
@@ -138,7 +143,15 @@ ConversionResult RunConversion(const std::string& inputPath, const std::string& 
     noteMissingLock(output.LockUnsupported(), outputPath);
     const std::optional<std::uint64_t> inputSize = input.Size();
     host.FilesOpened({.inputSize = inputSize, .outputOnErrorTerminal = output.IsStandardErrorTerminal()});
-    const std::optional<std::uint64_t> sizeWhenOpened = fromStandardInput ? std::nullopt : inputSize;
+    // Standard input may have been read from part way into its file: its size proves nothing.
+    sizeWhenOpened = fromStandardInput ? std::nullopt : inputSize;
+    return std::move(output);
+  };
+
+  if (options.workbook) {
+    std::variant<Output, ConversionResult> opened = openOutput(OutputKind::Whole);
+    if (auto* refused = std::get_if<ConversionResult>(&opened)) return *refused;
+    Output& output = std::get<Output>(opened);
     FileSource source(input, sizeWhenOpened);
     FileSink sink(output.Writer());
     // A table wider than a sheet is cut into column parts of a sheet's columns, the time columns in each.
@@ -170,7 +183,7 @@ ConversionResult RunConversion(const std::string& inputPath, const std::string& 
     noteMissingLock(input.LockUnsupported(), inputPath);
     const std::optional<std::uint64_t> inputSize = input.Size();
     host.FilesOpened({.inputSize = inputSize, .outputOnErrorTerminal = false});
-    const std::optional<std::uint64_t> sizeWhenOpened = fromStandardInput ? std::nullopt : inputSize;
+    sizeWhenOpened = fromStandardInput ? std::nullopt : inputSize;
     // The files are created once the header is accepted, each checked as a single output is.
     SplitFileOutput split(outputPath, options.rowsPerFile, input, options.bufferSize,
                           [&](const std::string& path) { noteMissingLock(true, path); }, options.sync);
@@ -182,24 +195,9 @@ ConversionResult RunConversion(const std::string& inputPath, const std::string& 
     return result;
   }
 
-  std::variant<Output, OutputRefusal> opened = OpenOutput(
-      outputPath, input,
-      {.kind = OutputKind::Table,
-       .dashIsStandardStream = options.dashIsStandardStream,
-       .bufferSize = options.bufferSize,
-       .sync = options.sync});
-  if (const auto* refusal = std::get_if<OutputRefusal>(&opened)) {
-    if (StoppedWaiting(refusal->error)) return StoppedEarly();
-    return FailEarly(host, {inputPath, refusal->path}, ConversionStatus::OutputFailed, refusal->error);
-  }
+  std::variant<Output, ConversionResult> opened = openOutput(OutputKind::Table);
+  if (auto* refused = std::get_if<ConversionResult>(&opened)) return *refused;
   Output& output = std::get<Output>(opened);
-  noteMissingLock(input.LockUnsupported(), inputPath);
-  noteMissingLock(output.LockUnsupported(), outputPath);
-  const std::optional<std::uint64_t> inputSize = input.Size();
-  host.FilesOpened({.inputSize = inputSize, .outputOnErrorTerminal = output.IsStandardErrorTerminal()});
-
-  // Standard input may have been read from part way into its file: its size proves nothing.
-  const std::optional<std::uint64_t> sizeWhenOpened = fromStandardInput ? std::nullopt : inputSize;
   FileSource source(input, sizeWhenOpened);
   FileSink sink(output.Writer());
   ConversionResult result = ConvertRecording(source, sink, names, host, options.table);

@@ -368,6 +368,9 @@ TEST(OutputPolicy, SyncedOutputsSayWhatTheDiskSaid) {
       {"vlk2csv --sync, split, the disk fails", vlk::cli::Main,
        {"--sync", "--split-rows", "1", "in.vlk", "-o", "parts.csv"}, EIO, 1, 1, "parts-001.csv: Input/output error\n",
        nullptr},
+      {"vlk2csv --sync, a workbook", vlk::cli::Main, {"--sync", "in.vlk", "-o", "out.xlsx"}, 0, 0, 2, "", "out.xlsx"},
+      {"vlk2csv --sync, a workbook, the disk fails", vlk::cli::Main, {"--sync", "in.vlk", "-o", "out.xlsx"}, EIO, 1, 1,
+       "out.xlsx: Input/output error\n", nullptr},
       {"vlk2png without --sync", vlk::cli::png::Main, {"in.vlk", "-o", "out.png"}, EIO, 0, 0, "", "out.png"},
       {"vlk2png --sync", vlk::cli::png::Main, {"--sync", "in.vlk", "-o", "out.png"}, 0, 0, 2, "", "out.png"},
       {"vlk2png --sync, the disk fails", vlk::cli::png::Main, {"--sync", "in.vlk", "-o", "out.png"}, ENOSPC, 1, 1,
@@ -378,7 +381,10 @@ TEST(OutputPolicy, SyncedOutputsSayWhatTheDiskSaid) {
     TempDir dir;
     WriteFile(dir / "in.vlk", Worked());
     std::vector<std::string> args{"program", "-q"};
-    for (const std::string& a : c.args) args.push_back(a.ends_with(".vlk") || a.ends_with(".csv") || a.ends_with(".png") ? dir / a : a);
+    for (const std::string& a : c.args) {
+      const bool file = a.ends_with(".vlk") || a.ends_with(".csv") || a.ends_with(".png") || a.ends_with(".xlsx");
+      args.push_back(file ? dir / a : a);
+    }
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -399,7 +405,9 @@ TEST(OutputPolicy, SyncedOutputsSayWhatTheDiskSaid) {
     if (c.kept) {
       EXPECT_TRUE(Exists(dir / c.kept));
     } else {
-      EXPECT_FALSE(Exists(dir / "out.png")) << "an image the disk may not hold took the place of the old one";
+      for (const char* whole : {"out.png", "out.xlsx"}) {
+        EXPECT_FALSE(Exists(dir / whole)) << whole << ": a file the disk may not hold took the place of the old one";
+      }
     }
   }
 }
