@@ -89,27 +89,17 @@ for kind in win32 wow64; do
   WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
 done
 
-# The windows and the setup, in the 32-bit prefix.
-export WINEPREFIX=$build/wine-win32
-# shellcheck source=tests/support/virtual_display.sh
-. tests/support/virtual_display.sh
-xvfb_pid=
-app_pid=
-cleanup() {
-  [ -z "$app_pid" ] || kill "$app_pid" 2>/dev/null || true
-  wineserver -k 2>/dev/null || true
-  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
-}
-trap cleanup EXIT
-# Every wait is bounded generously, so only a hang fails it; nothing is timed.
-wait_until() {
-  local deadline=$((SECONDS + 120))
-  until "$@" >/dev/null 2>&1; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.2
-  done
-}
-shown() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
+# The windows and the setup, in the 32-bit prefix, on a display of their own with
+# the dialog's Japanese fonts, as the x64 window tests have them.
+if [ ! -f "$build/wine-win32/system.reg" ]; then
+  fail_step "no 32-bit prefix: the windows and the setup are not tried"
+  echo "$tag: $failures failure(s)" >&2
+  exit 1
+fi
+wine_prefix=$build/wine-win32
+# shellcheck source=tools/windows-display.sh
+. tools/windows-display.sh
+start_display_and_wine
 ended() { ! kill -0 "$app_pid" 2>/dev/null; }
 
 # Starts PROGRAM.exe with ARGS, waits for its window TITLE, presses KEYS in it
@@ -119,16 +109,16 @@ window_smoke() {
   shift 3
   wine "$build/bin/$program.exe" "$@" >>"$app_log" 2>&1 &
   app_pid=$!
-  if ! wait_until shown "$title"; then
+  if ! wait_until window_count_is "$title" 1; then
     fail_step "$program.exe showed no window titled '$title'"
     kill "$app_pid" 2>/dev/null || true
     app_pid=
     return
   fi
   import -window root "$out/$program.png" 2>/dev/null || true
-  window=$(xdotool search --onlyvisible --name "^$title\$" | head -n 1)
+  window=$(windows_named "$title" | head -n 1)
   # shellcheck disable=SC2086  # KEYS is a list of keys
-  xdotool windowfocus --sync "$window" key --delay 50 $keys
+  keys_to "$window" $keys
   wait_until ended || { fail_step "$program.exe did not end after $keys"; kill "$app_pid" 2>/dev/null || true; }
   wait "$app_pid" || status=$?
   app_pid=
@@ -136,35 +126,31 @@ window_smoke() {
   echo "$tag: $program.exe showed '$title' and ended with status 0 after $keys"
 }
 
-if [ -f "$WINEPREFIX/system.reg" ] && start_virtual_display 1024x768x24 "$out/xvfb.log"; then
-  "$linux_bin/vlkgen" --bins 256 --sweeps 200 "$out/smoke.vlk" >/dev/null
-  window_smoke vlkconv Escape vlkconv
-  window_smoke "vlkview - smoke.vlk" ctrl+q vlkview "Z:${out//\//\\}\\smoke.vlk"
+"$linux_bin/vlkgen" --bins 256 --sweeps 200 "$out/smoke.vlk" >/dev/null
+window_smoke vlkconv Escape vlkconv
+window_smoke "vlkview - smoke.vlk" ctrl+q vlkview "Z:${out//\//\\}\\smoke.vlk"
 
-  dist=$(sed -n 's/^VLK_DIST_DIR:PATH=//p' "$build/CMakeCache.txt")
-  setup=$dist/vlkconv-setup-x86.exe
-  status=0
-  wine "$setup" /S /CurrentUser >>"$app_log" 2>&1 || status=$?
-  wineserver -w || true
-  folder=$(find "$WINEPREFIX/drive_c/users" -path '*/Programs/vlkconv' -type d 2>/dev/null | head -n 1)
-  if [ "$status" -ne 0 ] || [ -z "$folder" ] || [ ! -f "$folder/uninstall.exe" ]; then
-    fail_step "the x86 setup did not install (status $status, folder '${folder:-none}')"
-  else
-    "$linux_bin/vlk2csv" -q "$out/smoke.vlk" -o "$out/expected.csv"
-    (cd "$out" && wine "$folder/vlk2csv.exe" -q smoke.vlk -o installed.csv >>"$app_log" 2>&1) || true
-    cmp -s "$out/expected.csv" "$out/installed.csv" ||
-      fail_step "the installed vlk2csv.exe did not write the Linux vlk2csv's CSV"
-    status=0
-    wine "$folder/uninstall.exe" /S >>"$app_log" 2>&1 || status=$?
-    wineserver -w || true
-    if [ "$status" -ne 0 ] || [ -e "$folder/vlk2csv.exe" ] || [ -e "$folder/uninstall.exe" ]; then
-      fail_step "the x86 uninstaller left the programs (status $status)"
-    else
-      echo "$tag: the x86 setup installed silently, its vlk2csv.exe converted as on Linux, the uninstaller removed it"
-    fi
-  fi
+dist=$(sed -n 's/^VLK_DIST_DIR:PATH=//p' "$build/CMakeCache.txt")
+setup=$dist/vlkconv-setup-x86.exe
+status=0
+wine "$setup" /S /CurrentUser >>"$app_log" 2>&1 || status=$?
+wineserver -w || true
+folder=$(find "$WINEPREFIX/drive_c/users" -path '*/Programs/vlkconv' -type d 2>/dev/null | head -n 1)
+if [ "$status" -ne 0 ] || [ -z "$folder" ] || [ ! -f "$folder/uninstall.exe" ]; then
+  fail_step "the x86 setup did not install (status $status, folder '${folder:-none}')"
 else
-  fail_step "no 32-bit prefix or no virtual display (see $out/xvfb.log)"
+  "$linux_bin/vlk2csv" -q "$out/smoke.vlk" -o "$out/expected.csv"
+  (cd "$out" && wine "$folder/vlk2csv.exe" -q smoke.vlk -o installed.csv >>"$app_log" 2>&1) || true
+  cmp -s "$out/expected.csv" "$out/installed.csv" ||
+    fail_step "the installed vlk2csv.exe did not write the Linux vlk2csv's CSV"
+  status=0
+  wine "$folder/uninstall.exe" /S >>"$app_log" 2>&1 || status=$?
+  wineserver -w || true
+  if [ "$status" -ne 0 ] || [ -e "$folder/vlk2csv.exe" ] || [ -e "$folder/uninstall.exe" ]; then
+    fail_step "the x86 uninstaller left the programs (status $status)"
+  else
+    echo "$tag: the x86 setup installed silently, its vlk2csv.exe converted as on Linux, the uninstaller removed it"
+  fi
 fi
 
 if [ "$failures" -ne 0 ]; then
