@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "conversion/power_mean.h"
+
 namespace vlk::render {
 namespace {
 
@@ -50,16 +52,6 @@ void FoldPowerPair(double* __restrict acc, const double* __restrict power, const
     acc[i + 3] = d + power[second[i + 3]];
   }
   for (; i < n; ++i) acc[i] = (acc[i] + power[first[i]]) + power[second[i]];
-}
-
-// The mean of two means of linear power given in the amplitude unit, weighted.
-float MeanOfMeans(float a, double wa, float b, double wb) noexcept {
-  if (wa <= 0) return b;
-  if (wb <= 0) return a;
-  const double top = std::max(a, b);
-  if (std::isinf(top) && top < 0) return kNoPower;
-  const double sum = wa * std::pow(10.0, (a - top) / 10.0) + wb * std::pow(10.0, (b - top) / 10.0);
-  return static_cast<float>(top + 10.0 * std::log10(sum / (wa + wb)));
 }
 
 // An empty grid of the given rows, in the shape of another.
@@ -343,8 +335,8 @@ void SweepGrid::FlushRow() {
     if (count == 0) continue;
     const double mean = sum / static_cast<double>(count);
     // Power so far below the scale's top that a double cannot hold it counts as none.
-    const float value = MeanPowerValue(m_scale, mean);
-    m_grid.means[base + x] = MeanOfMeans(m_grid.means[base + x], static_cast<double>(m_rowSweeps[y]), value,
+    const float value = MeanPowerValue(m_scale.Highest(), mean);
+    m_grid.means[base + x] = MergeMeanLevels(m_grid.means[base + x], static_cast<double>(m_rowSweeps[y]), value,
                                          static_cast<double>(m_openSweeps));
   }
   if (m_rowSweeps[y] == 0) m_grid.rowTimes[y] = m_openTime;
@@ -373,7 +365,7 @@ void SweepGrid::MergeInto(std::size_t target, std::size_t source, double targetW
     if (m_grid.reduction == Reduction::Max) {
       m_grid.ranks[to + x] = std::max(m_grid.ranks[to + x], m_grid.ranks[from + x]);
     } else {
-      m_grid.means[to + x] = MeanOfMeans(m_grid.means[to + x], targetWeight, m_grid.means[from + x], sourceWeight);
+      m_grid.means[to + x] = MergeMeanLevels(m_grid.means[to + x], targetWeight, m_grid.means[from + x], sourceWeight);
     }
   }
 }
@@ -435,7 +427,7 @@ Waterfall SweepGrid::Resampled() const {
         if (holdsCut && endBin > m_cutPresent) {
           cellShare -= static_cast<double>(endBin - std::max(firstBin, m_cutPresent)) / (endBin - firstBin);
         }
-        w.means[out + x] = MeanOfMeans(w.means[out + x], weight[x], m_grid.means[in + x], cellShare);
+        w.means[out + x] = MergeMeanLevels(w.means[out + x], weight[x], m_grid.means[in + x], cellShare);
         weight[x] += cellShare;
       }
       w.rowPresent[y] = std::max(w.rowPresent[y], m_grid.rowPresent[j]);

@@ -12,6 +12,7 @@
 
 #include "conversion/amplitude_scale.h"
 #include "conversion/csv_options.h"
+#include "conversion/power_mean.h"
 
 namespace vlk::render {
 
@@ -19,15 +20,6 @@ namespace vlk::render {
 // (peak hold: a burst of one sweep survives any reduction) or Reduction::Mean
 // (the mean of the linear power 10^(amplitude / 10), shown in the amplitude
 // unit again); a picture has no Reduction::Min.
-
-// A mean of linear power relative to the scale's highest amplitude, in the
-// amplitude unit; minus infinity for none. By log2 (cheaper than log10): the
-// double may differ in its last bit, far below the float it is rounded to.
-inline float MeanPowerValue(const AmplitudeScale& scale, double meanPower) noexcept {
-  constexpr double kDecibelsPerOctave = 3.0102999566398119521;  // 10 log10(2)
-  return meanPower > 0 ? static_cast<float>(scale.Highest() + kDecibelsPerOctave * std::log2(meanPower))
-                       : -std::numeric_limits<float>::infinity();
-}
 
 // A recording folded to the size of its image.
 struct Waterfall {

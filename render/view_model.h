@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "conversion/amplitude_scale.h"
 #include "conversion/byte_stream.h"
 #include "conversion/csv_options.h"
+#include "conversion/power_mean.h"
 #include "conversion/recording_format.h"
 #include "conversion/sweep_reader.h"
 #include "render/waterfall_image.h"
@@ -111,7 +113,18 @@ struct ViewGrid {
   bool preview = false;               // some cells come from sampled sweeps (the peak cache before its pass)
 
   // The amplitude of a cell by a reduction (the mean of linear power shown in the amplitude unit); NaN when absent.
-  float Value(const AmplitudeScale& scale, Reduction reduction, std::uint32_t row, std::uint32_t column) const noexcept;
+  float Value(const AmplitudeScale& scale, Reduction reduction, std::uint32_t row, std::uint32_t column) const noexcept {
+    if (row >= rows || column >= columns || !rowPresent[row]) return std::numeric_limits<float>::quiet_NaN();
+    const std::size_t i = std::size_t{row} * columns + column;
+    switch (reduction) {
+      case Reduction::Max: return scale.Value(maxRank[i]);
+      case Reduction::Min: return scale.Value(minRank[i]);
+      case Reduction::Mean:
+        if (meanPower.empty()) return std::numeric_limits<float>::quiet_NaN();
+        return MeanPowerValue(scale.Highest(), meanPower[i]);
+    }
+    return std::numeric_limits<float>::quiet_NaN();
+  }
 };
 
 // Folds the rectangle exactly from the sweeps it holds into at most width x height cells,

@@ -218,7 +218,7 @@ TEST(ScanRecording, MeanIsTheSumOfThePowersInTheOrderOfTheSweeps) {
           }
           sum += power;
         }
-        const float want = MeanPowerValue(scan.scale, sum / static_cast<double>(count));
+        const float want = MeanPowerValue(scan.scale.Highest(), sum / static_cast<double>(count));
         SCOPED_TRACE("row " + std::to_string(y) + ", column " + std::to_string(x));
         EXPECT_EQ(std::bit_cast<std::uint32_t>(w.At(y, x)), std::bit_cast<std::uint32_t>(want));
       }
