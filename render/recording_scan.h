@@ -48,7 +48,7 @@ struct RecordingScan {
   bool shrank = false;                   // fewer sweeps than its size promised: drawn again from what remained
 };
 
-// The bins [first, first + count) whose heading frequency f has minHz <= f <= maxHz, as a table keeps them.
+// The bins [first, first + count) of the window's band (WindowOfBand), as the fold keeps them.
 struct BandBins {
   std::uint32_t first = 0;
   std::uint32_t count = 0;

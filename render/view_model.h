@@ -22,20 +22,14 @@
 #include "conversion/csv_options.h"
 #include "conversion/power_mean.h"
 #include "conversion/recording_format.h"
+#include "conversion/recording_window.h"
 #include "conversion/sweep_reader.h"
 #include "render/waterfall_image.h"
 
 namespace vlk::render {
 
-// A rectangle of a recording: sweeps [firstSweep, firstSweep + sweeps), bins [firstBin, firstBin + bins).
-struct ViewRect {
-  std::uint64_t firstSweep = 0;  // the top sweep
-  std::uint64_t sweeps = 0;      // sweeps down
-  std::uint32_t firstBin = 0;    // the left bin
-  std::uint32_t bins = 0;        // bins across
-  // Equal when all four are.
-  friend bool operator==(const ViewRect&, const ViewRect&) = default;
-};
+// What a view shows: the one window type of a recording (its top sweep first, its left bin first).
+using ViewRect = RecordingWindow;
 
 // Start of cell i of `cells` over n items: floor(i * n / cells); cell `cells` gives n.
 constexpr std::uint64_t CellStart(std::uint64_t n, std::uint64_t cells, std::uint64_t i) noexcept {

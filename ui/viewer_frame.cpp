@@ -151,8 +151,7 @@ void CViewerFrame::OnFileExportCsv() {
   // An empty recording has no window: the dialog says what it holds.
   if (const std::error_code ec = rect.sweeps == 0 || rect.bins == 0
                                      ? std::error_code()
-                                     : SetWindowArguments(m_doc.Index(),
-                                                          {rect.firstSweep, rect.sweeps, rect.firstBin, rect.bins}, args)) {
+                                     : SetWindowArguments(m_doc.Index(), rect, args)) {
     MessageBox(AfxFormatString(vlk::resources::LoadString(IDS_VIEW_READ_FAILED), {ec.message()}));
     return;
   }
@@ -202,14 +201,9 @@ void CViewerFrame::OnFileExportPng() {
   options.height = sizeDialog.Height();
   // The view as a window of the recording, as vlk2png's --fmin, --fmax, --from and --to give it.
   const render::ViewRect& rect = m_view.ViewRect();
-  TableArguments args;
   std::error_code ec;
-  if (rect.sweeps > 0 && rect.bins > 0) {
-    ec = SetWindowArguments(m_doc.Index(), {rect.firstSweep, rect.sweeps, rect.firstBin, rect.bins}, args);
-  }
+  if (rect.sweeps > 0 && rect.bins > 0) ec = SetTableWindow(m_doc.Index(), rect, options.window);
   if (!ec) {
-    const auto parsed = ParseTableArguments(args, false, false);
-    if (const auto* choice = std::get_if<TableChoice>(&parsed)) options.window = choice->table;
     if (options.window.HasTimeWindow()) {
       std::uint64_t sweeps = 0;
       ec = render::CountSweepsInSpan(m_doc.Index(), options.window, sweeps);
@@ -336,7 +330,7 @@ void CViewerFrame::OnEditCopy() {
     MessageBox(CString(LoadString(IDS_VIEW_COPY_NOTHING)), MB_ICONINFORMATION);
     return;
   }
-  const RecordingWindow window{rect->firstSweep, rect->sweeps, rect->firstBin, rect->bins};
+  const RecordingWindow& window = *rect;
   const std::uint64_t cells = rect->sweeps * rect->bins;
   if (cells > kMaxCopyCells) {
     // What vlk2csv takes to write the same part, to paste into the platform's shell; the path shown
