@@ -155,10 +155,6 @@ namespace {
 // One pass; expected is the number of sweeps the grid's rows were laid out for, when known.
 RecordingScan ScanOnce(ByteSource& stream, const ScanOptions& options, std::optional<std::uint64_t>& expected) {
   RecordingScan scan;
-  if (options.reduction == Reduction::Min) {
-    scan.error = std::make_error_code(std::errc::invalid_argument);
-    return scan;
-  }
   std::optional<PositionalStream> fromStart;
   if (options.positions) fromStart.emplace(*options.positions);
   ByteSource& source = fromStart ? static_cast<ByteSource&>(*fromStart) : stream;

@@ -20,15 +20,6 @@ constexpr int kSideGap = 8;     // between the plot and a side plot
 
 int Round(double v) { return static_cast<int>(std::lround(v)); }
 
-const char* ReductionWord(Reduction reduction) {
-  switch (reduction) {
-    case Reduction::Max: return "max of ";
-    case Reduction::Mean: return "mean power of ";
-    case Reduction::Min: return "min of ";
-  }
-  return "";
-}
-
 // "run1.vlk   1024 bins x 600 sweeps   max of 1 bin x 2 sweeps per pixel", or for a zoomed view
 // "...   bins 10-40 x sweeps 100-180   1 bin x 1 sweep per 8 x 4 pixels".
 std::string Title(const ViewGrid& grid, const ViewLabels& labels, const ViewLayout& layout) {

@@ -33,7 +33,7 @@ void DrawCells(IndexedImage& image, int left, int top, const Waterfall& grid, co
       std::uint8_t level;
       if (grid.columnStart[x] >= grid.rowPresent[y]) {
         level = kNoData;
-      } else if (grid.reduction == Reduction::Max) {
+      } else if (grid.reduction != Reduction::Mean) {
         level = rankLevel[grid.ranks[cells + x]];
       } else {
         level = LevelOf(grid.means[cells + x], range.low, range.high);
@@ -58,7 +58,8 @@ std::string Title(const Waterfall& grid, const ImageLabels& labels) {
   const auto per = [](std::uint64_t n, std::uint32_t cells, const char* one, const char* many) {
     return (n % cells == 0 ? "" : "up to ") + CountedText((n + cells - 1) / cells, one, many);
   };
-  title += labels.reduction == Reduction::Max ? "   max of " : "   mean power of ";
+  title += "   ";
+  title += ReductionWord(labels.reduction);
   title += per(grid.bins, grid.columns, "bin", "bins") + " x " + per(grid.sweeps, grid.rows, "sweep", "sweeps") +
            " per pixel";
   return title;

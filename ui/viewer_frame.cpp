@@ -189,10 +189,6 @@ void CViewerFrame::OnFileExportPng() {
   using vlk::resources::LoadString;
   if (!m_doc.IsOpen()) return;
   render::RenderOptions options = m_view.PictureOptions();
-  if (options.reduction == Reduction::Min) {
-    MessageBox(CString(LoadString(IDS_VIEW_PNG_NO_MIN)), MB_ICONINFORMATION);
-    return;
-  }
   const HoldRefresh hold(m_holdRefresh);
   // The plot area's size, the window's to begin with, as vlk2png's --size.
   CImageSizeDlg sizeDialog(options.width, options.height, this);

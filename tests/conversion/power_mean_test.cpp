@@ -43,11 +43,12 @@ TEST(PowerMean, MergesWeightedByWhatEachHolds) {
     std::vector<double> all = c.first;
     all.insert(all.end(), c.second.begin(), c.second.end());
     const auto a = static_cast<float>(DirectMean(c.first)), b = static_cast<float>(DirectMean(c.second));
-    const float merged = MergeMeanLevels(a, static_cast<double>(c.first.size()), b, static_cast<double>(c.second.size()));
+    const auto na = static_cast<double>(c.first.size()), nb = static_cast<double>(c.second.size());
+    const float merged = MergeMeanLevels(a, na, b, nb);
     EXPECT_NEAR(merged, DirectMean(all), 1e-4) << c.name;
     // Relative to one reference the same means merge to the same level.
     const double ra = RelativePower(a, 0.0), rb = RelativePower(b, 0.0);
-    const double power = MergeMeanPower(ra, static_cast<double>(c.first.size()), rb, static_cast<double>(c.second.size()));
+    const double power = MergeMeanPower(ra, na, rb, nb);
     EXPECT_NEAR(MeanPowerLevel(0.0, power), DirectMean(all), 1e-4) << c.name;
   }
 }
