@@ -18,8 +18,6 @@ constexpr int kBarLabels = 64;  // room for the colour bar's labels
 constexpr int kSideSize = 110;  // depth of a side plot
 constexpr int kSideGap = 8;     // between the plot and a side plot
 
-int Round(double v) { return static_cast<int>(std::lround(v)); }
-
 // "run1.vlk   1024 bins x 600 sweeps   max of 1 bin x 2 sweeps per pixel", or for a zoomed view
 // "...   bins 10-40 x sweeps 100-180   1 bin x 1 sweep per 8 x 4 pixels".
 std::string Title(const ViewGrid& grid, const ViewLabels& labels, const ViewLayout& layout) {
@@ -311,7 +309,7 @@ IndexedImage DrawView(const ViewLayout& layout, const ViewGrid& grid, const Ampl
   const int bottom = top + plotHeight + (layout.sideSize > 0 ? layout.sideSize + layout.sideGap : 0);
   const int frequencyBaseline = bottom + 1 + kTick + kGap + text.ascent;
   for (const Tick& t : frequency.ticks) {
-    const int x = left + std::min(Round(t.position), plotWidth - 1);
+    const int x = left + TickPixel(t, plotWidth);
     image.Fill(x, bottom + 1, x + 1, bottom + 1 + kTick, kBlack);
     const int w = TextWidth(t.label, FontStyle::Regular);
     DrawText(image, std::max(x - w / 2, 0), frequencyBaseline, t.label, FontStyle::Regular);
@@ -326,7 +324,7 @@ IndexedImage DrawView(const ViewLayout& layout, const ViewGrid& grid, const Ampl
   const Axis time = TimeAxis(rowTimes, lastTime, grid.rect.sweeps, blockHeight, 3.0 * text.lineHeight);
   const int labelRight = left - 1 - kTick - kGap;
   for (const Tick& t : time.ticks) {
-    const int y = top + std::min(Round(t.position), plotHeight - 1);
+    const int y = top + TickPixel(t, plotHeight);
     image.Fill(left - 1 - kTick, y, left - 1, y + 1, kBlack);
     const int baseline = y + text.capHeight / 2;
     DrawText(image, labelRight - TextWidth(t.label, FontStyle::Regular), baseline, t.label, FontStyle::Regular);
@@ -347,7 +345,7 @@ IndexedImage DrawView(const ViewLayout& layout, const ViewGrid& grid, const Ampl
            amplitudeTitle, FontStyle::Regular);
   const Axis amplitude = AmplitudeAxis(range.low, range.high, plotHeight, 2.5 * text.lineHeight);
   for (const Tick& t : amplitude.ticks) {
-    const int y = top + std::min(Round(t.position), plotHeight - 1);
+    const int y = top + TickPixel(t, plotHeight);
     image.Fill(barRight + 1, y, barRight + 1 + kTick, y + 1, kBlack);
     DrawText(image, barRight + 1 + kTick + kGap, y + text.capHeight / 2, t.label, FontStyle::Regular);
   }

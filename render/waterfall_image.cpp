@@ -73,15 +73,13 @@ int WidestLabel(const Axis& axis) {
   return widest;
 }
 
-int Round(double v) { return static_cast<int>(std::lround(v)); }
-
 // Time ticks left of the plot, each label right-aligned and centred on its
 // tick, its date (if any) on the line above.
 void DrawTimeTicks(IndexedImage& image, const Axis& time, int plotLeft, int plotTop, int plotHeight) {
   const FontMetrics text = Metrics(FontStyle::Regular);
   const int right = plotLeft - 1 - kTick - kGap;
   for (const Tick& t : time.ticks) {
-    const int y = plotTop + std::min(static_cast<int>(t.position), plotHeight - 1);
+    const int y = plotTop + TickPixel(t, plotHeight);
     image.Fill(plotLeft - 1 - kTick, y, plotLeft - 1, y + 1, kBlack);
     const int baseline = y + text.capHeight / 2;
     DrawText(image, right - TextWidth(t.label, FontStyle::Regular), baseline, t.label, FontStyle::Regular);
@@ -104,7 +102,7 @@ void DrawColourBar(IndexedImage& image, const AmplitudeRange& range, const Axis&
   image.Outline(left, top, right, top + height, kBlack);
   const int capHeight = Metrics(FontStyle::Regular).capHeight;
   for (const Tick& t : amplitude.ticks) {
-    const int y = top + std::min(Round(t.position), height - 1);
+    const int y = top + TickPixel(t, height);
     image.Fill(right + 1, y, right + 1 + kTick, y + 1, kBlack);
     DrawText(image, right + 1 + kTick + kGap, y + capHeight / 2, t.label, FontStyle::Regular);
   }
@@ -162,7 +160,7 @@ IndexedImage LabelledImage(const Waterfall& grid, const AmplitudeRange& range, C
   int frequencyRight = grid.bins > 0 ? plotLeft + (plotWidth + TextWidth(frequencyTitle, FontStyle::Regular)) / 2 : 0;
   for (const Tick& t : frequency.ticks) {
     frequencyRight =
-        std::max(frequencyRight, plotLeft + static_cast<int>(t.position) + TextWidth(t.label, FontStyle::Regular) / 2);
+        std::max(frequencyRight, plotLeft + TickPixel(t, plotWidth) + TextWidth(t.label, FontStyle::Regular) / 2);
   }
   const int barLeft = std::max(plotRight + 1 + 24, frequencyRight + 16);
   const int barRight = barLeft + kBarWidth;
@@ -193,7 +191,7 @@ IndexedImage LabelledImage(const Waterfall& grid, const AmplitudeRange& range, C
   }
 
   for (const Tick& t : frequency.ticks) {
-    const int x = plotLeft + std::min(static_cast<int>(t.position), plotWidth - 1);
+    const int x = plotLeft + TickPixel(t, plotWidth);
     image.Fill(x, plotBottom + 1, x + 1, plotBottom + 1 + kTick, kBlack);
     const int labelWidth = TextWidth(t.label, FontStyle::Regular);
     DrawText(image, std::max(x - labelWidth / 2, 0), frequencyBaseline, t.label, FontStyle::Regular);
