@@ -187,15 +187,12 @@ int Render(const OutputJob& job, const Settings& settings) {
   FileSource source(file);
   std::vector<unsigned char> png;
   const render::RenderResult result = render::RenderWaterfall(source, options, png);
-  for (const ConversionErrc refusal : {ConversionErrc::BadVersion, ConversionErrc::ShortHeader}) {
-    if (result.error == refusal) {
-      return Fail(job.input, HeaderRefusalReason(refusal, result.header.header.fileVersion, result.bytesRead));
-    }
-  }
   if (result.error && result.error.category() == render::PngCategory()) {
     return Fail(job.output, "cannot make the PNG: " + result.error.message());
   }
-  if (result.error) return Fail(job.input, ErrorText(result.error));
+  if (result.error) {
+    return Fail(job.input, ReadFailureReason(result.error, result.header.header.fileVersion, result.bytesRead));
+  }
   file.Close();
 
   // An image is written whole or not at all: after a stop request the old one stays.

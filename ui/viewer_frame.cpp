@@ -7,6 +7,7 @@
 #include "conversion/output_path.h"
 #include "platform/file.h"
 #include "platform/text.h"
+#include "render/png_encoder.h"
 #include "render/recording_scan.h"
 #include "render/view_image.h"
 #include "render/waterfall.h"
@@ -238,6 +239,13 @@ void CViewerFrame::OnFileExportPng() {
   std::vector<unsigned char> png;
   const render::RenderResult result = render::RenderWaterfall(source, options, png);
   file.Close();
+  // A failed reading is the recording's, worded as vlk2png words it; the old picture stays.
+  if (result.error && result.error.category() != render::PngCategory()) {
+    (void)out.Discard();
+    MessageBox(DisplayPath(input) + ": " +
+               ReadFailureReason(result.error, result.header.header.fileVersion, result.bytesRead));
+    return;
+  }
   ec = result.error;
   if (!ec) ec = out.Writer().Write(png.data(), png.size());
   if (!ec) ec = out.Commit();
