@@ -370,7 +370,7 @@ void SweepGrid::FlushRow() {
     // Power so far below the scale's top that a double cannot hold it counts as none.
     const float value = MeanPowerValue(m_scale.Highest(), mean);
     m_grid.means[base + x] = MergeMeanLevels(m_grid.means[base + x], static_cast<double>(m_rowSweeps[y]), value,
-                                         static_cast<double>(m_openSweeps));
+                                             static_cast<double>(m_openSweeps));
   }
   if (m_rowSweeps[y] == 0) m_grid.rowTimes[y] = m_openTime;
   m_rowSweeps[y] += m_openSweeps;
