@@ -224,13 +224,8 @@ std::error_code ReadRecordingInfo(platform::FileReader& file, RecordingInfo& inf
 
 std::string InfoFailureText(const std::string& input, const std::error_code& ec,
                             const RecordingInfo& info) {
-  for (const ConversionErrc refusal : {ConversionErrc::BadVersion, ConversionErrc::ShortHeader}) {
-    if (ec == refusal) {
-      return AlertText(IDS_BAD_VERSION, input,
-                       HeaderRefusalReason(refusal, info.header.fileVersion, info.fileSize));
-    }
-  }
-  return AlertText(IDS_OPEN_FAILED, input, ErrorText(ec));
+  return AlertText(IsHeaderRefusal(ec) ? IDS_BAD_VERSION : IDS_OPEN_FAILED, input,
+                   ReadFailureReason(ec, info.header.fileVersion, info.fileSize));
 }
 
 std::string RegularFileProblem(const std::string& path, const std::string& notRegular) {

@@ -172,6 +172,15 @@ std::string HeaderRefusalReason(ConversionErrc reason, std::uint32_t version, st
   return "The file ends inside the header, after " + std::to_string(bytes) + " of 34 bytes";
 }
 
+bool IsHeaderRefusal(const std::error_code& ec) noexcept {
+  return ec == ConversionErrc::BadVersion || ec == ConversionErrc::ShortHeader;
+}
+
+std::string ReadFailureReason(const std::error_code& ec, std::uint32_t version, std::uint64_t bytes) {
+  if (IsHeaderRefusal(ec)) return HeaderRefusalReason(static_cast<ConversionErrc>(ec.value()), version, bytes);
+  return ErrorText(ec);
+}
+
 std::string AlertText(int messageId, std::string_view path, std::string_view reason) {
   std::string text(resources::LoadString(messageId));
   if (!path.empty()) text += ' ' + DisplayPath(path);

@@ -77,6 +77,13 @@ std::string RecordingOutputAlertText(std::string_view outputPath);
 // Why a header is refused, for a person: the version found, or how short the file is.
 std::string HeaderRefusalReason(ConversionErrc reason, std::uint32_t version, std::uint64_t bytes);
 
+// True for the errors of a refused header (ConversionErrc::BadVersion and ShortHeader).
+bool IsHeaderRefusal(const std::error_code& ec) noexcept;
+
+// Why reading a recording failed, for a person, the same in every host: a refused header's
+// reason (HeaderRefusalReason of the version read and the bytes the file has), else ErrorText.
+std::string ReadFailureReason(const std::error_code& ec, std::uint32_t version, std::uint64_t bytes);
+
 // The text of an alert: string-table text, file and reason, on one line.
 std::string AlertText(int messageId, std::string_view path, std::string_view reason);
 

@@ -9,22 +9,15 @@
 namespace vlk {
 
 std::error_code SetWindowArguments(RecordingIndex& index, const RecordingWindow& window, TableArguments& args) {
-  const RecordingHeader& header = index.Header().header;
-  if (window.bins == 0 || window.sweeps == 0 || std::uint64_t{window.firstBin} + window.bins > header.binCount ||
-      window.firstSweep + window.sweeps > index.SweepCount()) {
-    return std::make_error_code(std::errc::invalid_argument);
-  }
-  if (window.bins < header.binCount) {
-    args.fmin = std::to_string(header.ColumnFrequency(window.firstBin));
-    args.fmax = std::to_string(header.ColumnFrequency(window.firstBin + window.bins - 1));
+  CsvOptions table;
+  if (auto ec = SetTableWindow(index, window, table)) return ec;
+  if (window.bins < index.Header().header.binCount) {
+    args.fmin = std::to_string(table.minHz);
+    args.fmax = std::to_string(table.maxHz);
   }
   if (window.sweeps < index.SweepCount()) {
-    SweepTime first, last;
-    if (auto ec = index.ReadTime(window.firstSweep, first)) return ec;
-    if (auto ec = index.ReadTime(window.firstSweep + window.sweeps - 1, last)) return ec;
-    const std::int64_t a = SweepTimeUs(first), b = SweepTimeUs(last);
-    args.from = UtcText(std::min(a, b));
-    args.to = UtcText(std::max(a, b) + 1);
+    args.from = UtcText(table.fromUs);
+    args.to = UtcText(table.toUs);
   }
   return {};
 }

@@ -8,27 +8,16 @@
 #include <system_error>
 
 #include "app/table_options.h"
+#include "conversion/recording_window.h"
 #include "conversion/sweep_reader.h"
 
 namespace vlk {
 
-// Whole sweeps [firstSweep, firstSweep + sweeps) and bins [firstBin, firstBin + bins) of a recording.
-struct RecordingWindow {
-  std::uint64_t firstSweep = 0;
-  std::uint64_t sweeps = 0;
-  std::uint32_t firstBin = 0;
-  std::uint32_t bins = 0;
-  // Equal when all four are.
-  friend bool operator==(const RecordingWindow&, const RecordingWindow&) = default;
-};
-
 // The most cells the clipboard takes; a larger part goes to a CSV file.
 inline constexpr std::uint64_t kMaxCopyCells = 100000;
 
-// Sets --fmin and --fmax to the heading frequencies of the window's first and
-// last bin, and --from and --to to the times of its first sweep and just after
-// its last (the earlier and the later of the two), as vlk2csv reads them; each
-// pair stays unset when the window holds all bins, or all sweeps.
+// The window's table window (SetTableWindow) as the text of --fmin, --fmax, --from and
+// --to, as vlk2csv reads them: for a person to see and edit, or to paste into a shell.
 std::error_code SetWindowArguments(RecordingIndex& index, const RecordingWindow& window, TableArguments& args);
 
 // The window's cells as lines of tab-separated text ending in "\n": a heading

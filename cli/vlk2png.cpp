@@ -64,7 +64,7 @@ std::optional<Settings> ParseCommandLine(int argc, char** argv, int& exitNow) {
   Settings s;
   std::string size = "1200x800", range;
   const std::map<std::string, Reduction> reductions = {
-      {"max", Reduction::Max}, {"mean", Reduction::Mean}};
+      {"max", Reduction::Max}, {"min", Reduction::Min}, {"mean", Reduction::Mean}};
   const std::map<std::string, render::Colormap> colormaps = {
       {"viridis", render::Colormap::Viridis},
       {"inferno", render::Colormap::Inferno},
@@ -85,9 +85,11 @@ std::optional<Settings> ParseCommandLine(int argc, char** argv, int& exitNow) {
                  "Colour range in the amplitude unit (default: 1st to 99.99th percentile of the values the "
                  "pixels show)")
       ->type_name("LOW:HIGH");
-  app.add_option("--reduce", reduction, "How a pixel combines its bins and sweeps: max (peak hold) or mean (of linear power)")
+  app.add_option("--reduce", reduction,
+                 "How a pixel combines its bins and sweeps: max (peak hold), min (the floor) or mean (of linear "
+                 "power)")
       ->check(CLI::IsMember(reductions).description(""))
-      ->type_name("max|mean")
+      ->type_name("max|min|mean")
       ->capture_default_str();
   app.add_option("--colormap", colormap, "Colour table: viridis, inferno (both perceptual) or gray")
       ->check(CLI::IsMember(colormaps).description(""))
@@ -185,15 +187,12 @@ int Render(const OutputJob& job, const Settings& settings) {
   FileSource source(file);
   std::vector<unsigned char> png;
   const render::RenderResult result = render::RenderWaterfall(source, options, png);
-  for (const ConversionErrc refusal : {ConversionErrc::BadVersion, ConversionErrc::ShortHeader}) {
-    if (result.error == refusal) {
-      return Fail(job.input, HeaderRefusalReason(refusal, result.header.header.fileVersion, result.bytesRead));
-    }
-  }
   if (result.error && result.error.category() == render::PngCategory()) {
     return Fail(job.output, "cannot make the PNG: " + result.error.message());
   }
-  if (result.error) return Fail(job.input, ErrorText(result.error));
+  if (result.error) {
+    return Fail(job.input, ReadFailureReason(result.error, result.header.header.fileVersion, result.bytesRead));
+  }
   file.Close();
 
   // An image is written whole or not at all: after a stop request the old one stays.

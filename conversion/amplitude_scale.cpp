@@ -1,9 +1,9 @@
 #include "conversion/amplitude_scale.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "conversion/amplitude_text.h"
+#include "conversion/power_mean.h"
 
 namespace vlk {
 
@@ -26,8 +26,7 @@ AmplitudeScale::AmplitudeScale(std::uint32_t ampOffset, std::uint32_t ampRes) no
     m_ranksAreRaw = m_ranksAreRaw && raw == rank;
   }
   for (std::size_t rank = 0; rank < 256; ++rank) {
-    const double below = static_cast<double>(m_value[rank]) - static_cast<double>(Highest());
-    m_power[rank] = std::pow(10.0, below / 10.0);
+    m_power[rank] = vlk::RelativePower(m_value[rank], Highest());
   }
 }
 

@@ -14,6 +14,7 @@
 #include "conversion/amplitude_scale.h"
 #include "conversion/amplitude_text.h"
 #include "conversion/csv_writer.h"
+#include "conversion/power_mean.h"
 #include "conversion/recording_format.h"
 #include "conversion/sweep_reader.h"
 #include "conversion/utc_time.h"
@@ -196,8 +197,11 @@ class Reducer {
     }
     m_top = scale.Highest();
     m_narrow = static_cast<double>(scale.Highest()) - static_cast<double>(scale.Lowest()) <= kNarrowSpan;
-    m_sum.resize(keptCount);
-    if (!m_narrow) m_peak.resize(keptCount);
+    if (m_narrow) {
+      m_sum.resize(keptCount);
+    } else {
+      m_peakSum.resize(keptCount);
+    }
   }
 
   // Adds one sweep's amplitudes of the first `present` kept bins; first starts a group.
@@ -230,13 +234,9 @@ class Reducer {
           for (std::size_t k = 0; k < present; ++k) {
             const double level = m_level[amplitudes[kept[k]]];
             if (first) {
-              m_peak[k] = level;
-              m_sum[k] = 1.0;
-            } else if (level <= m_peak[k]) {
-              m_sum[k] += std::pow(10.0, (level - m_peak[k]) / 10.0);
+              m_peakSum[k].Start(level);
             } else {
-              m_sum[k] = m_sum[k] * std::pow(10.0, (m_peak[k] - level) / 10.0) + 1.0;
-              m_peak[k] = level;
+              m_peakSum[k].Add(level);
             }
           }
         }
@@ -248,8 +248,8 @@ class Reducer {
   std::uint8_t Raw(std::size_t k) const { return m_scale.RawOfRank(m_best[k]); }
   // The level of the mean power of kept bin k over n sweeps.
   double Level(std::size_t k, std::uint64_t n) const {
-    const double mean = m_sum[k] / static_cast<double>(n);
-    return (m_narrow ? m_top : m_peak[k]) + 10.0 * std::log10(mean);
+    if (m_narrow) return MeanPowerLevel(m_top, m_sum[k] / static_cast<double>(n));
+    return MeanPowerLevel(m_peakSum[k].peak, m_peakSum[k].sum / static_cast<double>(n));
   }
 
  private:
@@ -260,8 +260,8 @@ class Reducer {
   bool m_narrow = true;
   double m_top = 0;
   std::vector<std::uint8_t> m_best;
-  std::vector<double> m_sum;
-  std::vector<double> m_peak;
+  std::vector<double> m_sum;             // narrow scales: powers relative to the scale's top
+  std::vector<PeakPowerSum> m_peakSum;  // wide scales: powers relative to each bin's peak
 };
 
 // One run of the table conversion after the header has been accepted.

@@ -236,4 +236,8 @@ std::string FormatTimeOfDay(std::int64_t microseconds, int decimals) {
   return text;
 }
 
+int TickPixel(const Tick& tick, int pixels) noexcept {
+  return std::clamp(static_cast<int>(std::lround(tick.position)), 0, std::max(pixels - 1, 0));
+}
+
 }  // namespace vlk::render

@@ -22,6 +22,9 @@ struct Tick {
   std::string date;     // time ticks only: the UTC date, on the first tick and where the day changes
 };
 
+// The one rule that places every tick of every drawer: the pixel of [0, pixels) nearest to its position.
+int TickPixel(const Tick& tick, int pixels) noexcept;
+
 // The ticks of an axis and the unit of their labels.
 struct Axis {
   std::string unit;         // "GHz", "MHz", "kHz" or "Hz" for frequencies; empty otherwise

@@ -94,4 +94,13 @@ std::string CountedText(std::uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+const char* ReductionWord(Reduction reduction) noexcept {
+  switch (reduction) {
+    case Reduction::Max: return "max of ";
+    case Reduction::Mean: return "mean power of ";
+    case Reduction::Min: return "min of ";
+  }
+  return "";
+}
+
 }  // namespace vlk::render

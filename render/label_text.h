@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "conversion/csv_options.h"
 #include "render/indexed_image.h"
 
 namespace vlk::render {
@@ -32,6 +33,9 @@ int TextWidth(std::string_view text, FontStyle style) noexcept;
 
 // "1 bin", "3 bins": a count with the word for one or for many.
 std::string CountedText(std::uint64_t n, const char* one, const char* many);
+
+// How a title names a reduction: "max of ", "min of " or "mean power of ".
+const char* ReductionWord(Reduction reduction) noexcept;
 
 // Draws a text with its first character's origin at (x, baseline), in black ink,
 // clipped to the image; ink covers colours and lighter ink.

@@ -29,6 +29,12 @@ inline constexpr std::uint8_t kBlack = kPaper + 15;
 // The 256 colours of an image in the given colour table.
 std::vector<Rgb> MakePalette(Colormap colormap);
 
+// The colour range: amplitudes at or below low take the lowest colour, at or above high the top one.
+struct AmplitudeRange {
+  double low = 0;
+  double high = 1;
+};
+
 // The colour level of an amplitude: 0 at or below low, kLevels - 1 at or above high, kNoData for NaN.
 std::uint8_t LevelOf(double value, double low, double high) noexcept;
 

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "conversion/recording_window.h"
 #include "conversion/sweep_reader.h"
 #include "render/parts_on_threads.h"
 
@@ -18,13 +19,8 @@ std::uint64_t SweepsInSize(const RecordingHeader& header, std::uint64_t size) no
 }
 
 BandBins BinsInBand(const RecordingHeader& header, const CsvOptions& window) noexcept {
-  // Heading frequencies grow with the bin (or are all equal): the band is one run of bins.
-  BandBins band;
-  while (band.first < header.binCount && header.ColumnFrequency(band.first) < window.minHz) ++band.first;
-  while (band.first + band.count < header.binCount && header.ColumnFrequency(band.first + band.count) <= window.maxHz) {
-    ++band.count;
-  }
-  return band;
+  const RecordingWindow band = WindowOfBand(header, window.minHz, window.maxHz);
+  return {band.firstBin, band.bins};
 }
 
 namespace {
@@ -159,10 +155,6 @@ namespace {
 // One pass; expected is the number of sweeps the grid's rows were laid out for, when known.
 RecordingScan ScanOnce(ByteSource& stream, const ScanOptions& options, std::optional<std::uint64_t>& expected) {
   RecordingScan scan;
-  if (options.reduction == Reduction::Min) {
-    scan.error = std::make_error_code(std::errc::invalid_argument);
-    return scan;
-  }
   std::optional<PositionalStream> fromStart;
   if (options.positions) fromStart.emplace(*options.positions);
   ByteSource& source = fromStart ? static_cast<ByteSource&>(*fromStart) : stream;

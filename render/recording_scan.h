@@ -17,7 +17,7 @@ namespace vlk::render {
 
 // What the pass needs besides the recording.
 struct ScanOptions {
-  Reduction reduction = Reduction::Max;  // how cells fold their sweeps and bins (Max or Mean)
+  Reduction reduction = Reduction::Max;  // how cells fold their sweeps and bins
   std::uint32_t width = 1200;            // columns at most
   std::uint32_t height = 800;            // rows at most
   std::optional<std::uint64_t> inputSize;  // bytes of the whole recording, when known in advance
@@ -38,7 +38,6 @@ inline constexpr std::uint32_t kMaxScanThreads = 8;
 struct RecordingScan {
   HeaderRead header;                     // the header; its error is the refusal or a read error
   std::error_code error;                 // why the pass failed: the header's error or a later read error
-                                         // (std::errc::invalid_argument for a reduction a picture has not)
   std::uint64_t bytesRead = 0;           // bytes taken from the source
   AmplitudeScale scale{0, 0};            // the recording's amplitude scale (once the header is read)
   Waterfall waterfall;                   // the grid
@@ -48,7 +47,7 @@ struct RecordingScan {
   bool shrank = false;                   // fewer sweeps than its size promised: drawn again from what remained
 };
 
-// The bins [first, first + count) whose heading frequency f has minHz <= f <= maxHz, as a table keeps them.
+// The bins [first, first + count) of the window's band (WindowOfBand), as the fold keeps them.
 struct BandBins {
   std::uint32_t first = 0;
   std::uint32_t count = 0;

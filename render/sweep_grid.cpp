@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "conversion/power_mean.h"
+
 namespace vlk::render {
 namespace {
 
@@ -20,6 +22,24 @@ void FoldMax(std::uint8_t* __restrict acc, const std::uint8_t* __restrict ranks,
     for (std::size_t k = 0; k < kBlock; ++k) acc[i + k] = acc[i + k] < ranks[i + k] ? ranks[i + k] : acc[i + k];
   }
   for (; i < n; ++i) acc[i] = std::max(acc[i], ranks[i]);
+}
+
+// acc[i] = min(acc[i], ranks[i]), as FoldMax.
+void FoldMin(std::uint8_t* __restrict acc, const std::uint8_t* __restrict ranks, std::size_t n) noexcept {
+  constexpr std::size_t kBlock = 64;
+  std::size_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    for (std::size_t k = 0; k < kBlock; ++k) acc[i + k] = acc[i + k] > ranks[i + k] ? ranks[i + k] : acc[i + k];
+  }
+  for (; i < n; ++i) acc[i] = std::min(acc[i], ranks[i]);
+}
+
+// The rank a cell of no sweep holds, which any rank folded into it replaces.
+constexpr std::uint8_t NoRank(Reduction reduction) noexcept { return reduction == Reduction::Min ? 255 : 0; }
+
+// The higher rank for Max, the lower for Min.
+std::uint8_t FoldRank(Reduction reduction, std::uint8_t a, std::uint8_t b) noexcept {
+  return reduction == Reduction::Min ? std::min(a, b) : std::max(a, b);
 }
 
 // acc[i] += power[ranks[i]]; four independent sums at a time.
@@ -52,16 +72,6 @@ void FoldPowerPair(double* __restrict acc, const double* __restrict power, const
   for (; i < n; ++i) acc[i] = (acc[i] + power[first[i]]) + power[second[i]];
 }
 
-// The mean of two means of linear power given in the amplitude unit, weighted.
-float MeanOfMeans(float a, double wa, float b, double wb) noexcept {
-  if (wa <= 0) return b;
-  if (wb <= 0) return a;
-  const double top = std::max(a, b);
-  if (std::isinf(top) && top < 0) return kNoPower;
-  const double sum = wa * std::pow(10.0, (a - top) / 10.0) + wb * std::pow(10.0, (b - top) / 10.0);
-  return static_cast<float>(top + 10.0 * std::log10(sum / (wa + wb)));
-}
-
 // An empty grid of the given rows, in the shape of another.
 Waterfall EmptyLike(const Waterfall& shape, std::uint32_t rows) {
   Waterfall w;
@@ -72,8 +82,8 @@ Waterfall EmptyLike(const Waterfall& shape, std::uint32_t rows) {
   w.rankValues = shape.rankValues;
   w.columnStart = shape.columnStart;
   const std::size_t cells = std::size_t{rows} * shape.columns;
-  if (w.reduction == Reduction::Max) {
-    w.ranks.assign(cells, 0);
+  if (w.reduction != Reduction::Mean) {
+    w.ranks.assign(cells, NoRank(w.reduction));
   } else {
     w.means.assign(cells, kNoPower);
   }
@@ -121,8 +131,8 @@ std::vector<std::uint32_t> ColumnStarts(std::uint32_t bins, std::uint32_t column
 
 std::array<double, 2> Percentiles(const Waterfall& grid, double p, double q) {
   constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
-  if (grid.reduction == Reduction::Max) {
-    // Peak hold shows ranks: count them, then walk the counts.
+  if (grid.reduction != Reduction::Mean) {
+    // Peak hold and its floor show ranks: count them, then walk the counts.
     std::array<std::uint64_t, 256> counts{};
     std::uint64_t n = 0;
     for (std::uint32_t y = 0; y < grid.rows; ++y) {
@@ -209,8 +219,8 @@ SweepGrid::SweepGrid(const AmplitudeScale& scale, Reduction reduction, std::uint
   // Without bins there are no cells: only the sweeps and their times are kept.
   m_grid = EmptyLike(shape, shape.columns > 0 ? static_cast<std::uint32_t>(rows) : 0);
   m_rowSweeps.assign(m_grid.rows, 0);
-  if (reduction == Reduction::Max) {
-    m_binMax.assign(bins, 0);
+  if (reduction != Reduction::Mean) {
+    m_binRank.assign(bins, NoRank(reduction));
   } else {
     m_binPower.assign(bins, 0.0);
     m_pending.assign(bins, 0);
@@ -248,7 +258,9 @@ void SweepGrid::Add(const std::uint8_t* ranks, std::uint32_t present, std::int64
   }
   present = std::min(present, m_grid.bins);
   if (m_grid.reduction == Reduction::Max) {
-    FoldMax(m_binMax.data(), ranks, present);
+    FoldMax(m_binRank.data(), ranks, present);
+  } else if (m_grid.reduction == Reduction::Min) {
+    FoldMin(m_binRank.data(), ranks, present);
   } else {
     // Every other sweep of a row waits for the next, and the two are folded
     // in one pass: the same sums, added in the same order, with half the
@@ -284,7 +296,7 @@ SweepGrid::SweepGrid(const SweepGrid& whole, std::uint32_t first, std::uint32_t 
   m_grid.sweeps = RowStart(first);
   m_rowEnd = RowStart(first + 1);
   m_rowSweeps.assign(end - first, 0);
-  m_binMax.assign(whole.m_binMax.size(), 0);
+  m_binRank.assign(whole.m_binRank.size(), NoRank(whole.m_grid.reduction));
   m_binPower.assign(whole.m_binPower.size(), 0.0);
   m_pending.assign(whole.m_pending.size(), 0);
 }
@@ -305,7 +317,7 @@ void SweepGrid::Join(SweepGrid& later) {
     const std::size_t y = Slot(later.m_firstRow + j);
     const auto from = static_cast<std::ptrdiff_t>(j * m_grid.columns);
     const auto to = static_cast<std::ptrdiff_t>(y * m_grid.columns);
-    if (m_grid.reduction == Reduction::Max) {
+    if (m_grid.reduction != Reduction::Mean) {
       std::copy_n(later.m_grid.ranks.begin() + from, m_grid.columns, m_grid.ranks.begin() + to);
     } else {
       std::copy_n(later.m_grid.means.begin() + from, m_grid.columns, m_grid.means.begin() + to);
@@ -326,14 +338,27 @@ void SweepGrid::FlushRow() {
   FoldPending();
   const std::size_t y = Slot(m_openRow);
   const std::size_t base = y * m_grid.columns;
-  for (std::uint32_t x = 0; x < m_grid.columns; ++x) {
-    const std::uint32_t first = m_grid.columnStart[x], end = m_grid.columnStart[x + 1];
-    if (m_grid.reduction == Reduction::Max) {
+  // One loop per reduction: the choice is made once a row, not once a cell.
+  if (m_grid.reduction == Reduction::Max) {
+    for (std::uint32_t x = 0; x < m_grid.columns; ++x) {
       std::uint8_t top = m_grid.ranks[base + x];
-      for (std::uint32_t b = first; b < end; ++b) top = std::max(top, m_binMax[b]);
+      for (std::uint32_t b = m_grid.columnStart[x]; b < m_grid.columnStart[x + 1]; ++b) {
+        top = std::max(top, m_binRank[b]);
+      }
       m_grid.ranks[base + x] = top;
-      continue;
     }
+  } else if (m_grid.reduction == Reduction::Min) {
+    // Bins no sweep of the row reached (a cut last sweep) hold NoRank, which leaves a cell as it is.
+    for (std::uint32_t x = 0; x < m_grid.columns; ++x) {
+      std::uint8_t low = m_grid.ranks[base + x];
+      for (std::uint32_t b = m_grid.columnStart[x]; b < m_grid.columnStart[x + 1]; ++b) {
+        low = std::min(low, m_binRank[b]);
+      }
+      m_grid.ranks[base + x] = low;
+    }
+  }
+  for (std::uint32_t x = 0; x < m_grid.columns && m_grid.reduction == Reduction::Mean; ++x) {
+    const std::uint32_t first = m_grid.columnStart[x], end = m_grid.columnStart[x + 1];
     double sum = 0;
     std::uint64_t count = 0;
     for (std::uint32_t b = first; b < end; ++b) {
@@ -343,14 +368,14 @@ void SweepGrid::FlushRow() {
     if (count == 0) continue;
     const double mean = sum / static_cast<double>(count);
     // Power so far below the scale's top that a double cannot hold it counts as none.
-    const float value = MeanPowerValue(m_scale, mean);
-    m_grid.means[base + x] = MeanOfMeans(m_grid.means[base + x], static_cast<double>(m_rowSweeps[y]), value,
-                                         static_cast<double>(m_openSweeps));
+    const float value = MeanPowerValue(m_scale.Highest(), mean);
+    m_grid.means[base + x] = MergeMeanLevels(m_grid.means[base + x], static_cast<double>(m_rowSweeps[y]), value,
+                                             static_cast<double>(m_openSweeps));
   }
   if (m_rowSweeps[y] == 0) m_grid.rowTimes[y] = m_openTime;
   m_rowSweeps[y] += m_openSweeps;
   m_grid.rowPresent[y] = std::max(m_grid.rowPresent[y], m_openPresent);
-  std::fill(m_binMax.begin(), m_binMax.end(), std::uint8_t{0});
+  std::fill(m_binRank.begin(), m_binRank.end(), NoRank(m_grid.reduction));
   std::fill(m_binPower.begin(), m_binPower.end(), 0.0);
   m_openSweeps = 0;
   m_openPresent = 0;
@@ -360,7 +385,7 @@ void SweepGrid::FlushRow() {
 void SweepGrid::CopyRow(std::size_t target, std::size_t source) {
   const auto from = static_cast<std::ptrdiff_t>(source * m_grid.columns);
   const auto to = static_cast<std::ptrdiff_t>(target * m_grid.columns);
-  if (m_grid.reduction == Reduction::Max) {
+  if (m_grid.reduction != Reduction::Mean) {
     std::copy_n(m_grid.ranks.begin() + from, m_grid.columns, m_grid.ranks.begin() + to);
   } else {
     std::copy_n(m_grid.means.begin() + from, m_grid.columns, m_grid.means.begin() + to);
@@ -370,10 +395,10 @@ void SweepGrid::CopyRow(std::size_t target, std::size_t source) {
 void SweepGrid::MergeInto(std::size_t target, std::size_t source, double targetWeight, double sourceWeight) {
   const std::size_t to = target * m_grid.columns, from = source * m_grid.columns;
   for (std::uint32_t x = 0; x < m_grid.columns; ++x) {
-    if (m_grid.reduction == Reduction::Max) {
-      m_grid.ranks[to + x] = std::max(m_grid.ranks[to + x], m_grid.ranks[from + x]);
+    if (m_grid.reduction != Reduction::Mean) {
+      m_grid.ranks[to + x] = FoldRank(m_grid.reduction, m_grid.ranks[to + x], m_grid.ranks[from + x]);
     } else {
-      m_grid.means[to + x] = MeanOfMeans(m_grid.means[to + x], targetWeight, m_grid.means[from + x], sourceWeight);
+      m_grid.means[to + x] = MergeMeanLevels(m_grid.means[to + x], targetWeight, m_grid.means[from + x], sourceWeight);
     }
   }
 }
@@ -390,8 +415,8 @@ void SweepGrid::Halve() {
     m_grid.rowPresent[j] = std::max(m_grid.rowPresent[2 * j], m_grid.rowPresent[2 * j + 1]);
   }
   const auto rest = static_cast<std::ptrdiff_t>(half * m_grid.columns);
-  if (m_grid.reduction == Reduction::Max) {
-    std::fill(m_grid.ranks.begin() + rest, m_grid.ranks.end(), std::uint8_t{0});
+  if (m_grid.reduction != Reduction::Mean) {
+    std::fill(m_grid.ranks.begin() + rest, m_grid.ranks.end(), NoRank(m_grid.reduction));
   } else {
     std::fill(m_grid.means.begin() + rest, m_grid.means.end(), kNoPower);
   }
@@ -426,8 +451,8 @@ Waterfall SweepGrid::Resampled() const {
       for (std::uint32_t x = 0; x < w.columns; ++x) {
         const std::uint32_t firstBin = w.columnStart[x], endBin = w.columnStart[x + 1];
         if (firstBin >= m_grid.rowPresent[j]) continue;
-        if (w.reduction == Reduction::Max) {
-          w.ranks[out + x] = std::max(w.ranks[out + x], m_grid.ranks[in + x]);
+        if (w.reduction != Reduction::Mean) {
+          w.ranks[out + x] = FoldRank(w.reduction, w.ranks[out + x], m_grid.ranks[in + x]);
           continue;
         }
         // As a row of a known length counts them: per bin, the sweeps that reached it.
@@ -435,7 +460,7 @@ Waterfall SweepGrid::Resampled() const {
         if (holdsCut && endBin > m_cutPresent) {
           cellShare -= static_cast<double>(endBin - std::max(firstBin, m_cutPresent)) / (endBin - firstBin);
         }
-        w.means[out + x] = MeanOfMeans(w.means[out + x], weight[x], m_grid.means[in + x], cellShare);
+        w.means[out + x] = MergeMeanLevels(w.means[out + x], weight[x], m_grid.means[in + x], cellShare);
         weight[x] += cellShare;
       }
       w.rowPresent[y] = std::max(w.rowPresent[y], m_grid.rowPresent[j]);

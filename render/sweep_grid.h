@@ -12,22 +12,14 @@
 
 #include "conversion/amplitude_scale.h"
 #include "conversion/csv_options.h"
+#include "conversion/power_mean.h"
 
 namespace vlk::render {
 
 // The sweeps and bins that share a pixel become one amplitude by Reduction::Max
-// (peak hold: a burst of one sweep survives any reduction) or Reduction::Mean
-// (the mean of the linear power 10^(amplitude / 10), shown in the amplitude
-// unit again); a picture has no Reduction::Min.
-
-// A mean of linear power relative to the scale's highest amplitude, in the
-// amplitude unit; minus infinity for none. By log2 (cheaper than log10): the
-// double may differ in its last bit, far below the float it is rounded to.
-inline float MeanPowerValue(const AmplitudeScale& scale, double meanPower) noexcept {
-  constexpr double kDecibelsPerOctave = 3.0102999566398119521;  // 10 log10(2)
-  return meanPower > 0 ? static_cast<float>(scale.Highest() + kDecibelsPerOctave * std::log2(meanPower))
-                       : -std::numeric_limits<float>::infinity();
-}
+// (peak hold: a burst of one sweep survives any reduction), Reduction::Min (the
+// floor under what comes and goes) or Reduction::Mean (the mean of the linear
+// power 10^(amplitude / 10), shown in the amplitude unit again).
 
 // A recording folded to the size of its image.
 struct Waterfall {
@@ -35,8 +27,8 @@ struct Waterfall {
   std::uint32_t columns = 0;  // columns of the grid: min(width, bins)
   std::uint32_t rows = 0;     // rows of the grid: min(height, sweeps)
   Reduction reduction = Reduction::Max;
-  std::vector<std::uint8_t> ranks;          // Max: rows x columns highest ranks, top row first
-  std::array<float, 256> rankValues{};      // Max: the amplitude of each rank
+  std::vector<std::uint8_t> ranks;          // Max, Min: rows x columns highest (lowest) ranks, top row first
+  std::array<float, 256> rankValues{};      // Max, Min: the amplitude of each rank
   std::vector<float> means;                 // Mean: rows x columns, in the amplitude unit
   std::vector<std::uint32_t> columnStart;   // first bin of each column, then bins
   std::vector<std::uint32_t> rowPresent;    // bins present in the fullest sweep of each row (0: none)
@@ -49,7 +41,7 @@ struct Waterfall {
   float At(std::uint32_t row, std::uint32_t column) const noexcept {
     if (columnStart[column] >= rowPresent[row]) return std::numeric_limits<float>::quiet_NaN();
     const std::size_t i = std::size_t{row} * columns + column;
-    return reduction == Reduction::Max ? rankValues[ranks[i]] : means[i];
+    return reduction == Reduction::Mean ? means[i] : rankValues[ranks[i]];
   }
 };
 
@@ -131,7 +123,7 @@ class SweepGrid {
   unsigned m_shift = 0;
 
   // The open row, per bin.
-  std::vector<std::uint8_t> m_binMax;
+  std::vector<std::uint8_t> m_binRank;  // Max, Min: the highest (lowest) rank so far
   std::vector<double> m_binPower;
   // Mean: a sweep of the open row whose power is not yet in m_binPower (FoldPending).
   static constexpr std::uint32_t kNoPending = UINT32_MAX;

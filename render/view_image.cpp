@@ -6,28 +6,14 @@
 
 #include "render/axis_ticks.h"
 #include "render/label_text.h"
+#include "render/plot_frame.h"
 
 namespace vlk::render {
 namespace {
 
-constexpr int kMargin = 12;     // paper around everything
-constexpr int kTick = 5;        // length of a tick mark
-constexpr int kGap = 4;         // between a tick mark and its label
-constexpr int kBarWidth = 18;   // the colour bar
 constexpr int kBarLabels = 64;  // room for the colour bar's labels
 constexpr int kSideSize = 110;  // depth of a side plot
 constexpr int kSideGap = 8;     // between the plot and a side plot
-
-int Round(double v) { return static_cast<int>(std::lround(v)); }
-
-const char* ReductionWord(Reduction reduction) {
-  switch (reduction) {
-    case Reduction::Max: return "max of ";
-    case Reduction::Mean: return "mean power of ";
-    case Reduction::Min: return "min of ";
-  }
-  return "";
-}
 
 // "run1.vlk   1024 bins x 600 sweeps   max of 1 bin x 2 sweeps per pixel", or for a zoomed view
 // "...   bins 10-40 x sweeps 100-180   1 bin x 1 sweep per 8 x 4 pixels".
@@ -319,12 +305,7 @@ IndexedImage DrawView(const ViewLayout& layout, const ViewGrid& grid, const Ampl
   // The frequency axis goes below the spectrum when the side plots are on.
   const int bottom = top + plotHeight + (layout.sideSize > 0 ? layout.sideSize + layout.sideGap : 0);
   const int frequencyBaseline = bottom + 1 + kTick + kGap + text.ascent;
-  for (const Tick& t : frequency.ticks) {
-    const int x = left + std::min(Round(t.position), plotWidth - 1);
-    image.Fill(x, bottom + 1, x + 1, bottom + 1 + kTick, kBlack);
-    const int w = TextWidth(t.label, FontStyle::Regular);
-    DrawText(image, std::max(x - w / 2, 0), frequencyBaseline, t.label, FontStyle::Regular);
-  }
+  DrawFrequencyTicks(image, frequency, left, plotWidth, bottom, frequencyBaseline);
   const std::string frequencyTitle = "Frequency (" + frequency.unit + ")";
   DrawText(image, left + (plotWidth - TextWidth(frequencyTitle, FontStyle::Regular)) / 2,
            frequencyBaseline + text.lineHeight + 4, frequencyTitle, FontStyle::Regular);
@@ -333,33 +314,15 @@ IndexedImage DrawView(const ViewLayout& layout, const ViewGrid& grid, const Ampl
   const int captionBaseline = kMargin + bold.lineHeight + 8 + text.ascent;
   DrawText(image, kMargin, captionBaseline, "Time (UTC)", FontStyle::Regular);
   const Axis time = TimeAxis(rowTimes, lastTime, grid.rect.sweeps, blockHeight, 3.0 * text.lineHeight);
-  const int labelRight = left - 1 - kTick - kGap;
-  for (const Tick& t : time.ticks) {
-    const int y = top + std::min(Round(t.position), plotHeight - 1);
-    image.Fill(left - 1 - kTick, y, left - 1, y + 1, kBlack);
-    const int baseline = y + text.capHeight / 2;
-    DrawText(image, labelRight - TextWidth(t.label, FontStyle::Regular), baseline, t.label, FontStyle::Regular);
-    if (!t.date.empty()) {
-      DrawText(image, labelRight - TextWidth(t.date, FontStyle::Regular), baseline - text.lineHeight, t.date,
-               FontStyle::Regular);
-    }
-  }
+  DrawTimeTicks(image, time, left, top, plotHeight);
 
   // The colour bar on the right, as tall as the plot.
   const int barLeft = layout.barLeft, barRight = barLeft + layout.barWidth;
-  for (int y = 0; y < plotHeight; ++y) {
-    image.Fill(barLeft, top + y, barRight, top + y + 1, LevelOf(BarValue(layout, range, top + y), range.low, range.high));
-  }
-  image.Outline(barLeft, top, barRight, top + plotHeight, kBlack);
   const std::string amplitudeTitle = "Amplitude";
   DrawText(image, (barLeft + barRight - TextWidth(amplitudeTitle, FontStyle::Regular)) / 2, captionBaseline,
            amplitudeTitle, FontStyle::Regular);
-  const Axis amplitude = AmplitudeAxis(range.low, range.high, plotHeight, 2.5 * text.lineHeight);
-  for (const Tick& t : amplitude.ticks) {
-    const int y = top + std::min(Round(t.position), plotHeight - 1);
-    image.Fill(barRight + 1, y, barRight + 1 + kTick, y + 1, kBlack);
-    DrawText(image, barRight + 1 + kTick + kGap, y + text.capHeight / 2, t.label, FontStyle::Regular);
-  }
+  DrawColourBar(image, range, AmplitudeAxis(range.low, range.high, plotHeight, 2.5 * text.lineHeight), barLeft, top,
+                plotHeight);
   return image;
 }
 

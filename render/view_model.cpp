@@ -8,6 +8,7 @@
 
 #include "conversion/amplitude_text.h"
 #include "conversion/conversion_error.h"
+#include "conversion/power_mean.h"
 #include "conversion/utc_time.h"
 #include "render/waterfall.h"
 
@@ -160,20 +161,6 @@ ViewSpan PanSpan(ViewSpan span, std::int64_t shift, std::uint64_t total) noexcep
   return {std::min(first, last), n};
 }
 
-float ViewGrid::Value(const AmplitudeScale& scale, Reduction reduction, std::uint32_t row,
-                      std::uint32_t column) const noexcept {
-  if (row >= rows || column >= columns || !rowPresent[row]) return std::numeric_limits<float>::quiet_NaN();
-  const std::size_t i = std::size_t{row} * columns + column;
-  switch (reduction) {
-    case Reduction::Max: return scale.Value(maxRank[i]);
-    case Reduction::Min: return scale.Value(minRank[i]);
-    case Reduction::Mean:
-      if (meanPower.empty()) return std::numeric_limits<float>::quiet_NaN();
-      return MeanPowerValue(scale, meanPower[i]);
-  }
-  return std::numeric_limits<float>::quiet_NaN();
-}
-
 std::error_code FoldExact(RecordingIndex& index, const AmplitudeScale& scale, const ViewRect& rect,
                           std::uint32_t width, std::uint32_t height, bool withMean, ViewGrid& grid,
                           const std::atomic<bool>* stop) {
@@ -317,10 +304,9 @@ void PeakCache::MergeRows(std::size_t target, std::size_t a, std::size_t b) {
   for (std::uint32_t c = 0; c < m_columns; ++c) {
     const std::uint8_t mx = std::max(m_max[ta + c], m_max[tb + c]);
     const std::uint8_t mn = std::min(m_min[ta + c], m_min[tb + c]);
-    const double mean = wa + wb > 0 ? (m_mean[ta + c] * wa + m_mean[tb + c] * wb) / (wa + wb) : 0.0;
     m_max[tt + c] = mx;
     m_min[tt + c] = mn;
-    m_mean[tt + c] = static_cast<float>(mean);
+    m_mean[tt + c] = static_cast<float>(MergeMeanPower(m_mean[ta + c], wa, m_mean[tb + c], wb));
   }
   m_rowSweeps[target] = m_rowSweeps[a] + m_rowSweeps[b];
   // A merged bucket is exact only when both halves are; empty halves leave the other's state.

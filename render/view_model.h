@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,21 +20,16 @@
 #include "conversion/amplitude_scale.h"
 #include "conversion/byte_stream.h"
 #include "conversion/csv_options.h"
+#include "conversion/power_mean.h"
 #include "conversion/recording_format.h"
+#include "conversion/recording_window.h"
 #include "conversion/sweep_reader.h"
 #include "render/waterfall_image.h"
 
 namespace vlk::render {
 
-// A rectangle of a recording: sweeps [firstSweep, firstSweep + sweeps), bins [firstBin, firstBin + bins).
-struct ViewRect {
-  std::uint64_t firstSweep = 0;  // the top sweep
-  std::uint64_t sweeps = 0;      // sweeps down
-  std::uint32_t firstBin = 0;    // the left bin
-  std::uint32_t bins = 0;        // bins across
-  // Equal when all four are.
-  friend bool operator==(const ViewRect&, const ViewRect&) = default;
-};
+// What a view shows: the one window type of a recording (its top sweep first, its left bin first).
+using ViewRect = RecordingWindow;
 
 // Start of cell i of `cells` over n items: floor(i * n / cells); cell `cells` gives n.
 constexpr std::uint64_t CellStart(std::uint64_t n, std::uint64_t cells, std::uint64_t i) noexcept {
@@ -111,7 +107,18 @@ struct ViewGrid {
   bool preview = false;               // some cells come from sampled sweeps (the peak cache before its pass)
 
   // The amplitude of a cell by a reduction (the mean of linear power shown in the amplitude unit); NaN when absent.
-  float Value(const AmplitudeScale& scale, Reduction reduction, std::uint32_t row, std::uint32_t column) const noexcept;
+  float Value(const AmplitudeScale& scale, Reduction reduction, std::uint32_t row, std::uint32_t column) const noexcept {
+    if (row >= rows || column >= columns || !rowPresent[row]) return std::numeric_limits<float>::quiet_NaN();
+    const std::size_t i = std::size_t{row} * columns + column;
+    switch (reduction) {
+      case Reduction::Max: return scale.Value(maxRank[i]);
+      case Reduction::Min: return scale.Value(minRank[i]);
+      case Reduction::Mean:
+        if (meanPower.empty()) return std::numeric_limits<float>::quiet_NaN();
+        return MeanPowerValue(scale.Highest(), meanPower[i]);
+    }
+    return std::numeric_limits<float>::quiet_NaN();
+  }
 };
 
 // Folds the rectangle exactly from the sweeps it holds into at most width x height cells,

@@ -24,7 +24,7 @@ inline constexpr std::uint32_t kMaxSide = 8192;
 struct RenderOptions {
   std::uint32_t width = 1200;   // columns of the plot area at most (1 .. kMaxSide)
   std::uint32_t height = 800;   // rows of the plot area at most (1 .. kMaxSide)
-  Reduction reduction = Reduction::Max;  // Max or Mean; a picture has no Min (refused)
+  Reduction reduction = Reduction::Max;  // how cells fold their sweeps and bins
   Colormap colormap = Colormap::Viridis;
   std::optional<AmplitudeRange> range;  // a fixed colour range; else the percentiles below
   double lowPercentile = 1.0;           // automatic range: percentile of the values the pixels show at the bottom

@@ -6,14 +6,11 @@
 
 #include "render/axis_ticks.h"
 #include "render/label_text.h"
+#include "render/plot_frame.h"
 
 namespace vlk::render {
 namespace {
 
-constexpr int kMargin = 12;       // paper around everything
-constexpr int kTick = 5;          // length of a tick mark
-constexpr int kGap = 4;           // between a tick mark and its label
-constexpr int kBarWidth = 18;     // the colour bar
 constexpr int kBarHeight = 160;   // the colour bar at least, however few rows the plot has
 constexpr int kEmptyWidth = 320;  // the frame of a grid without cells
 constexpr int kEmptyHeight = 100;
@@ -33,7 +30,7 @@ void DrawCells(IndexedImage& image, int left, int top, const Waterfall& grid, co
       std::uint8_t level;
       if (grid.columnStart[x] >= grid.rowPresent[y]) {
         level = kNoData;
-      } else if (grid.reduction == Reduction::Max) {
+      } else if (grid.reduction != Reduction::Mean) {
         level = rankLevel[grid.ranks[cells + x]];
       } else {
         level = LevelOf(grid.means[cells + x], range.low, range.high);
@@ -58,7 +55,8 @@ std::string Title(const Waterfall& grid, const ImageLabels& labels) {
   const auto per = [](std::uint64_t n, std::uint32_t cells, const char* one, const char* many) {
     return (n % cells == 0 ? "" : "up to ") + CountedText((n + cells - 1) / cells, one, many);
   };
-  title += labels.reduction == Reduction::Max ? "   max of " : "   mean power of ";
+  title += "   ";
+  title += ReductionWord(labels.reduction);
   title += per(grid.bins, grid.columns, "bin", "bins") + " x " + per(grid.sweeps, grid.rows, "sweep", "sweeps") +
            " per pixel";
   return title;
@@ -70,43 +68,6 @@ int WidestLabel(const Axis& axis) {
     widest = std::max({widest, TextWidth(t.label, FontStyle::Regular), TextWidth(t.date, FontStyle::Regular)});
   }
   return widest;
-}
-
-int Round(double v) { return static_cast<int>(std::lround(v)); }
-
-// Time ticks left of the plot, each label right-aligned and centred on its
-// tick, its date (if any) on the line above.
-void DrawTimeTicks(IndexedImage& image, const Axis& time, int plotLeft, int plotTop, int plotHeight) {
-  const FontMetrics text = Metrics(FontStyle::Regular);
-  const int right = plotLeft - 1 - kTick - kGap;
-  for (const Tick& t : time.ticks) {
-    const int y = plotTop + std::min(static_cast<int>(t.position), plotHeight - 1);
-    image.Fill(plotLeft - 1 - kTick, y, plotLeft - 1, y + 1, kBlack);
-    const int baseline = y + text.capHeight / 2;
-    DrawText(image, right - TextWidth(t.label, FontStyle::Regular), baseline, t.label, FontStyle::Regular);
-    if (!t.date.empty()) {
-      DrawText(image, right - TextWidth(t.date, FontStyle::Regular), baseline - text.lineHeight, t.date,
-               FontStyle::Regular);
-    }
-  }
-}
-
-// The colour bar, the top level at the top and each row the level of its
-// amplitude, with its ticks and labels on the right.
-void DrawColourBar(IndexedImage& image, const AmplitudeRange& range, const Axis& amplitude, int left, int top,
-                   int height) {
-  const int right = left + kBarWidth;
-  for (int y = 0; y < height; ++y) {
-    const double value = range.high - (y + 0.5) / height * (range.high - range.low);
-    image.Fill(left, top + y, right, top + y + 1, LevelOf(value, range.low, range.high));
-  }
-  image.Outline(left, top, right, top + height, kBlack);
-  const int capHeight = Metrics(FontStyle::Regular).capHeight;
-  for (const Tick& t : amplitude.ticks) {
-    const int y = top + std::min(Round(t.position), height - 1);
-    image.Fill(right + 1, y, right + 1 + kTick, y + 1, kBlack);
-    DrawText(image, right + 1 + kTick + kGap, y + capHeight / 2, t.label, FontStyle::Regular);
-  }
 }
 
 }  // namespace
@@ -161,7 +122,7 @@ IndexedImage LabelledImage(const Waterfall& grid, const AmplitudeRange& range, C
   int frequencyRight = grid.bins > 0 ? plotLeft + (plotWidth + TextWidth(frequencyTitle, FontStyle::Regular)) / 2 : 0;
   for (const Tick& t : frequency.ticks) {
     frequencyRight =
-        std::max(frequencyRight, plotLeft + static_cast<int>(t.position) + TextWidth(t.label, FontStyle::Regular) / 2);
+        std::max(frequencyRight, plotLeft + TickPixel(t, plotWidth) + TextWidth(t.label, FontStyle::Regular) / 2);
   }
   const int barLeft = std::max(plotRight + 1 + 24, frequencyRight + 16);
   const int barRight = barLeft + kBarWidth;
@@ -191,12 +152,7 @@ IndexedImage LabelledImage(const Waterfall& grid, const AmplitudeRange& range, C
              plotTop + (plotHeight + text.capHeight) / 2, note, FontStyle::Regular);
   }
 
-  for (const Tick& t : frequency.ticks) {
-    const int x = plotLeft + std::min(static_cast<int>(t.position), plotWidth - 1);
-    image.Fill(x, plotBottom + 1, x + 1, plotBottom + 1 + kTick, kBlack);
-    const int labelWidth = TextWidth(t.label, FontStyle::Regular);
-    DrawText(image, std::max(x - labelWidth / 2, 0), frequencyBaseline, t.label, FontStyle::Regular);
-  }
+  DrawFrequencyTicks(image, frequency, plotLeft, plotWidth, plotBottom, frequencyBaseline);
   if (grid.bins > 0) {
     const int captionWidth = TextWidth(frequencyTitle, FontStyle::Regular);
     DrawText(image, std::max(plotLeft + (plotWidth - captionWidth) / 2, kMargin), frequencyCaption,

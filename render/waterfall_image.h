@@ -11,12 +11,6 @@
 
 namespace vlk::render {
 
-// The colour range: amplitudes at or below low take the lowest colour, at or above high the top one.
-struct AmplitudeRange {
-  double low = 0;
-  double high = 1;
-};
-
 // What the labels say beside the grid itself.
 struct ImageLabels {
   std::string name;            // the recording's name, first in the title

@@ -60,7 +60,6 @@ inline constexpr int IDS_VIEW_SELECTION = 340;      // the selection: %1 - %2 Hz
 inline constexpr int IDS_VIEW_COPY_TOO_MANY = 341;  // a selection too large to copy, the export offered (%1 cells, %2 at most, %3 the command)
 inline constexpr int IDS_VIEW_COPY_NOTHING = 342;   // nothing selected and no sweep under the cursor
 inline constexpr int IDS_VIEW_COPY_FAILED = 343;    // the clipboard did not take the text
-inline constexpr int IDS_VIEW_PNG_NO_MIN = 344;     // a picture has no 最小
 inline constexpr int IDS_VIEW_PNG_WRITTEN = 345;    // the picture written (%1 the file, %2 x %3 its pixels)
 inline constexpr int IDS_VIEW_MARKERS_FULL = 346;   // a marker past the most a view holds (%1 the most)
 inline constexpr int IDS_VIEW_REPLACED = 347;       // the file shown holds another recording now, shown anew (%1 the file)
@@ -85,7 +84,7 @@ inline constexpr std::array<int, 49> kViewerStringIds{
     IDS_VIEW_MANY_FILES, IDS_VIEW_USAGE,    IDS_VIEW_FOLLOWING,  IDS_VIEW_READ_FAILED, IDS_VIEW_SIDE_PLOTS,
     IDS_VIEW_MENU_EDIT, IDS_VIEW_COPY,      IDS_VIEW_SELECT_VIEW, IDS_VIEW_CLEAR_SELECTION, IDS_VIEW_SELECTION,
     IDS_VIEW_COPY_TOO_MANY, IDS_VIEW_COPY_NOTHING, IDS_VIEW_COPY_FAILED, IDS_VIEW_EXPORT_CSV,
-    IDS_VIEW_EXPORT_PNG, IDS_VIEW_PNG_NO_MIN,  IDS_VIEW_PNG_WRITTEN, IDS_VIEW_LEVELS, IDS_VIEW_ADD_MARKER,
+    IDS_VIEW_EXPORT_PNG, IDS_VIEW_PNG_WRITTEN, IDS_VIEW_LEVELS, IDS_VIEW_ADD_MARKER,
     IDS_VIEW_DELETE_MARKER, IDS_VIEW_CLEAR_MARKERS, IDS_VIEW_MARKERS_FULL, IDS_VIEW_REPLACED,
     IDS_VIEW_REPLACED_UNREADABLE,
 };
@@ -203,8 +202,6 @@ constexpr std::string_view LoadString(int id) noexcept {
       return "コピーする範囲がありません。Shift+ドラッグで範囲を選択するか、カーソルをスイープの上に置いてください。";
     case IDS_VIEW_COPY_FAILED:
       return "クリップボードにコピー出来ませんでした。";
-    case IDS_VIEW_PNG_NO_MIN:
-      return "画像に書き出せるのは最大と平均の表示です(vlk2png と同じ)。表示 → 最大 または 平均 を選んでください。";
     case IDS_VIEW_PNG_WRITTEN:
       return "%1 に書き出しました(%2 × %3 ピクセル)。";
     case IDS_VIEW_LEVELS:

@@ -92,10 +92,12 @@ add "vlk2png --reduce max" "'$bin/vlk2png' -q --reduce max '$big' -o '$work/big.
   "$bin/vlk2png -q --reduce max $big -o $work/big.png"
 add "vlk2png --reduce mean" "'$bin/vlk2png' -q --reduce mean '$big' -o '$work/big.png'" "vlk2csv -o /dev/null" "0.50" \
   "$bin/vlk2png -q --reduce mean $big -o $work/big.png"
+add "vlk2png --reduce min" "'$bin/vlk2png' -q --reduce min '$big' -o '$work/big.png'" "vlk2csv -o /dev/null" "0.50" \
+  "$bin/vlk2png -q --reduce min $big -o $work/big.png"
 add "vlk2png --sync" "'$bin/vlk2png' -q --sync '$big' -o '$work/big.png'" "vlk2png --reduce max" "" "-"
 ten="10 × the sweeps"
 add "vlk2csv -o /dev/null, $ten" "'$bin/vlk2csv' -q '$longer' -o /dev/null" "" "" "-"
-for reduce in max mean; do
+for reduce in max min mean; do
   add "vlk2png --reduce $reduce, $ten" "'$bin/vlk2png' -q --reduce $reduce '$longer' -o '$work/big.png'" \
     "vlk2csv -o /dev/null, $ten" "0.50" "$bin/vlk2png -q --reduce $reduce $longer -o $work/big.png"
 done

@@ -58,13 +58,8 @@ CString CRecordingDoc::Open(const CString& path, std::function<void()> notify) {
   open->index = std::make_unique<RecordingIndex>(open->source);
   const HeaderRead& header = open->index->Header();
   if (header.error) {
-    for (const ConversionErrc refusal : {ConversionErrc::BadVersion, ConversionErrc::ShortHeader}) {
-      if (header.error == refusal) {
-        return AlertText(IDS_BAD_VERSION, path,
-                         HeaderRefusalReason(refusal, header.header.fileVersion, open->index->Size()));
-      }
-    }
-    return AlertText(IDS_OPEN_FAILED, path, ErrorText(header.error));
+    return AlertText(IsHeaderRefusal(header.error) ? IDS_BAD_VERSION : IDS_OPEN_FAILED, path,
+                     ReadFailureReason(header.error, header.header.fileVersion, open->index->Size()));
   }
   open->scale = AmplitudeScale(header.header.ampOffset, header.header.ampRes);
   const std::uint32_t bins = header.header.binCount;

@@ -7,6 +7,7 @@
 #include "conversion/output_path.h"
 #include "platform/file.h"
 #include "platform/text.h"
+#include "render/png_encoder.h"
 #include "render/recording_scan.h"
 #include "render/view_image.h"
 #include "render/waterfall.h"
@@ -151,8 +152,7 @@ void CViewerFrame::OnFileExportCsv() {
   // An empty recording has no window: the dialog says what it holds.
   if (const std::error_code ec = rect.sweeps == 0 || rect.bins == 0
                                      ? std::error_code()
-                                     : SetWindowArguments(m_doc.Index(),
-                                                          {rect.firstSweep, rect.sweeps, rect.firstBin, rect.bins}, args)) {
+                                     : SetWindowArguments(m_doc.Index(), rect, args)) {
     MessageBox(AfxFormatString(vlk::resources::LoadString(IDS_VIEW_READ_FAILED), {ec.message()}));
     return;
   }
@@ -193,10 +193,6 @@ void CViewerFrame::OnFileExportPng() {
   using vlk::resources::LoadString;
   if (!m_doc.IsOpen()) return;
   render::RenderOptions options = m_view.PictureOptions();
-  if (options.reduction == Reduction::Min) {
-    MessageBox(CString(LoadString(IDS_VIEW_PNG_NO_MIN)), MB_ICONINFORMATION);
-    return;
-  }
   const HoldRefresh hold(m_holdRefresh);
   // The plot area's size, the window's to begin with, as vlk2png's --size.
   CImageSizeDlg sizeDialog(options.width, options.height, this);
@@ -205,14 +201,9 @@ void CViewerFrame::OnFileExportPng() {
   options.height = sizeDialog.Height();
   // The view as a window of the recording, as vlk2png's --fmin, --fmax, --from and --to give it.
   const render::ViewRect& rect = m_view.ViewRect();
-  TableArguments args;
   std::error_code ec;
-  if (rect.sweeps > 0 && rect.bins > 0) {
-    ec = SetWindowArguments(m_doc.Index(), {rect.firstSweep, rect.sweeps, rect.firstBin, rect.bins}, args);
-  }
+  if (rect.sweeps > 0 && rect.bins > 0) ec = SetTableWindow(m_doc.Index(), rect, options.window);
   if (!ec) {
-    const auto parsed = ParseTableArguments(args, false, false);
-    if (const auto* choice = std::get_if<TableChoice>(&parsed)) options.window = choice->table;
     if (options.window.HasTimeWindow()) {
       std::uint64_t sweeps = 0;
       ec = render::CountSweepsInSpan(m_doc.Index(), options.window, sweeps);
@@ -251,6 +242,13 @@ void CViewerFrame::OnFileExportPng() {
   std::vector<unsigned char> png;
   const render::RenderResult result = render::RenderWaterfall(source, options, png);
   file.Close();
+  // A failed reading is the recording's, worded as vlk2png words it; the old picture stays.
+  if (result.error && result.error.category() != render::PngCategory()) {
+    (void)out.Discard();
+    MessageBox(DisplayPath(input) + ": " +
+               ReadFailureReason(result.error, result.header.header.fileVersion, result.bytesRead));
+    return;
+  }
   ec = result.error;
   if (!ec) ec = out.Writer().Write(png.data(), png.size());
   if (!ec) ec = out.Commit();
@@ -339,7 +337,7 @@ void CViewerFrame::OnEditCopy() {
     MessageBox(CString(LoadString(IDS_VIEW_COPY_NOTHING)), MB_ICONINFORMATION);
     return;
   }
-  const RecordingWindow window{rect->firstSweep, rect->sweeps, rect->firstBin, rect->bins};
+  const RecordingWindow& window = *rect;
   const std::uint64_t cells = rect->sweeps * rect->bins;
   if (cells > kMaxCopyCells) {
     // What vlk2csv takes to write the same part, to paste into the platform's shell; the path shown

@@ -338,6 +338,28 @@ TEST(AlertText, NamesTheFileAndTheReasonOnOneLine) {
             "ファイルをオープン出来ませんでした。 No such file or directory");
 }
 
+// Every host words a failed reading alike: a refused header by what was found, anything else by ErrorText.
+TEST(ReadFailureReason, ARefusedHeaderOrTheError) {
+  const struct {
+    std::error_code ec;
+    std::uint32_t version;
+    std::uint64_t bytes;
+    bool refusal;
+    std::string reason;
+  } cases[] = {
+      {ConversionErrc::BadVersion, 2, 500, true, "The file version is 2, not 3"},
+      {ConversionErrc::BadVersion, 0xffffffffu, 34, true, "The file version is -1, not 3"},
+      {ConversionErrc::ShortHeader, 0, 3, true, "The file is 3 bytes long, shorter than the 34-byte header"},
+      {ConversionErrc::ShortHeader, 3, 20, true, "The file ends inside the header, after 20 of 34 bytes"},
+      {std::make_error_code(std::errc::io_error), 3, 500, false, ErrorText(std::make_error_code(std::errc::io_error))},
+      {ConversionErrc::HeaderChanged, 3, 500, false, ErrorText(ConversionErrc::HeaderChanged)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsHeaderRefusal(c.ec), c.refusal) << c.reason;
+    EXPECT_EQ(ReadFailureReason(c.ec, c.version, c.bytes), c.reason);
+  }
+}
+
 // Every printed path goes through DisplayPath: nothing in a name can steer a
 // terminal or start a line of its own, and valid UTF-8 stays as it is.
 TEST(DisplayPath, ReplacesControlsAndInvalidUtf8AndKeepsValidText) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <variant>
 
 #include "app/selection.h"
 #include "conversion/memory_stream.h"
@@ -52,6 +53,35 @@ TEST(SetWindowArguments, NothingForAllBinsOrAllSweeps) {
   for (const RecordingWindow bad : {RecordingWindow{0, 0, 0, 3}, RecordingWindow{0, 2, 0, 0},
                                     RecordingWindow{1, 2, 0, 3}, RecordingWindow{0, 2, 2, 2}}) {
     EXPECT_EQ(SetWindowArguments(index, bad, args), std::errc::invalid_argument);
+  }
+}
+
+// The window options shown as text read back as the very table window set directly: the
+// text is for a person, never a way between two parts of the program.
+TEST(SetWindowArguments, ReadsBackAsTheTableWindow) {
+  const std::vector<unsigned char> bytes = test::RecordingBuilder(test::WorkedHeader())
+                                               .Sweep(1262304000, 123456, {1, 2, 3})
+                                               .Sweep(1262304001, 999999, {1, 2, 3})
+                                               .Sweep(1262303999, 0, {1, 2, 3})
+                                               .Bytes();
+  MemorySource source(bytes);
+  RecordingIndex index(source);
+  for (const RecordingWindow window : {RecordingWindow{0, 3, 0, 3}, RecordingWindow{0, 3, 1, 2},
+                                       RecordingWindow{1, 2, 0, 3}, RecordingWindow{0, 2, 2, 1},
+                                       RecordingWindow{2, 1, 0, 1}}) {
+    SCOPED_TRACE(std::to_string(window.firstSweep) + "+" + std::to_string(window.sweeps) + " x " +
+                 std::to_string(window.firstBin) + "+" + std::to_string(window.bins));
+    TableArguments args;
+    ASSERT_FALSE(SetWindowArguments(index, window, args));
+    const auto parsed = ParseTableArguments(args, false, false);
+    ASSERT_TRUE(std::holds_alternative<TableChoice>(parsed));
+    const CsvOptions& read = std::get<TableChoice>(parsed).table;
+    CsvOptions set;
+    ASSERT_FALSE(SetTableWindow(index, window, set));
+    EXPECT_EQ(read.minHz, set.minHz);
+    EXPECT_EQ(read.maxHz, set.maxHz);
+    EXPECT_EQ(read.fromUs, set.fromUs);
+    EXPECT_EQ(read.toUs, set.toUs);
   }
 }
 

@@ -204,6 +204,8 @@ TEST_F(Vlk2png, APipesPictureIsTheFiles) {
       {"mean", 41, "4x10"},   // a column of two bins, one of them cut
       {"mean", 1001, "8x7"},  // buckets of many sweeps
       {"max", 41, "4x10"},
+      {"min", 41, "4x10"},    // the cut sweep's missing bins leave the floor to the others
+      {"min", 1001, "8x7"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.reduction) + " " + std::to_string(c.sweeps) + " sweeps " + c.size);

@@ -188,3 +188,22 @@ TEST(LabelText, DrawingIsClippedToTheImage) {
 
 }  // namespace
 }  // namespace vlk::render
+
+namespace vlk::render {
+namespace {
+
+// Every drawer places a tick on the pixel nearest to its position, inside the axis.
+TEST(TickPixel, TheNearestPixelOfTheAxis) {
+  const struct {
+    double position;
+    int pixels, pixel;
+  } cases[] = {{0.0, 10, 0}, {3.49, 10, 3}, {3.5, 10, 4}, {8.7, 10, 9}, {9.6, 10, 9}, {-0.7, 10, 0}, {5.0, 1, 0}};
+  for (const auto& c : cases) {
+    Tick tick;
+    tick.position = c.position;
+    EXPECT_EQ(TickPixel(tick, c.pixels), c.pixel) << c.position << " of " << c.pixels;
+  }
+}
+
+}  // namespace
+}  // namespace vlk::render

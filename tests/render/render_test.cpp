@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <span>
 #include <string>
@@ -218,9 +219,85 @@ TEST(ScanRecording, MeanIsTheSumOfThePowersInTheOrderOfTheSweeps) {
           }
           sum += power;
         }
-        const float want = MeanPowerValue(scan.scale, sum / static_cast<double>(count));
+        const float want = MeanPowerValue(scan.scale.Highest(), sum / static_cast<double>(count));
         SCOPED_TRACE("row " + std::to_string(y) + ", column " + std::to_string(x));
         EXPECT_EQ(std::bit_cast<std::uint32_t>(w.At(y, x)), std::bit_cast<std::uint32_t>(want));
+      }
+    }
+  }
+}
+
+// The floor of a cell is the lowest amplitude of its bins and sweeps, exactly when the length
+// is known; and in every way of reading (a pipe's merged rows, parts on threads, a cut last
+// sweep, a scale read backwards) it is the peak hold of the same recording on the negated
+// scale, negated: one fold of ranks, in either order.
+TEST(ScanRecording, MinIsTheLowestAmplitudeAndPeakHoldTurnedOver) {
+  constexpr std::uint32_t kBins = 41, kSweeps = 700;
+  const auto noisy = [](std::uint32_t b, std::uint32_t s) {
+    return static_cast<std::uint8_t>((b * 131 + s * 71 + (b * s) % 29) % 256);
+  };
+  struct Case {
+    const char* name;
+    std::int32_t offset, step;
+    std::size_t cut;  // bytes cut off the end
+    std::uint32_t width, height;
+  };
+  const Case cases[] = {{"blocks", -120000, 500, 0, 7, 9},
+                        {"backwards, one cell a sweep", 5000, -350, 0, 41, 700},
+                        {"a cut last sweep", -120000, 500, 20, 6, 11}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<unsigned char> recording = Recording(Header(kBins, c.offset, c.step), kSweeps, noisy);
+    std::vector<unsigned char> turned = Recording(Header(kBins, -c.offset, -c.step), kSweeps, noisy);
+    recording.resize(recording.size() - c.cut);
+    turned.resize(turned.size() - c.cut);
+    const std::uint32_t lastBins = c.cut ? kBins - static_cast<std::uint32_t>(c.cut) : kBins;
+    const RecordingScan exact = Scan(recording, {Reduction::Min, c.width, c.height, {}, {}, {}});
+    ASSERT_FALSE(exact.error);
+    const Waterfall& w = exact.waterfall;
+    for (std::uint32_t y = 0; y < w.rows; ++y) {
+      const std::uint32_t first = y * kSweeps / w.rows, end = (y + 1) * kSweeps / w.rows;
+      for (std::uint32_t x = 0; x < w.columns; ++x) {
+        float low = std::numeric_limits<float>::infinity();
+        for (std::uint32_t b = w.columnStart[x]; b < w.columnStart[x + 1]; ++b) {
+          for (std::uint32_t sweep = first; sweep < end; ++sweep) {
+            if (sweep + 1 == kSweeps && b >= lastBins) continue;
+            low = std::min(low, AmplitudeValue(ScaledAmplitude(static_cast<std::uint32_t>(c.offset),
+                                                               static_cast<std::uint32_t>(c.step), noisy(b, sweep))));
+          }
+        }
+        ASSERT_EQ(w.At(y, x), low) << "row " << y << ", column " << x;
+      }
+    }
+    for (const int way : {0, 1, 2}) {
+      SCOPED_TRACE(way == 0 ? "known length" : way == 1 ? "a pipe" : "parts on threads");
+      const auto scan = [&](const std::vector<unsigned char>& bytes, Reduction reduction) {
+        ScanOptions options{reduction, c.width, c.height, {}, {}, {}};
+        if (way < 2) return Scan(bytes, options, way == 0);
+        MemorySource positions(bytes);
+        options.inputSize = bytes.size();
+        options.positions = &positions;
+        options.splitFrom = 1;
+        options.threads = 3;
+        PositionalStream stream(positions);
+        return ScanRecording(stream, options);
+      };
+      const RecordingScan min = scan(recording, Reduction::Min), max = scan(turned, Reduction::Max);
+      ASSERT_FALSE(min.error);
+      ASSERT_FALSE(max.error);
+      ASSERT_EQ(min.waterfall.rows, max.waterfall.rows);
+      ASSERT_EQ(min.waterfall.columns, max.waterfall.columns);
+      if (way == 0) {
+        EXPECT_EQ(min.waterfall.ranks.size(), w.ranks.size());
+      }
+      for (std::uint32_t y = 0; y < min.waterfall.rows; ++y) {
+        for (std::uint32_t x = 0; x < min.waterfall.columns; ++x) {
+          const float a = min.waterfall.At(y, x), b = max.waterfall.At(y, x);
+          ASSERT_TRUE(std::isnan(a) ? std::isnan(b) : a == -b) << "row " << y << ", column " << x;
+          if (way == 0) {
+            ASSERT_EQ(a, w.At(y, x));
+          }
+        }
       }
     }
   }
@@ -1031,8 +1108,6 @@ TEST(RenderWaterfall, RefusedOrUnreadableRecordingsMakeNoPng) {
       {"header cut", std::vector<unsigned char>(good.begin(), good.begin() + 20), SIZE_MAX, ConversionErrc::ShortHeader},
       {"read error in the header", good, 10, std::make_error_code(std::errc::io_error)},
       {"read error among the sweeps", good, 1000, std::make_error_code(std::errc::io_error)},
-      {"a reduction a picture has not", good, SIZE_MAX, std::make_error_code(std::errc::invalid_argument),
-       Reduction::Min},
   };
   for (const Case& c : cases) {
     // Of known size or not (rows fixed in advance or merged as they fill), the outcome is the same.

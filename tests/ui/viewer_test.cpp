@@ -535,9 +535,12 @@ class ViewerTest : public QObject {
     struct Case {
       const char* width;  // typed into the fields; null: the proposed size taken with Return
       const char* height;
+      bool min = false;   // drawn as 最小 (the view's reduction from then on)
     };
-    const Case cases[] = {{nullptr, nullptr}, {"640", "480"}, {"1", "1"}, {"1500", "1100"}, {"7", "300"}};
+    const Case cases[] = {{nullptr, nullptr}, {"640", "480"}, {"1", "1"}, {"1500", "1100"}, {"7", "300"},
+                          {"640", "480", true}};
     for (const Case& c : cases) {
+      if (c.min) m_frame->SendCommand(ID_VIEW_MIN);
       const QString width = c.width ? QString(c.width) : QString::number(window.width);
       const QString height = c.height ? QString(c.height) : QString::number(window.height);
       qInfo("size %s", qPrintable(width + "x" + height));
@@ -577,6 +580,7 @@ class ViewerTest : public QObject {
       QVERIFY(!vlk::SetWindowArguments(m_frame->m_doc.Index(), {rect.firstSweep, rect.sweeps, rect.firstBin, rect.bins},
                                        args));
       QStringList arguments{Path("pic.vlk"), "-q", "-o", Path("cli.png"), "--size", width + "x" + height};
+      if (c.min) arguments << "--reduce" << "min";
       for (const auto& [name, value] : {std::pair{"--fmin", args.fmin}, std::pair{"--fmax", args.fmax},
                                         std::pair{"--from", args.from}, std::pair{"--to", args.to}}) {
         QVERIFY(value.has_value());
