@@ -47,6 +47,11 @@ struct CsvOptions {
   std::uint64_t maxHz = std::numeric_limits<std::uint64_t>::max();  // ... <= maxHz
   std::int64_t fromUs = std::numeric_limits<std::int64_t>::min();   // keep the sweeps whose time t has fromUs <= t ...
   std::int64_t toUs = std::numeric_limits<std::int64_t>::max();     // ... < toUs (microseconds since the epoch)
+  // A selection by index, as a viewer takes one, kept besides the band and span above:
+  std::uint64_t firstSweep = 0;  // keep the sweeps whose index i (0: the first record) has firstSweep <= i ...
+  std::uint64_t endSweep = std::numeric_limits<std::uint64_t>::max();  // ... < endSweep
+  std::uint32_t firstBin = 0;    // keep the bins whose index b has firstBin <= b ...
+  std::uint32_t endBin = std::numeric_limits<std::uint32_t>::max();    // ... < endBin
   std::uint64_t every = 1;            // kept sweeps per line
   Reduction reduce = Reduction::Max;  // how the sweeps of a line are combined
   TableLayout layout = TableLayout::Wide;
@@ -61,12 +66,20 @@ struct CsvOptions {
     return fromUs != std::numeric_limits<std::int64_t>::min() ||
            toUs != std::numeric_limits<std::int64_t>::max();
   }
+  // True when some bins may be left out by their index.
+  bool HasBinWindow() const noexcept {
+    return firstBin != 0 || endBin != std::numeric_limits<std::uint32_t>::max();
+  }
+  // True when some sweeps may be left out by their index.
+  bool HasSweepWindow() const noexcept {
+    return firstSweep != 0 || endSweep != std::numeric_limits<std::uint64_t>::max();
+  }
   // True when lines combine sweeps or amplitudes are recomputed.
   bool Reduces() const noexcept { return every > 1 || reduce == Reduction::Mean; }
   // True when nothing differs from the plain table.
   bool IsPlain() const noexcept {
-    return time == TimeFormat::Raw && !HasFrequencyWindow() && !HasTimeWindow() && !Reduces() &&
-           layout == TableLayout::Wide && binsPerPart == 0;
+    return time == TimeFormat::Raw && !HasFrequencyWindow() && !HasTimeWindow() && !HasBinWindow() &&
+           !HasSweepWindow() && !Reduces() && layout == TableLayout::Wide && binsPerPart == 0;
   }
 };
 

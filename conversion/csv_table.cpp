@@ -65,7 +65,7 @@ struct TablePlan {
   TablePlan(const RecordingHeader& header, const CsvOptions& options) {
     for (std::uint32_t i = 0; i < header.binCount; ++i) {
       const std::uint64_t f = header.ColumnFrequency(i);
-      if (f >= options.minHz && f <= options.maxHz) kept.push_back(i);
+      if (f >= options.minHz && f <= options.maxHz && i >= options.firstBin && i < options.endBin) kept.push_back(i);
     }
     const std::size_t size = kept.size();
     const std::size_t width = options.binsPerPart && options.layout == TableLayout::Wide
@@ -78,7 +78,8 @@ struct TablePlan {
     // plain table's one run-together line, as soon as any option is asked for.
     plain = options.IsPlain() ||
             (options.time == TimeFormat::Raw && options.layout == TableLayout::Wide && !options.Reduces() &&
-            !options.HasTimeWindow() && size == header.binCount && size > 0 && parts.size() == 1);
+            !options.HasTimeWindow() && !options.HasSweepWindow() && size == header.binCount && size > 0 &&
+            parts.size() == 1);
   }
 };
 
@@ -278,7 +279,7 @@ class TableRun {
         m_table(result.header.ampOffset, result.header.ampRes),
         m_time(options.time),
         m_reducer(options.reduce, AmplitudeScale(result.header.ampOffset, result.header.ampRes), plan.kept.size()),
-        m_skipAll(options.HasFrequencyWindow() && plan.kept.empty()) {
+        m_skipAll((options.HasFrequencyWindow() || options.HasBinWindow()) && plan.kept.empty()) {
     const bool wide = options.layout == TableLayout::Wide;
     for (const auto& [begin, end] : plan.parts) {
       Part part{begin, end, 0, true, std::make_unique<PartSink>(out, m_parts.size(), false), nullptr};
@@ -381,7 +382,9 @@ class TableRun {
   void Sweep(const unsigned char* record, std::size_t presentBins, bool whole) {
     const SweepTime time = DecodeSweepTime(record);
     const std::int64_t t = SweepTimeUs(time);
+    const std::uint64_t index = m_sweepIndex++;
     if (t < m_options.fromUs || t >= m_options.toUs || m_skipAll) return;
+    if (index < m_options.firstSweep || index >= m_options.endSweep) return;
     ++m_result.sweepsKept;
     const std::size_t present =
         whole ? m_kept.size()
@@ -505,6 +508,7 @@ class TableRun {
   TimeColumns m_time;
   Reducer m_reducer;
   bool m_skipAll;  // a frequency window that keeps no bin: the heading only
+  std::uint64_t m_sweepIndex = 0;  // the index of the next sweep in the recording
   detail::WriteBehind m_behind;  // before the parts: it outlives their writers
   std::vector<Part> m_parts;
   std::vector<std::array<char, kFrequencySlot>> m_frequencies;  // "f," of each kept bin

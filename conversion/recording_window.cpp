@@ -28,6 +28,29 @@ std::error_code SpanOfWindow(RecordingIndex& index, const RecordingWindow& windo
   return {};
 }
 
+bool HasTableWindow(RecordingIndex& index, const RecordingWindow& window, const CsvOptions& table) {
+  CsvOptions given;
+  if (SetTableWindow(index, window, given)) return false;
+  return table.minHz == given.minHz && table.maxHz == given.maxHz && table.fromUs == given.fromUs &&
+         table.toUs == given.toUs;
+}
+
+void SetTableSelection(RecordingIndex& index, const RecordingWindow& window, CsvOptions& table) {
+  const CsvOptions all;
+  table.minHz = all.minHz;
+  table.maxHz = all.maxHz;
+  table.fromUs = all.fromUs;
+  table.toUs = all.toUs;
+  if (window.bins < index.Header().header.binCount) {
+    table.firstBin = window.firstBin;
+    table.endBin = window.firstBin + window.bins;
+  }
+  if (window.sweeps < index.SweepCount()) {
+    table.firstSweep = window.firstSweep;
+    table.endSweep = window.firstSweep + window.sweeps;
+  }
+}
+
 std::error_code SetTableWindow(RecordingIndex& index, const RecordingWindow& window, CsvOptions& table) {
   const RecordingHeader& header = index.Header().header;
   if (window.bins == 0 || window.sweeps == 0 || std::uint64_t{window.firstBin} + window.bins > header.binCount ||

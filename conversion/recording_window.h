@@ -49,4 +49,13 @@ std::error_code SpanOfWindow(RecordingIndex& index, const RecordingWindow& windo
 // std::errc::invalid_argument.
 std::error_code SetTableWindow(RecordingIndex& index, const RecordingWindow& window, CsvOptions& table);
 
+// True when the table's band and span are those SetTableWindow gives `window`.
+bool HasTableWindow(RecordingIndex& index, const RecordingWindow& window, const CsvOptions& table);
+
+// The window as a table's selection: its sweeps and bins by index (CsvOptions' firstSweep,
+// endSweep, firstBin and endBin) in place of a band and a span, which may take sweeps of
+// the same times or bins of the same frequencies beside it; each left unset when it holds
+// all bins, or all sweeps, so that the whole recording stays the plain table.
+void SetTableSelection(RecordingIndex& index, const RecordingWindow& window, CsvOptions& table);
+
 }  // namespace vlk

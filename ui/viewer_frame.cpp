@@ -165,6 +165,12 @@ void CViewerFrame::OnFileExportCsv() {
     CExportCsvDlg tableDialog(m_doc.Index(), args, this);
     if (tableDialog.DoModal() != kIdOk) return;
     choice = tableDialog.Choice();
+    // Left as it was filled, the window is the selection itself: exactly its sweeps and
+    // bins, as Ctrl+C copies them, even where other sweeps share its times (a clock that
+    // stepped back) or other bins its frequencies.
+    if (rect.sweeps > 0 && rect.bins > 0 && HasTableWindow(m_doc.Index(), rect, choice.table)) {
+      SetTableSelection(m_doc.Index(), rect, choice.table);
+    }
     COutputFileDialog dialog = choice.workbook
                                    ? COutputFileDialog("xlsx", "xlsxファイル(*.xlsx)|*.xlsx|すべてのファイル(*.*)|*.*||",
                                                        ProposeOutputPath(input, "xlsx"), this)

@@ -124,6 +124,17 @@ TEST(CsvTable, EachOptionOnFiveSweeps) {
       {"time window sees the carried microseconds",
        CsvOptionsWith([](CsvOptions& o) { o.fromUs = kStart + 2 * kSecond, o.toUs = kStart + 3 * kSecond; }),
        Csv({kHeading, kRaw[3]}), 1, 3},
+      {"a selection by index: sweeps [1, 3), bins [1, 3)",
+       CsvOptionsWith([](CsvOptions& o) { o.firstSweep = 1, o.endSweep = 3, o.firstBin = 1, o.endBin = 3; }),
+       Csv({"Secnds since EPOCH,Microseconds,2400500000,2401000000", "1262304000,500000,-105,-89.5",
+            "1262304001,0,-95,-100"}),
+       2, 2},
+      {"a selection by index past the last sweep keeps what is there",
+       CsvOptionsWith([](CsvOptions& o) { o.firstSweep = 3, o.endSweep = 100; }), Csv({kHeading, kRaw[3], kRaw[4]}),
+       2, 3},
+      {"a selection by index of every sweep and bin is the plain table's bytes",
+       CsvOptionsWith([](CsvOptions& o) { o.firstSweep = 0, o.endSweep = 5, o.firstBin = 0, o.endBin = 3; }),
+       Csv({kHeading, kRaw[0], kRaw[1], kRaw[2], kRaw[3], kRaw[4]}), 5, 3},
       {"time window beside every sweep: the heading only",
        CsvOptionsWith([](CsvOptions& o) { o.fromUs = kStart + 4 * kSecond; }), Csv({kHeading}), 0, 3},
       {"every 2, max; the last, shorter group is kept",
@@ -199,6 +210,23 @@ void ExpectTables(std::span<const RecordingCase> cases) {
 
 // Records cut by the end of the recording, with options: a cut time stamp
 // gives nothing; a cut sweep gives the cells that arrived.
+// A selection is its sweeps and bins, whatever their stamps and frequencies say: a
+// clock that stepped back stamps sweeps outside it with its times, and bins of no
+// spacing share one frequency.
+TEST(CsvTable, ASelectionByIndexIsExactlyItsSweepsAndBins) {
+  RecordingHeader header = Header();
+  header.frequencyResHz = 0;
+  test::RecordingBuilder b(header);
+  b.Sweep(1000, 0, {1, 2, 3}).Sweep(1001, 0, {4, 5, 6}).Sweep(1000, 0, {7, 8, 9}).Sweep(1001, 0, {10, 11, 12});
+  std::string csv;
+  const ConversionResult result = Convert(b.Bytes(), CsvOptionsWith([](CsvOptions& o) {
+    o.firstSweep = 2, o.endSweep = 4, o.firstBin = 1, o.endBin = 2;
+  }), csv);
+  EXPECT_EQ(csv, Csv({"Secnds since EPOCH,Microseconds,2400000000", "1000,0,-106", "1001,0,-104.5"}));
+  EXPECT_EQ(result.sweepsKept, 2u);
+  EXPECT_EQ(result.binsKept, 1u);
+}
+
 TEST(CsvTable, CutRecords) {
   const auto twoAndCut = [](std::size_t cut) {
     return test::RecordingBuilder(Header())

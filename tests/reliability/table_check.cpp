@@ -113,6 +113,16 @@ std::vector<CsvOptions> OptionSets(std::span<const unsigned char> bytes, const s
       o.fromUs = std::min(a, b) + pick(2);
       if (pick(2)) o.toUs = std::max(a, b) + pick(2);
     }
+    // A selection by index, as the viewer exports one, ends included and beyond the recording.
+    if (pick(3) == 0) {
+      const std::uint32_t a = pick(header.binCount + 2), b = pick(header.binCount + 2);
+      o.firstBin = std::min(a, b);
+      o.endBin = std::max(a, b) + 1;
+      const auto n = static_cast<std::uint32_t>(sweeps.size());
+      const std::uint32_t c = pick(n + 2), d = pick(n + 2);
+      o.firstSweep = std::min(c, d);
+      o.endSweep = std::uint64_t{std::max(c, d)} + 1;
+    }
     sets.push_back(o);
   }
   return sets;
@@ -124,12 +134,15 @@ struct NoEvents final : ConversionEvents {
 };
 
 std::string Shown(const CsvOptions& o) {
-  char text[200];
-  std::snprintf(text, sizeof text, "time %d layout %d every %llu reduce %d parts %u band %llu..%llu window %lld..%lld",
+  char text[320];
+  std::snprintf(text, sizeof text,
+                "time %d layout %d every %llu reduce %d parts %u band %llu..%llu window %lld..%lld"
+                " bins [%u, %u) sweeps [%llu, %llu)",
                 static_cast<int>(o.time), static_cast<int>(o.layout), static_cast<unsigned long long>(o.every),
                 static_cast<int>(o.reduce), o.binsPerPart, static_cast<unsigned long long>(o.minHz),
                 static_cast<unsigned long long>(o.maxHz), static_cast<long long>(o.fromUs),
-                static_cast<long long>(o.toUs));
+                static_cast<long long>(o.toUs), o.firstBin, o.endBin, static_cast<unsigned long long>(o.firstSweep),
+                static_cast<unsigned long long>(o.endSweep));
   return text;
 }
 
@@ -142,7 +155,7 @@ std::vector<std::string> Model(std::span<const unsigned char> recording, const s
   std::vector<std::uint32_t> kept;
   for (std::uint32_t i = 0; i < n; ++i) {
     const std::uint64_t f = Number(frequencies[i]);
-    if (f >= options.minHz && f <= options.maxHz) kept.push_back(i);
+    if (f >= options.minHz && f <= options.maxHz && i >= options.firstBin && i < options.endBin) kept.push_back(i);
   }
   const bool wide = options.layout == TableLayout::Wide;
   std::vector<std::vector<std::size_t>> parts(1);  // kept positions of each part
@@ -152,7 +165,7 @@ std::vector<std::string> Model(std::span<const unsigned char> recording, const s
   }
   // Tables that differ in nothing from the plain one are the plain one, cut records and all.
   if (options.IsPlain() || (options.time == TimeFormat::Raw && wide && !options.Reduces() && !options.HasTimeWindow() &&
-                            kept.size() == n && n > 0 && parts.size() == 1)) {
+                            !options.HasSweepWindow() && kept.size() == n && n > 0 && parts.size() == 1)) {
     return std::vector<std::string>{plain};
   }
 
@@ -167,12 +180,15 @@ std::vector<std::string> Model(std::span<const unsigned char> recording, const s
     }
     tables[p] += "\r\n";
   }
-  if (options.HasFrequencyWindow() && kept.empty()) return tables;
+  if ((options.HasFrequencyWindow() || options.HasBinWindow()) && kept.empty()) return tables;
 
   std::vector<StoredSweep> window;
+  std::uint64_t index = 0;
   for (StoredSweep& s : Sweeps(recording, n)) {
     const std::int64_t t = std::int64_t{s.seconds} * 1000000 + s.microseconds;
-    if (t >= options.fromUs && t < options.toUs) window.push_back(std::move(s));
+    const bool selected = index >= options.firstSweep && index < options.endSweep;
+    ++index;
+    if (t >= options.fromUs && t < options.toUs && selected) window.push_back(std::move(s));
   }
   for (std::size_t first = 0; first < window.size(); first += options.every) {
     const std::size_t end = std::min<std::size_t>(window.size(), first + options.every);

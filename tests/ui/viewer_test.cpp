@@ -389,6 +389,46 @@ class ViewerTest : public QObject {
     QVERIFY(!QFile::exists(Path("PWNED")));
   }
 
+  // A recording whose clock stepped back: its second hundred sweeps bear the first
+  // hundred's times. A selection in the second half, exported with the dialog's values
+  // as they were filled, holds exactly its sweeps, none of the first half's.
+  void exportsExactlyTheSelectedSweepsWhereTheClockSteppedBack() {
+    const QByteArray once = Generated(16, 100);
+    const QByteArray bytes = once + once.mid(vlk::kHeaderSize);
+    WriteFile(Path("back.vlk"), bytes);
+    Open(Path("back.vlk"));
+    QWidget* view = View();
+    view->setFocus();
+    QTest::mousePress(view, Qt::LeftButton, Qt::ShiftModifier, PlotPoint(0.2, 0.6));
+    QTest::mouseMove(view, PlotPoint(0.4, 0.8));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::ShiftModifier, PlotPoint(0.4, 0.8));
+    const vlk::render::ViewRect selected = *m_frame->m_view.Selection();
+    QVERIFY(selected.firstSweep >= 100);
+    QVERIFY(selected.sweeps > 10);
+    ExportWatch options{[](QDialog* dialog) { PressReturn(dialog); }};
+    options.Arm();
+    SaveWatch save;
+    save.Arm();
+    BoxWatch box;
+    box.Arm();
+    QTest::keyClick(view, Qt::Key_E, Qt::ControlModifier);
+    QTRY_COMPARE(box.count, 1);
+    QFile written(Path("back.csv"));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const std::string table = written.readAll().toStdString();
+    QCOMPARE(std::count(table.begin(), table.end(), '\n'), static_cast<long>(selected.sweeps + 1));
+    vlk::CsvOptions exact;
+    exact.firstSweep = selected.firstSweep;
+    exact.endSweep = selected.firstSweep + selected.sweeps;
+    exact.firstBin = selected.firstBin;
+    exact.endBin = selected.firstBin + selected.bins;
+    vlk::MemorySource source({reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<std::size_t>(bytes.size())});
+    vlk::MemorySink sink;
+    vlk::test::RecordingHost host;
+    vlk::ConvertRecording(source, sink, {"in", "out"}, host, exact);
+    QCOMPARE(table, sink.Text());
+  }
+
   void exportsTheSelectionOrTheWholeRecordingToCsv() {
     const QByteArray bytes = Generated(64, 500);
     WriteFile(Path("exp.vlk"), bytes);
