@@ -17,6 +17,24 @@ namespace vlk::platform {
 // group). Requests the caller's parent had ignored stay ignored.
 void InstallStopHandlers() noexcept;
 
+// For a program with windows, instead of InstallStopHandlers(): the file
+// layer's waits can be ended from inside the process (RequestStop), and
+// SIGTERM and SIGHUP (a log-out) become stop requests that StopSignal()
+// reports for the windows to take as a Cancel. No request ends the process.
+void InstallWindowStopRequests() noexcept;
+
+// Asks the file layer's waits to give up, from inside the process (a window's
+// Cancel): as a stop request from outside does, within a second on any
+// thread, except that positioned reads of a file go on. Until ClearStopRequest().
+void RequestStop() noexcept;
+
+// Takes back RequestStop() once the run it stopped has ended, for the next run;
+// a request from outside stays.
+void ClearStopRequest() noexcept;
+
+// True while a stop is requested, from outside (StopSignal) or inside (RequestStop).
+bool StopRequested() noexcept;
+
 // The signal number of the first stop request (SIGINT 2, SIGTERM 15, SIGHUP 1), 0 while there is none.
 int StopSignal() noexcept;
 

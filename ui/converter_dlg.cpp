@@ -1,11 +1,13 @@
 #include "ui/converter_dlg.h"
 
+#include <filesystem>
 #include <string>
 #include <system_error>
 
 #include "app/converter.h"
 #include "app/output_policy.h"
 #include "conversion/output_path.h"
+#include "platform/stop_signal.h"
 #include "platform/text.h"
 #include "ui/framework/file_dialog.h"
 #include "ui/output_file_dialog.h"
@@ -28,9 +30,27 @@ class DialogHost final : public ConversionHost {
   CConverterDlg& m_dialog;
 };
 
+// The timer that looks for a stop request from outside (SIGTERM, a log-off).
+constexpr int kStopWatchTimer = 1;
+constexpr int kStopWatchMs = 200;
+
+// A FIFO or a device typed as the input would hold the run in its open() and
+// reads, with no size to show: it is refused as a dropped one is. A missing
+// file or a folder is left to the run, which says so as for any input.
+CString SpecialFileProblem(const std::string& path) {
+  std::error_code ec;
+  const auto type = std::filesystem::status(platform::PathFromUtf8(path), ec).type();
+  if (ec || type == std::filesystem::file_type::regular || type == std::filesystem::file_type::directory ||
+      type == std::filesystem::file_type::not_found) {
+    return {};
+  }
+  return RegularFileProblem(path, "Not a regular file");
+}
+
 }  // namespace
 
 const MessageMapEntry CConverterDlg::messageMap[] = {
+    {MessageEvent::Timer, kStopWatchTimer, AfxHandler(&CConverterDlg::OnStopWatch)},
     {MessageEvent::Click, IDC_CONVERT, AfxHandler(&CConverterDlg::OnConvert)},
     {MessageEvent::Click, IDC_BROWSE_INPUT, AfxHandler(&CConverterDlg::OnBrowseInput)},
     {MessageEvent::Click, IDC_BROWSE_OUTPUT, AfxHandler(&CConverterDlg::OnBrowseOutput)},
@@ -58,7 +78,15 @@ bool CConverterDlg::OnInitDialog() {
   SetIcon(m_hIcon, true);
   SetIcon(m_hIcon, false);
   DragAcceptFiles(true);
+  SetTimer(kStopWatchTimer, kStopWatchMs);
   return true;
+}
+
+void CConverterDlg::OnStopWatch() {
+  // SIGTERM or a log-off is a Cancel: a run stops and the dialog closes.
+  if (platform::StopSignal() == 0) return;
+  KillTimer(kStopWatchTimer);
+  OnCancel();
 }
 
 void CConverterDlg::AppendLog(const CString& text) {
@@ -84,6 +112,10 @@ void CConverterDlg::OnConvert() {
   UpdateData(true);  // what the fields show is what is converted
   const std::string input = m_inputPath;
   const std::string output = m_outputPath;
+  if (const CString problem = SpecialFileProblem(input); !problem.empty()) {
+    Alert(problem);
+    return;
+  }
   DialogHost host(*this);
   ConversionResult result;
   {

@@ -42,7 +42,8 @@ class CProgressDlg : public CDialog {
   // Log texts reach the host while the run goes on, in their order; alerts
   // once it has ended, so that no file is held while one is on the screen.
   ConversionResult Run();
-  // Asks the run to stop at its next progress check (every 4 MiB of input).
+  // Asks the run to stop at its next progress check (every 4 MiB of input),
+  // and ends a wait of the file layer it is in (platform::RequestStop).
   void RequestStop();
   // Shows done bytes of total (when known) and the time left after seconds of running.
   void ShowProgress(std::uint64_t done, std::optional<std::uint64_t> total, double seconds);

@@ -26,6 +26,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -879,6 +883,60 @@ class ConverterDlgTest : public QObject {
       QVERIFY(W(dlg)->isVisible());
       QVERIFY(dlg.IsWindowEnabled());
     }
+  }
+
+  // A run that waits in the file layer ends at キャンセル as any run does: the
+  // output a FIFO nobody reads (the run waits in its open), or one whose
+  // reader stopped reading (in a write). A wait that is not ended hangs the
+  // test (its time limit). The window then says the run was cancelled.
+  void cancelEndsARunWaitingInTheFileLayer_data() {
+    QTest::addColumn<bool>("reader");
+    QTest::newRow("a FIFO nobody reads") << false;
+    QTest::newRow("a reader that stopped reading") << true;
+  }
+  void cancelEndsARunWaitingInTheFileLayer() {
+    QFETCH(bool, reader);
+    const QString fifo = Path(reader ? QStringLiteral("stalled.csv") : QStringLiteral("unread.csv"));
+    QFile::remove(fifo);
+    QVERIFY(::mkfifo(fifo.toLocal8Bit().constData(), 0600) == 0);
+    const int held = reader ? ::open(fifo.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    QVERIFY(!reader || held >= 0);
+    CConverterDlg dlg;
+    OpenWithPaths(dlg, BigPath(), fifo);
+    bool shown = false;
+    const auto watch = ModalWatch::ForWindow<CProgressDlg>([&](CProgressDlg* progress) {
+      shown = true;
+      QTest::mouseClick(qobject_cast<QPushButton*>(progress->GetDlgItem(IDCANCEL)), Qt::LeftButton);
+    });
+    QTest::mouseClick(Button(dlg, IDC_CONVERT), Qt::LeftButton);
+    if (held >= 0) ::close(held);
+    QVERIFY(shown);
+    const QString log = Log(dlg)->toPlainText();
+    QVERIFY(!log.contains(QStringLiteral("変換成功しました")));
+    QVERIFY2(log.endsWith(Q(vlk::CancelledLogText(fifo.toStdString())).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))),
+             qPrintable(log));
+    QVERIFY(dlg.IsWindowEnabled());
+  }
+
+  // A FIFO or device typed as the input is refused before any run, as a
+  // dropped one is; the output is not touched.
+  void aTypedInputThatIsNoRegularFileIsRefused() {
+    const QString fifo = Path(QStringLiteral("typed.vlk"));
+    QFile::remove(fifo);
+    QVERIFY(::mkfifo(fifo.toLocal8Bit().constData(), 0600) == 0);
+    const QString output = Path(QStringLiteral("typed.csv"));
+    CConverterDlg dlg;
+    OpenWithPaths(dlg, fifo, output);
+    Shown shown;
+    {
+      const auto watch = RecordMessageBox(shown);
+      QTest::mouseClick(Button(dlg, IDC_CONVERT), Qt::LeftButton);
+    }
+    QCOMPARE(shown.count, 1);
+    QCOMPARE(shown.text, Q(vlk::ui::RecordingFilesProblem({fifo.toStdString()})));
+    QVERIFY(shown.text.contains(QStringLiteral("Not a regular file")));
+    QVERIFY(!QFileInfo::exists(output));
+    QVERIFY(Log(dlg)->toPlainText().isEmpty());
   }
 
   // Clicks and keys given to the dialog while a run goes on (before and after
