@@ -1,5 +1,6 @@
 #include "app/converter.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 #include <variant>
@@ -7,6 +8,7 @@
 #include "app/file_streams.h"
 #include "app/output_policy.h"
 #include "app/split_output.h"
+#include "conversion/amplitude_text.h"
 #include "conversion/csv_table.h"
 #include "platform/file.h"
 #include "platform/text.h"
@@ -151,6 +153,30 @@ std::string InfoFailureText(const std::string& input, const std::error_code& ec,
     }
   }
   return AlertText(IDS_OPEN_FAILED, input, ErrorText(ec));
+}
+
+std::optional<PlainCsvForecast> ForecastPlainCsv(const std::string& inputPath) {
+  std::error_code ec;
+  platform::FileReader file = platform::FileReader::OpenUnlocked(inputPath, ec, 4096);
+  RecordingInfo info;
+  if (ec || !file.IsRegular() || ReadRecordingInfo(file, info)) return std::nullopt;
+  PlainCsvForecast forecast;
+  forecast.extent = PlainCsvExtent(info);
+  const AmplitudeTable cells(info.header.ampOffset, info.header.ampRes);
+  std::uint64_t shortest = kMaxAmplitudeText;
+  for (int raw = 0; raw < 256; ++raw) {
+    shortest = std::min<std::uint64_t>(shortest, cells.Text(static_cast<std::uint8_t>(raw)).size());
+  }
+  // A line: the seconds (as many digits as the first sweep's), a comma, at
+  // least one digit of microseconds, a comma and a cell per bin, CR LF.
+  const std::uint64_t seconds = info.firstSweep ? std::to_string(info.firstSweep->seconds).size() : 1;
+  const std::uint64_t line = seconds + 2 + info.header.binCount * (1 + shortest) + 2;
+  forecast.minBytes = info.sweeps > ~std::uint64_t{0} / line ? ~std::uint64_t{0} : info.sweeps * line;
+  return forecast;
+}
+
+bool IsLargeCsv(const PlainCsvForecast& forecast) noexcept {
+  return ExceedsSpreadsheet(forecast.extent.lines, forecast.extent.columns) || forecast.minBytes > kLargeCsvBytes;
 }
 
 std::string RegularFileProblem(const std::string& path, const std::string& notRegular) {

@@ -5,9 +5,13 @@
 #include <system_error>
 
 #include "app/converter.h"
+#include "app/messages.h"
 #include "app/output_policy.h"
+#include "app/progress.h"
 #include "conversion/output_path.h"
+#include "platform/file.h"
 #include "platform/stop_signal.h"
+#include "resources/string_table.h"
 #include "platform/text.h"
 #include "ui/framework/file_dialog.h"
 #include "ui/output_file_dialog.h"
@@ -116,6 +120,7 @@ void CConverterDlg::OnConvert() {
     Alert(problem);
     return;
   }
+  if (m_confirmLargeCsv && !ConfirmLargeCsv(input)) return;
   DialogHost host(*this);
   ConversionResult result;
   {
@@ -129,11 +134,45 @@ void CConverterDlg::OnConvert() {
     result = run.Run();
     m_pRun = nullptr;
   }
-  if (result.status == ConversionStatus::Stopped) AppendLog(CancelledLogText(output));
+  if (result.status == ConversionStatus::Stopped) {
+    AppendLog(CancelledLogText(output));
+    // Closing (or a log-off) keeps the partial CSV without a question.
+    if (!m_closeAfterRun) OfferToRemovePartial(output);
+  }
   ShowStoredPaths();
   if (m_closeAfterRun) {
     m_closeAfterRun = false;
     CDialog::OnCancel();
+  }
+}
+
+bool CConverterDlg::ConfirmLargeCsv(const std::string& input) {
+  using resources::LoadString;
+  const auto forecast = ForecastPlainCsv(input);
+  if (!forecast || !IsLargeCsv(*forecast)) return true;
+  const CString lines = std::to_string(forecast->extent.lines);
+  const CString columns = std::to_string(forecast->extent.columns);
+  const CString bytes = ByteCount(static_cast<double>(forecast->minBytes));
+  const CString question =
+      ExceedsSpreadsheet(forecast->extent.lines, forecast->extent.columns)
+          ? AfxFormatString(LoadString(IDS_CONVERT_BEYOND_SHEET), {lines, columns, bytes, std::to_string(kSpreadsheetRows),
+                                                                   std::to_string(kSpreadsheetColumns)})
+          : AfxFormatString(LoadString(IDS_CONVERT_LARGE), {lines, columns, bytes});
+  return MessageBox(question, MB_ICONQUESTION | MB_YESNO) == IDYES;
+}
+
+void CConverterDlg::OfferToRemovePartial(const std::string& output) {
+  using resources::LoadString;
+  const auto size = platform::RegularFileSize(output);
+  if (!size) return;  // a pipe or device: nothing stays behind
+  const CString question = AfxFormatString(LoadString(IDS_CANCELLED_PARTIAL),
+                                           {DisplayPath(output), ByteCount(static_cast<double>(*size))});
+  if (MessageBox(question, MB_ICONQUESTION | MB_YESNO) != IDYES) return;
+  std::error_code ec;
+  if (std::filesystem::remove(platform::PathFromUtf8(output), ec)) {
+    AppendLog(AfxFormatString(LoadString(IDS_PARTIAL_REMOVED), {DisplayPath(output)}));
+  } else if (ec) {
+    Alert(AlertText(IDS_CREATE_FAILED, output, ErrorText(ec)));
   }
 }
 
