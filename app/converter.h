@@ -68,12 +68,12 @@ std::error_code ReadRecordingInfo(platform::FileReader& file, RecordingInfo& inf
 
 // The plain CSV a recording would become, as known before converting it.
 struct PlainCsvForecast {
-  CsvExtent extent;           // lines and columns, exact
-  std::uint64_t minBytes = 0;  // a lower bound of its size: every cell at its scale's shortest text
+  CsvExtent extent;        // lines and columns, exact
+  std::uint64_t bytes = 0;  // its size, as of 64 sweeps from all over the recording converted
 };
 
-// The forecast for a recording file, from its header and first time stamp (a
-// few reads); nullopt when it cannot be read as one (the run then says why).
+// The forecast for a recording file (a few dozen reads, whatever its size);
+// nullopt when it cannot be read as one (the run then says why).
 std::optional<PlainCsvForecast> ForecastPlainCsv(const std::string& inputPath);
 
 // A CSV worth a question before it is written: beyond a spreadsheet's sheet

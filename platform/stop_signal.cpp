@@ -16,6 +16,8 @@ void InstallStopHandlers() noexcept { detail::InstallStopHandlersNative(); }
 
 void InstallWindowStopRequests() noexcept { detail::InstallWindowStopRequestsNative(); }
 
+void SetRunGoing(bool going) noexcept { detail::SetRunGoingNative(going); }
+
 void RequestStop() noexcept { detail::RequestStopNative(); }
 
 void ClearStopRequest() noexcept { detail::ClearStopRequestNative(); }

@@ -18,10 +18,14 @@ namespace vlk::platform {
 void InstallStopHandlers() noexcept;
 
 // For a program with windows, instead of InstallStopHandlers(): the file
-// layer's waits can be ended from inside the process (RequestStop), and
-// SIGTERM and SIGHUP (a log-out) become stop requests that StopSignal()
-// reports for the windows to take as a Cancel. No request ends the process.
+// layer's waits can be ended from inside the process (RequestStop); SIGTERM
+// and SIGHUP (a log-out) end the process as if not caught, except while a run
+// goes on (SetRunGoing): then they are a stop request that StopSignal()
+// reports, for the window to take as its Cancel before the process ends.
 void InstallWindowStopRequests() noexcept;
+
+// Says whether a window's run is writing files now (see InstallWindowStopRequests).
+void SetRunGoing(bool going) noexcept;
 
 // Asks the file layer's waits to give up, from inside the process (a window's
 // Cancel): as a stop request from outside does, within a second on any

@@ -116,12 +116,12 @@ constexpr std::string_view LoadString(int id) noexcept {
     case IDS_PROGRESS_STOPPING:
       return "キャンセルしています…";
     case IDS_CONVERT_BEYOND_SHEET:
-      return "このVLKファイルを変換すると、CSVは %1 行 × %2 列、少なくとも %3 になります。\n"
+      return "このVLKファイルを変換すると、CSVは %1 行 × %2 列、およそ %3 になります。\n"
              "Excel や LibreOffice Calc が読み込むのは最初の %4 行 × %5 列までで、"
              "このCSVを丸ごと開ける表計算ソフトはありません。\n\n"
              "変換を続けますか?";
     case IDS_CONVERT_LARGE:
-      return "このVLKファイルを変換すると、CSVは %1 行 × %2 列、少なくとも %3 になります。\n"
+      return "このVLKファイルを変換すると、CSVは %1 行 × %2 列、およそ %3 になります。\n"
              "書き出しには時間とディスクの空きが要り、表計算ソフトで開くのも重くなります。\n\n"
              "変換を続けますか?";
     case IDS_CANCELLED_PARTIAL:

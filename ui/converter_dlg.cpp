@@ -10,7 +10,6 @@
 #include "app/progress.h"
 #include "conversion/output_path.h"
 #include "platform/file.h"
-#include "platform/stop_signal.h"
 #include "resources/string_table.h"
 #include "platform/text.h"
 #include "ui/framework/file_dialog.h"
@@ -34,10 +33,6 @@ class DialogHost final : public ConversionHost {
   CConverterDlg& m_dialog;
 };
 
-// The timer that looks for a stop request from outside (SIGTERM, a log-off).
-constexpr int kStopWatchTimer = 1;
-constexpr int kStopWatchMs = 200;
-
 // A FIFO or a device typed as the input would hold the run in its open() and
 // reads, with no size to show: it is refused as a dropped one is. A missing
 // file or a folder is left to the run, which says so as for any input.
@@ -54,7 +49,6 @@ CString SpecialFileProblem(const std::string& path) {
 }  // namespace
 
 const MessageMapEntry CConverterDlg::messageMap[] = {
-    {MessageEvent::Timer, kStopWatchTimer, AfxHandler(&CConverterDlg::OnStopWatch)},
     {MessageEvent::Click, IDC_CONVERT, AfxHandler(&CConverterDlg::OnConvert)},
     {MessageEvent::Click, IDC_BROWSE_INPUT, AfxHandler(&CConverterDlg::OnBrowseInput)},
     {MessageEvent::Click, IDC_BROWSE_OUTPUT, AfxHandler(&CConverterDlg::OnBrowseOutput)},
@@ -82,15 +76,7 @@ bool CConverterDlg::OnInitDialog() {
   SetIcon(m_hIcon, true);
   SetIcon(m_hIcon, false);
   DragAcceptFiles(true);
-  SetTimer(kStopWatchTimer, kStopWatchMs);
   return true;
-}
-
-void CConverterDlg::OnStopWatch() {
-  // SIGTERM or a log-off is a Cancel: a run stops and the dialog closes.
-  if (platform::StopSignal() == 0) return;
-  KillTimer(kStopWatchTimer);
-  OnCancel();
 }
 
 void CConverterDlg::AppendLog(const CString& text) {
@@ -152,7 +138,7 @@ bool CConverterDlg::ConfirmLargeCsv(const std::string& input) {
   if (!forecast || !IsLargeCsv(*forecast)) return true;
   const CString lines = std::to_string(forecast->extent.lines);
   const CString columns = std::to_string(forecast->extent.columns);
-  const CString bytes = ByteCount(static_cast<double>(forecast->minBytes));
+  const CString bytes = ByteCount(static_cast<double>(forecast->bytes));
   const CString question =
       ExceedsSpreadsheet(forecast->extent.lines, forecast->extent.columns)
           ? AfxFormatString(LoadString(IDS_CONVERT_BEYOND_SHEET), {lines, columns, bytes, std::to_string(kSpreadsheetRows),

@@ -46,8 +46,6 @@ class CConverterDlg : public CDialog {
   void OnBrowseOutput();
   // F1: what the tool does, its version and the command for batches.
   void OnHelp();
-  // A stop request from outside (SIGTERM, a log-off) is taken as Esc.
-  void OnStopWatch();
 
   CEdit m_editLog;     // control 1005
   CEdit m_editInput;   // control 1000

@@ -55,6 +55,7 @@ CProgressDlg::CProgressDlg(ConversionJob job, ConversionHost& host, CWnd* pParen
 CProgressDlg::~CProgressDlg() {
   RequestStop();
   if (m_worker.joinable()) m_worker.join();
+  platform::SetRunGoing(false);
   platform::ClearStopRequest();
 }
 
@@ -73,6 +74,7 @@ bool CProgressDlg::OnInitDialog() {
   m_start = std::chrono::steady_clock::now();
   platform::ClearStopRequest();  // the last run's Cancel is not this one's
   if (m_stop.load()) platform::RequestStop();
+  platform::SetRunGoing(true);  // SIGTERM (a log-out) is now this run's Cancel
   m_worker = std::thread([this] {
     m_result = m_job(*m_workerHost);
     PostMessage(WM_RUN_FINISHED);
@@ -84,6 +86,9 @@ bool CProgressDlg::OnInitDialog() {
 ConversionResult CProgressDlg::Run() {
   DoModal();
   if (m_worker.joinable()) m_worker.join();
+  platform::SetRunGoing(false);
+  // Stopped by SIGTERM (a log-out): the files are closed, and the process ends as it was asked to.
+  if (platform::StopSignal() != 0) platform::EndByStopSignal();
   platform::ClearStopRequest();
   DeliverEvents(true);
   return m_result;
@@ -113,6 +118,11 @@ void CProgressDlg::ShowProgress(std::uint64_t done, std::optional<std::uint64_t>
 }
 
 void CProgressDlg::OnCancel() { RequestStop(); }
+
+void CProgressDlg::OnEndSession() {
+  RequestStop();
+  if (m_worker.joinable()) m_worker.join();  // within a second: every wait of the file layer gives up
+}
 
 void CProgressDlg::OnTimer() {
   // SIGTERM or a log-off is a Cancel.

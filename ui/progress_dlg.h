@@ -55,6 +55,8 @@ class CProgressDlg : public CDialog {
   std::span<const MessageMapEntry> GetMessageMap() const override;
   // キャンセル, Esc and the close box ask the run to stop; the window goes once it has.
   void OnCancel() override;
+  // A log-off is a Cancel: the run stops and closes its files before the program is ended.
+  void OnEndSession() override;
   // Shows the window once the delay is over, and refreshes its figures.
   void OnTimer();
   // Hands the log texts the run has made so far to the host.

@@ -6,7 +6,6 @@
 #include "app/selection.h"
 #include "conversion/output_path.h"
 #include "platform/file.h"
-#include "platform/stop_signal.h"
 #include "platform/text.h"
 #include "render/recording_scan.h"
 #include "render/view_image.h"
@@ -383,13 +382,7 @@ void CViewerFrame::OnWorker() {
 }
 
 void CViewerFrame::OnGrowthTimer() {
-  if (m_holdRefresh != 0) return;  // an export's progress window takes a stop request as its Cancel
-  // SIGTERM or a log-off closes the window, as its close box does.
-  if (platform::StopSignal() != 0) {
-    OnClose();
-    return;
-  }
-  (void)CatchUp();
+  if (m_holdRefresh == 0) (void)CatchUp();
 }
 
 bool CViewerFrame::CatchUp() {

@@ -122,6 +122,7 @@ std::error_code CloseStandardOutputNative() noexcept;
 void InstallStopHandlersNative() noexcept;
 int StopSignalNative() noexcept;
 void InstallWindowStopRequestsNative() noexcept;
+void SetRunGoingNative(bool going) noexcept;
 void RequestStopNative() noexcept;
 void ClearStopRequestNative() noexcept;
 // True while RequestStop() holds.

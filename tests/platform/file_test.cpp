@@ -462,6 +462,38 @@ TEST(File, ReadingAtAnOffsetEndsAtAStopRequest) {
 }
 #endif
 
+#if !defined(_WIN32)
+// In a program with windows SIGTERM ends the process as if not caught while
+// no run goes on; during a run it is the run's Cancel: a wait in the file
+// layer (opening a FIFO nobody reads) gives up, and the process lives on to
+// close its files. Each in a process of its own.
+TEST(File, AWindowsSigtermEndsItOrCancelsItsRun) {
+  EXPECT_EXIT(
+      {
+        platform::InstallWindowStopRequests();
+        std::raise(SIGTERM);
+        std::exit(0);
+      },
+      ::testing::KilledBySignal(SIGTERM), "");
+  TempDir dir;
+  const std::string fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EXIT(
+      {
+        platform::InstallWindowStopRequests();
+        platform::SetRunGoing(true);
+        std::error_code ec;
+        std::thread waiter([&] { FileWriter out = FileWriter::Create(fifo, ec); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::raise(SIGTERM);
+        std::raise(SIGTERM);  // a second one as well: the run's files are closed first
+        waiter.join();
+        std::exit(ec == std::errc::operation_canceled && platform::StopSignal() == SIGTERM ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+#endif
+
 // A stop raised inside the process (a window's Cancel) ends a wait of the
 // file layer on another thread: a write into a pipe nobody reads and, on
 // POSIX, opening a FIFO nobody reads. Taken back, it leaves the next run's

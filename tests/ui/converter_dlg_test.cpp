@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -1040,16 +1041,19 @@ class ConverterDlgTest : public QObject {
     } else {
       QCOMPARE(m_answers->asked.size(), 1);
       const QString question = m_answers->asked.front();
-      QVERIFY2(question.contains(said) && question.contains(QStringLiteral("少なくとも")), qPrintable(question));
+      QVERIFY2(question.contains(said) && question.contains(QStringLiteral("およそ")), qPrintable(question));
       QCOMPARE(question.contains(QStringLiteral("丸ごと開ける表計算ソフトはありません")), recording != QStringLiteral("huge"));
     }
     QCOMPARE(QFileInfo::exists(output), goOn);
     QCOMPARE(Log(dlg)->toPlainText().contains(QStringLiteral("変換成功しました")), goOn);
     if (goOn && recording == QStringLiteral("big")) {
-      // What the question said is a lower bound of the size.
+      // The size the question said is the CSV's, give or take a few per cent.
       const auto forecast = vlk::ForecastPlainCsv(input.toStdString());
-      QVERIFY(forecast && forecast->minBytes <= static_cast<std::uint64_t>(QFileInfo(output).size()));
-      QVERIFY(forecast->minBytes * 2 > static_cast<std::uint64_t>(QFileInfo(output).size()));
+      QVERIFY(forecast.has_value());
+      const QString question = m_answers->asked.front();
+      QVERIFY2(question.contains(Q(vlk::ByteCount(static_cast<double>(forecast->bytes)))), qPrintable(question));
+      const double written = static_cast<double>(QFileInfo(output).size());
+      QVERIFY2(std::abs(static_cast<double>(forecast->bytes) - written) < 0.05 * written, qPrintable(question));
     }
   }
 
