@@ -1,14 +1,17 @@
 #include "app/converter.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "app/file_streams.h"
 #include "app/output_policy.h"
 #include "app/split_output.h"
 #include "app/workbook_output.h"
 #include "conversion/csv_table.h"
+#include "conversion/memory_stream.h"
 #include "platform/file.h"
 #include "platform/text.h"
 #include "resources/string_table.h"
@@ -226,6 +229,81 @@ std::string InfoFailureText(const std::string& input, const std::error_code& ec,
                             const RecordingInfo& info) {
   return AlertText(IsHeaderRefusal(ec) ? IDS_BAD_VERSION : IDS_OPEN_FAILED, input,
                    ReadFailureReason(ec, info.header.fileVersion, info.fileSize));
+}
+
+namespace {
+
+// A host that keeps nothing: a sample's conversion says nothing.
+class SilentHost final : public ConversionHost {
+ public:
+  void AppendLog(const std::string&) override {}
+  void Alert(const std::string&) override {}
+};
+
+// Counts the bytes written.
+class CountingSink final : public ByteSink {
+ public:
+  std::error_code Start() override { return {}; }
+  std::error_code Write(const char*, std::size_t size) override {
+    m_bytes += size;
+    return {};
+  }
+  std::error_code Finish() override { return {}; }
+  std::uint64_t Bytes() const noexcept { return m_bytes; }
+
+ private:
+  std::uint64_t m_bytes = 0;
+};
+
+// Bytes of the plain CSV of recording (a header and whole records), as the run writes it.
+std::uint64_t PlainCsvBytes(const std::vector<unsigned char>& recording) {
+  MemorySource source(recording);
+  CountingSink sink;
+  SilentHost host;
+  (void)ConvertRecording(source, sink, {"", ""}, host);
+  return sink.Bytes();
+}
+
+// Sweeps a forecast converts to measure their lines, spread over the recording.
+constexpr std::uint64_t kForecastSamples = 64;
+
+}  // namespace
+
+std::optional<PlainCsvForecast> ForecastPlainCsv(const std::string& inputPath) {
+  std::error_code ec;
+  platform::FileReader file = platform::FileReader::OpenUnlocked(inputPath, ec, 4096);
+  RecordingInfo info;
+  if (ec || !file.IsRegular() || ReadRecordingInfo(file, info)) return std::nullopt;
+  PlainCsvForecast forecast;
+  forecast.extent = PlainCsvExtent(info);
+  const auto size = file.Size();
+  if (!size) return std::nullopt;
+  PositionalFileSource positions(file, *size);
+  RecordingIndex index(positions);
+  if (index.Header().error) return std::nullopt;
+  // The heading as written, then a few sweeps from all over the recording
+  // converted as the run converts them: their mean line stands for every line.
+  std::vector<unsigned char> sample(kHeaderSize);
+  if (positions.ReadAt(0, sample.data(), kHeaderSize, ec) != kHeaderSize || ec) return std::nullopt;
+  const std::uint64_t heading = PlainCsvBytes(sample);
+  const std::uint64_t sweeps = index.SweepCount();
+  const std::uint64_t samples = std::min(sweeps, kForecastSamples);
+  for (std::uint64_t k = 0; k < samples; ++k) {
+    const std::uint64_t i = samples == 1 ? 0 : k * (sweeps - 1) / (samples - 1);
+    const std::size_t at = sample.size();
+    sample.resize(at + index.RecordSize());
+    if (index.ReadSweep(i, std::span(sample).subspan(at))) return std::nullopt;
+  }
+  forecast.bytes = heading;
+  if (samples > 0) {
+    const double line = static_cast<double>(PlainCsvBytes(sample) - heading) / static_cast<double>(samples);
+    forecast.bytes += static_cast<std::uint64_t>(line * static_cast<double>(sweeps));
+  }
+  return forecast;
+}
+
+bool IsLargeCsv(const PlainCsvForecast& forecast) noexcept {
+  return ExceedsSpreadsheet(forecast.extent.lines, forecast.extent.columns) || forecast.bytes > kLargeCsvBytes;
 }
 
 std::string RegularFileProblem(const std::string& path, const std::string& notRegular) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -71,6 +72,21 @@ ConversionResult RunConversion(const std::string& inputPath, const std::string& 
 // regular file, read through otherwise (asking host->Continue now and then).
 std::error_code ReadRecordingInfo(platform::FileReader& file, RecordingInfo& info,
                                   ConversionHost* host = nullptr);
+
+// The plain CSV a recording would become, as known before converting it.
+struct PlainCsvForecast {
+  CsvExtent extent;        // lines and columns, exact
+  std::uint64_t bytes = 0;  // its size, as of 64 sweeps from all over the recording converted
+};
+
+// The forecast for a recording file (a few dozen reads, whatever its size);
+// nullopt when it cannot be read as one (the run then says why).
+std::optional<PlainCsvForecast> ForecastPlainCsv(const std::string& inputPath);
+
+// A CSV worth a question before it is written: beyond a spreadsheet's sheet
+// (ExceedsSpreadsheet: over 1,048,576 lines or 16,384 columns) or over 1 GiB.
+inline constexpr std::uint64_t kLargeCsvBytes = std::uint64_t{1} << 30;
+bool IsLargeCsv(const PlainCsvForecast& forecast) noexcept;
 
 // The alert text for a recording path that is not an existing regular file (a
 // missing file, a folder, a device or FIFO: notRegular is then the reason);

@@ -327,7 +327,7 @@ std::error_code FileWriter::Flush() noexcept {
 
 std::error_code FileWriter::Hand(const char* data, std::size_t size) noexcept {
   // After a stop a pipe whose last line is whole gets no more: its reader may be gone with the stop.
-  if (StopSignal() != 0 && !IsRegular() && !m_insideLine) return detail::Canceled();
+  if (StopRequested() && !IsRegular() && !m_insideLine) return detail::Canceled();
   std::size_t written = 0;
   const std::error_code ec = detail::WriteNative(m_handle.Get(), data, size, written);
   if (written > 0) m_insideLine = data[written - 1] != '\n';

@@ -23,6 +23,7 @@ ProgramStart::ProgramStart(int& argc, char**& argv, StartOptions options) {
   argc = static_cast<int>(m_texts.size());
   argv = m_values.data();
   if (options.catchStopRequests) InstallStopHandlers();
+  if (options.windowStopRequests) InstallWindowStopRequests();
 }
 
 }  // namespace vlk::platform

@@ -15,6 +15,8 @@ struct StartOptions {
   bool binaryStandardStreams = true;
   // Stop requests are caught (InstallStopHandlers, stop_signal.h).
   bool catchStopRequests = true;
+  // Instead, stop requests for a program with windows (InstallWindowStopRequests).
+  bool windowStopRequests = false;
 };
 
 // Sets up a program at the start of main(): opens the null device on each

@@ -14,6 +14,16 @@ namespace vlk::platform {
 
 void InstallStopHandlers() noexcept { detail::InstallStopHandlersNative(); }
 
+void InstallWindowStopRequests() noexcept { detail::InstallWindowStopRequestsNative(); }
+
+void SetRunGoing(bool going) noexcept { detail::SetRunGoingNative(going); }
+
+void RequestStop() noexcept { detail::RequestStopNative(); }
+
+void ClearStopRequest() noexcept { detail::ClearStopRequestNative(); }
+
+bool StopRequested() noexcept { return detail::StopSignalNative() != 0 || detail::InProcessStopNative(); }
+
 int StopSignal() noexcept { return detail::StopSignalNative(); }
 
 void EndByStopSignal() noexcept { detail::EndByStopSignalNative(); }

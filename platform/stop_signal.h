@@ -17,6 +17,28 @@ namespace vlk::platform {
 // group). Requests the caller's parent had ignored stay ignored.
 void InstallStopHandlers() noexcept;
 
+// For a program with windows, instead of InstallStopHandlers(): the file
+// layer's waits can be ended from inside the process (RequestStop); SIGTERM
+// and SIGHUP (a log-out) end the process as if not caught, except while a run
+// goes on (SetRunGoing): then they are a stop request that StopSignal()
+// reports, for the window to take as its Cancel before the process ends.
+void InstallWindowStopRequests() noexcept;
+
+// Says whether a window's run is writing files now (see InstallWindowStopRequests).
+void SetRunGoing(bool going) noexcept;
+
+// Asks the file layer's waits to give up, from inside the process (a window's
+// Cancel): as a stop request from outside does, within a second on any
+// thread, except that positioned reads of a file go on. Until ClearStopRequest().
+void RequestStop() noexcept;
+
+// Takes back RequestStop() once the run it stopped has ended, for the next run;
+// a request from outside stays.
+void ClearStopRequest() noexcept;
+
+// True while a stop is requested, from outside (StopSignal) or inside (RequestStop).
+bool StopRequested() noexcept;
+
 // The signal number of the first stop request (SIGINT 2, SIGTERM 15, SIGHUP 1), 0 while there is none.
 int StopSignal() noexcept;
 

@@ -34,18 +34,33 @@ std::uint32_t PresentInBand(const BandBins& band, std::size_t present) noexcept 
 
 }  // namespace
 
-std::error_code CountSweepsInSpan(RecordingIndex& index, const CsvOptions& window, std::uint64_t& count) {
+namespace {
+
+// Records no longer than a page are read whole, a piece of many at a time:
+// their stamps share the pages anyway, and a read per stamp costs a system
+// call each. Longer records are read by their stamps alone.
+constexpr std::size_t kPageBytes = 4096, kPieceBytes = std::size_t{1} << 20;
+
+}  // namespace
+
+std::uint64_t SpanCountBytes(const RecordingIndex& index) noexcept {
+  const std::size_t record = index.RecordSize();
+  return index.SweepCount() * std::min(record, kPageBytes);  // the pages a count touches
+}
+
+std::error_code CountSweepsInSpan(RecordingIndex& index, const CsvOptions& window, std::uint64_t& count,
+                                  const std::atomic<bool>* stop) {
   count = 0;
   if (index.Header().error) return index.Header().error;
-  // Records no longer than a page are read whole, a piece of many at a time:
-  // their stamps share the pages anyway, and a read per stamp costs a system
-  // call each. Longer records are read by their stamps alone.
-  constexpr std::size_t kPageBytes = 4096, kPieceBytes = std::size_t{1} << 20;
   const std::size_t record = index.RecordSize();
   const std::uint64_t perRead = record <= kPageBytes ? std::max<std::size_t>(1, kPieceBytes / record) : 1;
+  const std::uint64_t perLook = record <= kPageBytes ? perRead : kPieceBytes / kPageBytes;
   std::vector<unsigned char> piece(perRead > 1 ? static_cast<std::size_t>(std::min(perRead, index.SweepCount())) * record : 0);
   SweepTime time;
   for (std::uint64_t first = 0; first < index.SweepCount();) {
+    if (stop != nullptr && first % perLook == 0 && stop->load(std::memory_order_relaxed)) {
+      return std::make_error_code(std::errc::operation_canceled);
+    }
     const std::uint64_t n = std::min(perRead, index.SweepCount() - first);
     if (perRead == 1) {
       if (const std::error_code ec = index.ReadTime(first, time)) return ec;

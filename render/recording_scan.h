@@ -2,6 +2,7 @@
 // into the image grid as it passes.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <system_error>
@@ -55,8 +56,15 @@ struct BandBins {
 BandBins BinsInBand(const RecordingHeader& header, const CsvOptions& window) noexcept;
 
 // Counts the sweeps whose time t has fromUs <= t < toUs, a cut last sweep with at least one bin
-// of the band included, reading their time stamps by position.
-std::error_code CountSweepsInSpan(RecordingIndex& index, const CsvOptions& window, std::uint64_t& count);
+// of the band included, reading their time stamps by position; gives up with
+// std::errc::operation_canceled once stop (when given) is set, looked at every MiB read.
+std::error_code CountSweepsInSpan(RecordingIndex& index, const CsvOptions& window, std::uint64_t& count,
+                                  const std::atomic<bool>* stop = nullptr);
+
+// Bytes of pages CountSweepsInSpan() reads of index for a span; a window
+// counts up to kQuickCountBytes of them itself (a moment), more on a worker.
+std::uint64_t SpanCountBytes(const RecordingIndex& index) noexcept;
+inline constexpr std::uint64_t kQuickCountBytes = std::uint64_t{8} << 20;
 
 // Whole sweeps plus a cut last sweep that holds at least one bin, from the size of the recording.
 std::uint64_t SweepsInSize(const RecordingHeader& header, std::uint64_t size) noexcept;

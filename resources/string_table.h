@@ -1,5 +1,6 @@
 // The program's string table: the texts that open the alerts (entries 1 to 3),
-// the texts of the progress window (entries 201 to 205) and those of the
+// the texts of the progress window (entries 201 to 205), vlkconv's questions
+// (206 to 209) and those of the
 // viewer vlkview (entries 301 on). "%1", "%2" mark where a formatted value goes.
 #pragma once
 
@@ -15,6 +16,11 @@ inline constexpr int IDS_PROGRESS_CANCEL = 202;      // its cancel button
 inline constexpr int IDS_PROGRESS_OF_TOTAL = 203;    // bytes read (%1) of the recording's size (%2)
 inline constexpr int IDS_PROGRESS_TIME_LEFT = 204;   // the time left (%1, h:mm:ss)
 inline constexpr int IDS_PROGRESS_STOPPING = 205;    // shown once the run was asked to stop
+// vlkconv's questions before a large conversion and after a cancelled one.
+inline constexpr int IDS_CONVERT_BEYOND_SHEET = 206;  // lines %1, columns %2, bytes %3, a sheet's %4 × %5
+inline constexpr int IDS_CONVERT_LARGE = 207;         // lines %1, columns %2, bytes %3
+inline constexpr int IDS_CANCELLED_PARTIAL = 208;     // the partial CSV (%1) and its size (%2)
+inline constexpr int IDS_PARTIAL_REMOVED = 209;       // the log line once the partial CSV (%1) is removed
 // The viewer's menus.
 inline constexpr int IDS_VIEW_MENU_FILE = 301;      // ファイル
 inline constexpr int IDS_VIEW_OPEN = 302;           // 開く…
@@ -108,6 +114,19 @@ constexpr std::string_view LoadString(int id) noexcept {
       return "残り時間 %1";
     case IDS_PROGRESS_STOPPING:
       return "キャンセルしています…";
+    case IDS_CONVERT_BEYOND_SHEET:
+      return "このVLKファイルを変換すると、CSVは %1 行 × %2 列、およそ %3 になります。\n"
+             "Excel や LibreOffice Calc が読み込むのは最初の %4 行 × %5 列までで、"
+             "このCSVを丸ごと開ける表計算ソフトはありません。\n\n"
+             "変換を続けますか?";
+    case IDS_CONVERT_LARGE:
+      return "このVLKファイルを変換すると、CSVは %1 行 × %2 列、およそ %3 になります。\n"
+             "書き出しには時間とディスクの空きが要り、表計算ソフトで開くのも重くなります。\n\n"
+             "変換を続けますか?";
+    case IDS_CANCELLED_PARTIAL:
+      return "途中までの不完全なCSVが残っています: %1 (%2)\n\n削除しますか?";
+    case IDS_PARTIAL_REMOVED:
+      return "途中までのCSVを削除しました: %1\r\n";
     case IDS_VIEW_MENU_FILE:
       return "ファイル";
     case IDS_VIEW_OPEN:

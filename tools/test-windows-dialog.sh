@@ -100,6 +100,11 @@ choose_in_open_dialog "$main" "$files/long.vlk"
 keys_to "$main" Tab
 xdotool type --delay 20 NUL
 keys_to "$main" Tab Tab space
+# Its CSV passes a spreadsheet's sheet: the question comes first, and Return (はい) goes on.
+question=$(second_window "the question before a large CSV")
+import -window "$question" "$out/question.png"
+keys_to "$question" Return
+wait_until eval '! windows_named vlkconv | grep -qx "$question"' || fail "Return did not answer the question"
 progress=$(second_window "the progress window of a long run")
 sleep 1  # (its figures painted, for the picture only)
 import -window "$progress" "$out/progress.png"
@@ -142,4 +147,4 @@ wait_until eval '! kill -0 "$app_pid"' || fail "Esc did not end vlkconv.exe FILE
 wait "$app_pid" || fail "vlkconv.exe FILE ended with status $?"
 app_pid=
 say "vlkconv.exe FILE started with FILE and its proposal, and converted it"
-say "screenshots in $out: main-dialog.png help.png progress.png alert.png"
+say "screenshots in $out: main-dialog.png help.png question.png progress.png alert.png"

@@ -1,11 +1,16 @@
 #include "ui/converter_dlg.h"
 
+#include <filesystem>
 #include <string>
 #include <system_error>
 
 #include "app/converter.h"
+#include "app/messages.h"
 #include "app/output_policy.h"
+#include "app/progress.h"
 #include "conversion/output_path.h"
+#include "platform/file.h"
+#include "resources/string_table.h"
 #include "platform/text.h"
 #include "ui/framework/file_dialog.h"
 #include "ui/output_file_dialog.h"
@@ -27,6 +32,19 @@ class DialogHost final : public ConversionHost {
  private:
   CConverterDlg& m_dialog;
 };
+
+// A FIFO or a device typed as the input would hold the run in its open() and
+// reads, with no size to show: it is refused as a dropped one is. A missing
+// file or a folder is left to the run, which says so as for any input.
+CString SpecialFileProblem(const std::string& path) {
+  std::error_code ec;
+  const auto type = std::filesystem::status(platform::PathFromUtf8(path), ec).type();
+  if (ec || type == std::filesystem::file_type::regular || type == std::filesystem::file_type::directory ||
+      type == std::filesystem::file_type::not_found) {
+    return {};
+  }
+  return RegularFileProblem(path, "Not a regular file");
+}
 
 }  // namespace
 
@@ -84,6 +102,12 @@ void CConverterDlg::OnConvert() {
   UpdateData(true);  // what the fields show is what is converted
   const std::string input = m_inputPath;
   const std::string output = m_outputPath;
+  if (const CString problem = SpecialFileProblem(input); !problem.empty()) {
+    Alert(problem);
+    return;
+  }
+  // The question speaks of a CSV; a workbook's sheets fit a spreadsheet whatever its size.
+  if (m_confirmLargeCsv && !IsWorkbookPath(output) && !ConfirmLargeCsv(input)) return;
   DialogHost host(*this);
   ConversionResult result;
   {
@@ -98,11 +122,46 @@ void CConverterDlg::OnConvert() {
     result = run.Run();
     m_pRun = nullptr;
   }
-  if (result.status == ConversionStatus::Stopped) AppendLog(CancelledLogText(output, IsWorkbookPath(output)));
+  if (result.status == ConversionStatus::Stopped) {
+    AppendLog(CancelledLogText(output, IsWorkbookPath(output)));
+    // Closing (or a log-off) keeps the partial CSV without a question; a stopped workbook
+    // left no file of its own (the old one, if any, is still there and not ours to remove).
+    if (!m_closeAfterRun && !IsWorkbookPath(output)) OfferToRemovePartial(output);
+  }
   ShowStoredPaths();
   if (m_closeAfterRun) {
     m_closeAfterRun = false;
     CDialog::OnCancel();
+  }
+}
+
+bool CConverterDlg::ConfirmLargeCsv(const std::string& input) {
+  using resources::LoadString;
+  const auto forecast = ForecastPlainCsv(input);
+  if (!forecast || !IsLargeCsv(*forecast)) return true;
+  const CString lines = std::to_string(forecast->extent.lines);
+  const CString columns = std::to_string(forecast->extent.columns);
+  const CString bytes = ByteCount(static_cast<double>(forecast->bytes));
+  const CString question =
+      ExceedsSpreadsheet(forecast->extent.lines, forecast->extent.columns)
+          ? AfxFormatString(LoadString(IDS_CONVERT_BEYOND_SHEET), {lines, columns, bytes, std::to_string(kSpreadsheetRows),
+                                                                   std::to_string(kSpreadsheetColumns)})
+          : AfxFormatString(LoadString(IDS_CONVERT_LARGE), {lines, columns, bytes});
+  return MessageBox(question, MB_ICONQUESTION | MB_YESNO) == IDYES;
+}
+
+void CConverterDlg::OfferToRemovePartial(const std::string& output) {
+  using resources::LoadString;
+  const auto size = platform::RegularFileSize(output);
+  if (!size) return;  // a pipe or device: nothing stays behind
+  const CString question = AfxFormatString(LoadString(IDS_CANCELLED_PARTIAL),
+                                           {DisplayPath(output), ByteCount(static_cast<double>(*size))});
+  if (MessageBox(question, MB_ICONQUESTION | MB_YESNO) != IDYES) return;
+  std::error_code ec;
+  if (std::filesystem::remove(platform::PathFromUtf8(output), ec)) {
+    AppendLog(AfxFormatString(LoadString(IDS_PARTIAL_REMOVED), {DisplayPath(output)}));
+  } else if (ec) {
+    Alert(AlertText(IDS_CREATE_FAILED, output, ErrorText(ec)));
   }
 }
 

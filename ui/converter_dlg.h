@@ -27,6 +27,7 @@ class CConverterDlg : public CDialog {
 
   CString m_inputPath;   // the stored input path (field 1000)
   CString m_outputPath;  // the stored output path (field 1002)
+  bool m_confirmLargeCsv = true;  // asks before a CSV beyond a spreadsheet or over 1 GiB (ConfirmLargeCsv)
 
  protected:
   bool OnInitDialog() override;
@@ -54,6 +55,11 @@ class CConverterDlg : public CDialog {
  private:
   // The stored paths into the fields, each with its caret at the end (the end of every command).
   void ShowStoredPaths();
+  // Before a CSV beyond a spreadsheet or over 1 GiB (IsLargeCsv): says its
+  // size and asks whether to go on; true to convert.
+  bool ConfirmLargeCsv(const std::string& input);
+  // After a cancelled run: says how large the partial CSV is and offers to remove it.
+  void OfferToRemovePartial(const std::string& output);
 
   static const MessageMapEntry messageMap[];
   CProgressDlg* m_pRun = nullptr;  // the run going on, if any

@@ -14,6 +14,9 @@ namespace {
 // How often the fields are looked at for a change.
 constexpr int kFieldsMs = 250;
 
+// The worker has counted the sweeps of a span.
+constexpr int WM_SPAN_COUNTED = WM_APP + 1;
+
 constexpr const char* kTimes[] = {"raw", "iso", "sheet"};
 constexpr const char* kReductions[] = {"max", "min", "mean"};
 constexpr const char* kLayouts[] = {"wide", "long"};
@@ -24,6 +27,7 @@ std::uint64_t CeilDiv(std::uint64_t a, std::uint64_t b) { return a / b + (a % b 
 
 const MessageMapEntry CExportCsvDlg::messageMap[] = {
     {MessageEvent::Timer, IDT_EXPORT_FIELDS, AfxHandler(&CExportCsvDlg::OnFieldsTimer)},
+    {MessageEvent::Message, WM_SPAN_COUNTED, AfxHandler(&CExportCsvDlg::OnSpanCounted)},
 };
 
 CExportCsvDlg::CExportCsvDlg(RecordingIndex& index, const TableArguments& window, CWnd* pParentWnd)
@@ -34,6 +38,8 @@ CExportCsvDlg::CExportCsvDlg(RecordingIndex& index, const TableArguments& window
   m_to = window.to.value_or("");
   m_every = "1";
 }
+
+CExportCsvDlg::~CExportCsvDlg() { StopCount(); }
 
 std::span<const MessageMapEntry> CExportCsvDlg::GetMessageMap() const { return messageMap; }
 
@@ -81,14 +87,61 @@ TableArguments CExportCsvDlg::FieldArguments() const {
   return args;
 }
 
-std::uint64_t CExportCsvDlg::SweepsInSpan(const CsvOptions& table) {
+std::optional<std::uint64_t> CExportCsvDlg::SweepsInSpan(const CsvOptions& table) {
   if (!table.HasTimeWindow()) return m_index.SweepCount();
-  const std::pair span{table.fromUs, table.toUs};
-  if (m_countedSpan != span) {
-    if (render::CountSweepsInSpan(m_index, table, m_countedSweeps)) m_countedSweeps = 0;
-    m_countedSpan = span;
+  const Span span{table.fromUs, table.toUs};
+  if (m_countedSpan == span) return m_countedSweeps;
+  if (m_countingSpan == span) return std::nullopt;
+  StopCount();
+  // A count reads every time stamp: a short recording's takes a moment, a
+  // long one's (seconds for gigabytes) goes to a worker, so the dialog stays live.
+  if (render::SpanCountBytes(m_index) > render::kQuickCountBytes) {
+    StartCount(table);
+    return std::nullopt;
   }
+  if (render::CountSweepsInSpan(m_index, table, m_countedSweeps)) m_countedSweeps = 0;
+  m_countedSpan = span;
   return m_countedSweeps;
+}
+
+void CExportCsvDlg::StartCount(const CsvOptions& table) {
+  m_countingSpan = Span{table.fromUs, table.toUs};
+  m_stopCount.store(false);
+  m_counter = std::thread([this, table, number = ++m_countNumber] {
+    std::uint64_t sweeps = 0;
+    const std::error_code ec = render::CountSweepsInSpan(m_index, table, sweeps, &m_stopCount);
+    if (ec == std::errc::operation_canceled) return;
+    m_counterResult.store(ec ? 0 : sweeps);
+    m_countedNumber.store(number);
+    PostMessage(WM_SPAN_COUNTED);
+  });
+}
+
+void CExportCsvDlg::StopCount() {
+  m_stopCount.store(true);
+  if (m_counter.joinable()) m_counter.join();
+  m_countingSpan.reset();
+}
+
+void CExportCsvDlg::OnSpanCounted() {
+  // A message of a count stopped since (another span asked for) is old news.
+  if (!m_countingSpan || m_countedNumber.load() != m_countNumber) return;
+  m_counter.join();
+  m_countedSpan = m_countingSpan;
+  m_countedSweeps = m_counterResult.load();
+  m_countingSpan.reset();
+  const bool ok = Summarize();
+  if (m_okPending && ok) {
+    m_okPending = false;
+    KillTimer(IDT_EXPORT_FIELDS);
+    CDialog::OnOK();
+  }
+  m_okPending = false;
+}
+
+void CExportCsvDlg::OnCancel() {
+  StopCount();
+  CDialog::OnCancel();
 }
 
 bool CExportCsvDlg::Summarize() {
@@ -103,7 +156,12 @@ bool CExportCsvDlg::Summarize() {
   const CsvOptions& table = m_choice.table;
   const RecordingHeader& header = m_index.Header().header;
   const std::uint64_t bins = render::BinsInBand(header, table).count;
-  const std::uint64_t sweeps = SweepsInSpan(table);
+  const std::optional<std::uint64_t> counted = SweepsInSpan(table);
+  if (!counted) {
+    SetDlgItemText(IDC_EXPORT_SUMMARY, "指定の時間のスイープを数えています…");
+    return false;
+  }
+  const std::uint64_t sweeps = *counted;
   CString problem;
   if (bins == 0) {
     problem = header.binCount == 0
@@ -174,12 +232,17 @@ void CExportCsvDlg::OnFieldsTimer() {
   shown += args.workbook ? "x" : "c";
   if (m_shown == shown) return;
   m_shown = shown;
+  m_okPending = false;  // Return was for other values
   Summarize();
 }
 
 void CExportCsvDlg::OnOK() {
-  UpdateData(true);
-  if (!Summarize()) return;  // the summary says why; nothing is written
+  OnFieldsTimer();  // takes in what was typed since the last look
+  if (!Summarize()) {
+    // Still counting: the dialog ends once the count is in and the values make sense.
+    m_okPending = m_countingSpan.has_value();
+    return;  // else the summary says why; nothing is written
+  }
   KillTimer(IDT_EXPORT_FIELDS);
   CDialog::OnOK();
 }

@@ -3,9 +3,12 @@
 // an Excel workbook), with what the table will be shown before anything is written.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "app/table_options.h"
 #include "conversion/sweep_reader.h"
@@ -21,6 +24,10 @@ class CExportCsvDlg : public CDialog {
  public:
   // A dialog over the recording of index with the window options of window (--fmin, --fmax, --from, --to).
   CExportCsvDlg(RecordingIndex& index, const TableArguments& window, CWnd* pParentWnd);
+  // Stops a count still going.
+  ~CExportCsvDlg() override;
+  CExportCsvDlg(const CExportCsvDlg&) = delete;
+  CExportCsvDlg& operator=(const CExportCsvDlg&) = delete;
 
   // The options chosen (after DoModal gave kIdOk): checked, as vlk2csv checks them.
   const TableArguments& Arguments() const noexcept { return m_arguments; }
@@ -32,16 +39,27 @@ class CExportCsvDlg : public CDialog {
   std::span<const MessageMapEntry> GetMessageMap() const override;
   // Return, 書き出し…: ends the dialog when the values make sense; else the summary says why.
   void OnOK() override;
+  // Esc, キャンセル: stops a count still going.
+  void OnCancel() override;
   // A field changed: the summary anew.
   void OnFieldsTimer();
+  // The worker has counted a span's sweeps: the summary with them, and the
+  // dialog ends if Return was pressed meanwhile.
+  void OnSpanCounted();
 
  private:
   // The fields as vlk2csv's options; empty fields are not given.
   TableArguments FieldArguments() const;
   // Checks the fields and says in the summary what the CSV will be, or why it cannot be written.
   bool Summarize();
-  // Sweeps whose time lies in the span (counted once per span).
-  std::uint64_t SweepsInSpan(const CsvOptions& table);
+  using Span = std::pair<std::int64_t, std::int64_t>;
+  // Sweeps whose time lies in the span (counted once per span); nullopt while
+  // a worker counts them, for a recording too long to count at once.
+  std::optional<std::uint64_t> SweepsInSpan(const CsvOptions& table);
+  // Starts the worker on the span of table.
+  void StartCount(const CsvOptions& table);
+  // Stops the worker and waits for it (a moment: it looks every MiB).
+  void StopCount();
 
   static const MessageMapEntry messageMap[];
   RecordingIndex& m_index;
@@ -52,8 +70,15 @@ class CExportCsvDlg : public CDialog {
   TableChoice m_choice;
   bool m_valid = false;
   std::optional<std::string> m_shown;  // the fields the summary was made of
-  std::optional<std::pair<std::int64_t, std::int64_t>> m_countedSpan;
+  std::optional<Span> m_countedSpan;
   std::uint64_t m_countedSweeps = 0;
+  std::optional<Span> m_countingSpan;  // the span the worker counts
+  std::thread m_counter;
+  std::atomic<bool> m_stopCount{false};
+  std::atomic<std::uint64_t> m_counterResult{0};  // the worker's, read once it has posted
+  unsigned m_countNumber = 0;                    // of the count started last
+  std::atomic<unsigned> m_countedNumber{0};       // of the count whose result is in m_counterResult
+  bool m_okPending = false;  // Return came while the worker counted
 };
 
 }  // namespace vlk::ui

@@ -6,7 +6,8 @@ vlk::ui::CConverterApp theApp;  // the one application object
 
 int main(int argc, char* argv[]) {
   // A window, not a console program: its standard streams are left as they are,
-  // and closing it is its own way to stop.
-  const vlk::platform::ProgramStart start(argc, argv, {.binaryStandardStreams = false, .catchStopRequests = false});
+  // and closing it is its own way to stop (SIGTERM during a run is that run's Cancel).
+  const vlk::platform::ProgramStart start(
+      argc, argv, {.binaryStandardStreams = false, .catchStopRequests = false, .windowStopRequests = true});
   return vlk::ui::AfxWinMain(argc, argv);
 }

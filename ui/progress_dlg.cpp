@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/progress.h"
+#include "platform/stop_signal.h"
 #include "resources/string_table.h"
 #include "ui/resources/dialog_template.h"
 
@@ -54,6 +55,8 @@ CProgressDlg::CProgressDlg(ConversionJob job, ConversionHost& host, CWnd* pParen
 CProgressDlg::~CProgressDlg() {
   RequestStop();
   if (m_worker.joinable()) m_worker.join();
+  platform::SetRunGoing(false);
+  platform::ClearStopRequest();
 }
 
 std::span<const MessageMapEntry> CProgressDlg::GetMessageMap() const { return messageMap; }
@@ -69,6 +72,9 @@ bool CProgressDlg::OnInitDialog() {
   ShowProgress(0, std::nullopt, 0);
   // The window exists from here on, so the worker's messages and the timer have somewhere to go.
   m_start = std::chrono::steady_clock::now();
+  platform::ClearStopRequest();  // the last run's Cancel is not this one's
+  if (m_stop.load()) platform::RequestStop();
+  platform::SetRunGoing(true);  // SIGTERM (a log-out) is now this run's Cancel
   m_worker = std::thread([this] {
     m_result = m_job(*m_workerHost);
     PostMessage(WM_RUN_FINISHED);
@@ -80,12 +86,18 @@ bool CProgressDlg::OnInitDialog() {
 ConversionResult CProgressDlg::Run() {
   DoModal();
   if (m_worker.joinable()) m_worker.join();
+  platform::SetRunGoing(false);
+  // Stopped by SIGTERM (a log-out): the files are closed, and the process ends as it was asked to.
+  if (platform::StopSignal() != 0) platform::EndByStopSignal();
+  platform::ClearStopRequest();
   DeliverEvents(true);
   return m_result;
 }
 
 void CProgressDlg::RequestStop() {
   if (m_stop.exchange(true)) return;
+  // A run waiting in the file layer (a FIFO nobody reads, a stalled reader) gives up too.
+  platform::RequestStop();
   SetDlgItemText(IDC_PROGRESS_TEXT, CString(resources::LoadString(IDS_PROGRESS_STOPPING)));
 }
 
@@ -107,7 +119,14 @@ void CProgressDlg::ShowProgress(std::uint64_t done, std::optional<std::uint64_t>
 
 void CProgressDlg::OnCancel() { RequestStop(); }
 
+void CProgressDlg::OnEndSession() {
+  RequestStop();
+  if (m_worker.joinable()) m_worker.join();  // within a second: every wait of the file layer gives up
+}
+
 void CProgressDlg::OnTimer() {
+  // SIGTERM or a log-off is a Cancel.
+  if (platform::StopSignal() != 0) RequestStop();
   const auto elapsed = std::chrono::steady_clock::now() - m_start;
   if (elapsed < kShowDelay) return;
   const std::uint64_t size = m_inputSize.load(std::memory_order_relaxed);

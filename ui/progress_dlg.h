@@ -42,7 +42,8 @@ class CProgressDlg : public CDialog {
   // Log texts reach the host while the run goes on, in their order; alerts
   // once it has ended, so that no file is held while one is on the screen.
   ConversionResult Run();
-  // Asks the run to stop at its next progress check (every 4 MiB of input).
+  // Asks the run to stop at its next progress check (every 4 MiB of input),
+  // and ends a wait of the file layer it is in (platform::RequestStop).
   void RequestStop();
   // Shows done bytes of total (when known) and the time left after seconds of running.
   void ShowProgress(std::uint64_t done, std::optional<std::uint64_t> total, double seconds);
@@ -54,6 +55,8 @@ class CProgressDlg : public CDialog {
   std::span<const MessageMapEntry> GetMessageMap() const override;
   // キャンセル, Esc and the close box ask the run to stop; the window goes once it has.
   void OnCancel() override;
+  // A log-off is a Cancel: the run stops and closes its files before the program is ended.
+  void OnEndSession() override;
   // Shows the window once the delay is over, and refreshes its figures.
   void OnTimer();
   // Hands the log texts the run has made so far to the host.

@@ -121,6 +121,14 @@ std::error_code CloseStandardOutputNative() noexcept;
 
 void InstallStopHandlersNative() noexcept;
 int StopSignalNative() noexcept;
+void InstallWindowStopRequestsNative() noexcept;
+void SetRunGoingNative(bool going) noexcept;
+void RequestStopNative() noexcept;
+void ClearStopRequestNative() noexcept;
+// True while RequestStop() holds.
+bool InProcessStopNative() noexcept;
+// Counts the stops requested from inside the process, so that a wait can tell a new one from the last.
+unsigned StopGeneration() noexcept;
 [[noreturn]] void EndByStopSignalNative() noexcept;
 // What a wait of the file layer watches besides its file: the read end of a
 // pipe that turns readable with the first stop request on POSIX, an event on

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/converter.h"
 #include "platform/file.h"
 #include "tests/support/test_support.h"
@@ -69,6 +71,49 @@ TEST(ReadRecordingInfo, RefusesWhatTheConversionRefuses) {
     vlk::RecordingInfo info;
     EXPECT_EQ(vlk::ReadRecordingInfo(file, info), c.error);
   }
+}
+
+// The forecast of the plain CSV before a conversion: its lines and columns
+// as the run writes them, and its size within a few per cent for amplitudes
+// of any scale; a cut last record and an empty recording too.
+TEST(ForecastPlainCsv, LinesAndColumnsExactAndTheSizeClose) {
+  vlk::test::TempDir dir;
+  const struct {
+    std::uint32_t bins;
+    std::uint64_t sweeps, cut;
+    std::int32_t ampOffset, ampStep;
+  } cases[] = {
+      {64, 3000, 0, -120000, 500},   // "-120", "-119.5": half dB steps
+      {64, 3000, 1000, -120000, 1},  // thousandths: long texts; a cut record
+      {300, 200, 0, 0, 1000},        // whole numbers from 0
+      {16383, 2, 0, -120000, 500},   // beyond a sheet's columns
+      {8, 0, 0, -120000, 500},       // no sweep: the heading only
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "bins " << c.bins << " step " << c.ampStep << " cut " << c.cut);
+    vlk::gen::GeneratorOptions options;
+    options.bins = c.bins;
+    options.sweeps = c.sweeps;
+    options.cut = c.cut;
+    options.ampOffset = c.ampOffset;
+    options.ampStep = c.ampStep;
+    const auto bytes = vlk::gen::GenerateRecording(options);
+    vlk::test::WriteFile(dir / "r.vlk", std::string(bytes.begin(), bytes.end()));
+    const auto forecast = vlk::ForecastPlainCsv(dir / "r.vlk");
+    ASSERT_TRUE(forecast.has_value());
+    vlk::test::RecordingHost host;
+    ASSERT_EQ(vlk::RunConversion(dir / "r.vlk", dir / "r.csv", host).status, vlk::ConversionStatus::Converted);
+    const std::string csv = vlk::test::ReadFile(dir / "r.csv");
+    // Lines as a spreadsheet counts them: a cut last one without its line end too.
+    const std::uint64_t lines =
+        static_cast<std::uint64_t>(std::count(csv.begin(), csv.end(), '\n')) + (csv.ends_with('\n') ? 0 : 1);
+    EXPECT_EQ(forecast->extent.lines, lines);
+    EXPECT_EQ(forecast->extent.columns, 2u + c.bins);
+    const double written = static_cast<double>(csv.size());
+    EXPECT_NEAR(static_cast<double>(forecast->bytes), written, 0.03 * written);
+    EXPECT_EQ(vlk::IsLargeCsv(*forecast), c.bins > 16382);
+  }
+  EXPECT_FALSE(vlk::ForecastPlainCsv(dir / "missing.vlk").has_value());
 }
 
 }  // namespace

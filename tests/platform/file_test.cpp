@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,8 +16,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -457,6 +461,115 @@ TEST(File, ReadingAtAnOffsetEndsAtAStopRequest) {
       ::testing::ExitedWithCode(0), "");
 }
 #endif
+
+#if !defined(_WIN32)
+// In a program with windows SIGTERM ends the process as if not caught while
+// no run goes on; during a run it is the run's Cancel: a wait in the file
+// layer (opening a FIFO nobody reads) gives up, and the process lives on to
+// close its files. Each in a process of its own.
+TEST(File, AWindowsSigtermEndsItOrCancelsItsRun) {
+  EXPECT_EXIT(
+      {
+        platform::InstallWindowStopRequests();
+        std::raise(SIGTERM);
+        std::exit(0);
+      },
+      ::testing::KilledBySignal(SIGTERM), "");
+  TempDir dir;
+  const std::string fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EXIT(
+      {
+        platform::InstallWindowStopRequests();
+        platform::SetRunGoing(true);
+        std::error_code ec;
+        std::thread waiter([&] { FileWriter out = FileWriter::Create(fifo, ec); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::raise(SIGTERM);
+        std::raise(SIGTERM);  // a second one as well: the run's files are closed first
+        waiter.join();
+        std::exit(ec == std::errc::operation_canceled && platform::StopSignal() == SIGTERM ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+#endif
+
+// A stop raised inside the process (a window's Cancel) ends a wait of the
+// file layer on another thread: a write into a pipe nobody reads and, on
+// POSIX, opening a FIFO nobody reads. Taken back, it leaves the next run's
+// files as they were. A wait that is not ended hangs the test (its time limit).
+TEST(File, AStopRaisedInsideTheProcessEndsABlockedWait) {
+  TempDir dir;
+  // A pipe whose read end is held but never read: (write end, read end).
+  auto makePipe = []() -> std::pair<platform::NativeHandle, platform::NativeHandle> {
+#if defined(_WIN32)
+    HANDLE read = nullptr, write = nullptr;
+    if (!::CreatePipe(&read, &write, nullptr, 4096)) return {nullptr, nullptr};
+    return {write, read};
+#else
+    int fds[2];
+    if (::pipe(fds) != 0) return {-1, -1};
+    return {fds[1], fds[0]};
+#endif
+  };
+  auto closeHandle = [](platform::NativeHandle handle) {
+#if defined(_WIN32)
+    ::CloseHandle(handle);
+#else
+    ::close(handle);
+#endif
+  };
+  const std::string lines(8 << 20, 'x');  // more than any pipe holds, and no line end to finish
+  const struct {
+    const char* name;
+    std::function<std::error_code()> wait;
+  } cases[] = {
+      {"writing into a pipe nobody reads",
+       [&] {
+         const auto [write, read] = makePipe();
+         std::error_code ec;
+         {
+           FileWriter out = FileWriter::Stream(write);
+           ec = out.Write(lines.data(), lines.size());
+           if (!ec) ec = out.Flush();
+         }
+         closeHandle(write);
+         closeHandle(read);
+         return ec;
+       }},
+#if !defined(_WIN32)
+      {"opening a FIFO nobody reads",
+       [&] {
+         const std::string fifo = dir / "fifo";
+         if (::mkfifo(fifo.c_str(), 0600) != 0) return std::error_code(errno, std::generic_category());
+         std::error_code ec;
+         FileWriter out = FileWriter::Create(fifo, ec);
+         return ec;
+       }},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code got;
+    std::thread waiter([&] { got = c.wait(); });
+    // Most often the wait has begun by now; a request that comes first ends it as well.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    platform::RequestStop();
+    EXPECT_TRUE(platform::StopRequested());
+    waiter.join();
+    platform::ClearStopRequest();
+    EXPECT_EQ(got, std::errc::operation_canceled) << got.message();
+    EXPECT_FALSE(platform::StopRequested());
+    EXPECT_EQ(platform::StopSignal(), 0);
+
+    std::error_code ec;
+    FileWriter after = FileWriter::Create(dir / "after", ec);
+    ASSERT_FALSE(ec) << ec.message();
+    EXPECT_FALSE(after.Write("a,b\n", 4));
+    EXPECT_FALSE(after.Close());
+    EXPECT_EQ(ReadFile(dir / "after"), "a,b\n");
+  }
+}
 
 }  // namespace
 }  // namespace vlk

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -447,6 +448,29 @@ TEST(CountSweepsInSpan, CountsEveryStampOfTheSpan) {
       RecordingIndex shrinking(shrunk);
       EXPECT_EQ(CountSweepsInSpan(shrinking, window, count), std::errc::io_error);
     }
+  }
+}
+
+// A count asked to stop (a dialog closed, another span typed) gives up, for
+// short and long records alike; unasked, the same count goes through.
+TEST(CountSweepsInSpan, GivesUpWhenAskedToStop) {
+  for (const std::uint32_t bins : {100u, 5000u}) {
+    SCOPED_TRACE(bins);
+    RecordingBuilder builder(Header(bins));
+    for (std::uint32_t s = 0; s < 2000; ++s) builder.Sweep(kStart + s, 0, std::vector<std::uint8_t>(bins, 7));
+    const std::vector<unsigned char> bytes = builder.Bytes();
+    MemorySource whole(bytes);
+    RecordingIndex index(whole);
+    CsvOptions window;
+    window.fromUs = std::int64_t{kStart} * 1000000;
+    window.toUs = (std::int64_t{kStart} + 1000) * 1000000;
+    std::atomic<bool> stop{true};
+    std::uint64_t count = 0;
+    EXPECT_EQ(CountSweepsInSpan(index, window, count, &stop), std::errc::operation_canceled);
+    stop = false;
+    ASSERT_FALSE(CountSweepsInSpan(index, window, count, &stop));
+    EXPECT_EQ(count, 1000u);
+    EXPECT_EQ(SpanCountBytes(index), 2000u * std::min<std::uint64_t>(index.RecordSize(), 4096));
   }
 }
 

@@ -26,9 +26,14 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -36,6 +41,8 @@
 #include <type_traits>
 
 #include "app/converter.h"
+#include "app/messages.h"
+#include "app/progress.h"
 #include "conversion/memory_stream.h"
 #include "conversion/recording_format.h"
 #include "platform/file.h"
@@ -271,6 +278,36 @@ bool IsPrefixOfConversion(const std::vector<unsigned char>& recording, const QBy
 
 QStringList LogLines(QPlainTextEdit* log) { return log->toPlainText().split(u'\n', Qt::SkipEmptyParts); }
 
+// Answers the dialog's two questions whenever one comes up, as a test sets:
+// the one before a large CSV (the big recording's: go on, unless told) and
+// the one after a cancelled run (keep the partial CSV, unless told). Each
+// question answered is kept, in order.
+class QuestionAnswers {
+ public:
+  QuestionAnswers() {
+    m_timer.setInterval(10);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { Look(); });
+    m_timer.start();
+  }
+  QMessageBox::StandardButton goOn = QMessageBox::Yes;
+  QMessageBox::StandardButton removePartial = QMessageBox::No;
+  QStringList asked;
+
+ private:
+  void Look() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    const QString text = box->text();
+    QMessageBox::StandardButton answer = QMessageBox::NoButton;
+    if (text.contains(QStringLiteral("変換を続けますか"))) answer = goOn;
+    if (text.contains(QStringLiteral("削除しますか"))) answer = removePartial;
+    if (answer == QMessageBox::NoButton || box->button(answer) == nullptr) return;
+    asked.append(text);
+    QTest::mouseClick(box->button(answer), Qt::LeftButton);
+  }
+  QTimer m_timer;
+};
+
 }  // namespace
 
 class ConverterDlgTest : public QObject {
@@ -282,6 +319,7 @@ class ConverterDlgTest : public QObject {
   // A recording of 4 bins and 1,100,000 sweeps (13 MB): more lines than a spreadsheet keeps.
   std::vector<unsigned char> m_big;
   QString BigPath() const { return Path(QStringLiteral("big.vlk")); }
+  std::unique_ptr<QuestionAnswers> m_answers;  // for each test function
 
   // Writes the worked recording under each of names, folders made as needed.
   void WriteRecordings(std::initializer_list<QString> names) {
@@ -372,8 +410,11 @@ class ConverterDlgTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(W(dlg)));
   }
 
-  // Shows the dialog with input and output typed into the path fields.
+  // Shows the dialog with input and output typed into the path fields; the
+  // big recording runs without the question before a large CSV (whose own
+  // test turns it on again).
   void OpenWithPaths(CConverterDlg& dlg, const QString& input, const QString& output) {
+    dlg.m_confirmLargeCsv = false;
     Open(dlg);
     Field(dlg, IDC_INPUT_PATH)->setText(input);
     Field(dlg, IDC_OUTPUT_PATH)->setText(output);
@@ -394,6 +435,8 @@ class ConverterDlgTest : public QObject {
     m_big = vlk::gen::GenerateRecording(options);
     WriteFile(BigPath(), QByteArray(reinterpret_cast<const char*>(m_big.data()), static_cast<qsizetype>(m_big.size())));
   }
+  void init() { m_answers = std::make_unique<QuestionAnswers>(); }
+  void cleanup() { m_answers.reset(); }
 
   // The start-up routine runs the dialog modally and reports false once it closes, so the program ends.
   void applicationRunsTheDialogAndEnds() {
@@ -898,6 +941,16 @@ class ConverterDlgTest : public QObject {
       vlk::platform::FileReader reader = vlk::platform::FileReader::Open(file.toStdString(), ec);
       QVERIFY2(!ec, qPrintable(file + QStringLiteral(" is still held")));
     }
+    // The partial CSV's size is said and its removal offered (kept here); not when the dialog closes.
+    if (how == QStringLiteral("dialog")) {
+      QVERIFY(m_answers->asked.isEmpty());
+    } else {
+      QCOMPARE(m_answers->asked.size(), 1);
+      QCOMPARE(m_answers->asked.front(),
+               Q(vlk::ui::AfxFormatString(vlk::resources::LoadString(IDS_CANCELLED_PARTIAL),
+                                          {vlk::DisplayPath(output.toStdString()),
+                                           vlk::ByteCount(static_cast<double>(csv.size()))})));
+    }
     if (how == QStringLiteral("dialog")) {
       QVERIFY(!W(dlg)->isVisible());
       QCOMPARE(W(dlg)->result(), int(QDialog::Rejected));
@@ -905,6 +958,150 @@ class ConverterDlgTest : public QObject {
       QVERIFY(W(dlg)->isVisible());
       QVERIFY(dlg.IsWindowEnabled());
     }
+  }
+
+  // A run that waits in the file layer ends at キャンセル as any run does: the
+  // output a FIFO nobody reads (the run waits in its open), or one whose
+  // reader stopped reading (in a write). A wait that is not ended hangs the
+  // test (its time limit). The window then says the run was cancelled.
+  void cancelEndsARunWaitingInTheFileLayer_data() {
+    QTest::addColumn<bool>("reader");
+    QTest::newRow("a FIFO nobody reads") << false;
+    QTest::newRow("a reader that stopped reading") << true;
+  }
+  void cancelEndsARunWaitingInTheFileLayer() {
+    QFETCH(bool, reader);
+    const QString fifo = Path(reader ? QStringLiteral("stalled.csv") : QStringLiteral("unread.csv"));
+    QFile::remove(fifo);
+    QVERIFY(::mkfifo(fifo.toLocal8Bit().constData(), 0600) == 0);
+    const int held = reader ? ::open(fifo.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    QVERIFY(!reader || held >= 0);
+    CConverterDlg dlg;
+    OpenWithPaths(dlg, BigPath(), fifo);
+    bool shown = false;
+    const auto watch = ModalWatch::ForWindow<CProgressDlg>([&](CProgressDlg* progress) {
+      shown = true;
+      QTest::mouseClick(qobject_cast<QPushButton*>(progress->GetDlgItem(IDCANCEL)), Qt::LeftButton);
+    });
+    QTest::mouseClick(Button(dlg, IDC_CONVERT), Qt::LeftButton);
+    if (held >= 0) ::close(held);
+    QVERIFY(shown);
+    const QString log = Log(dlg)->toPlainText();
+    QVERIFY(!log.contains(QStringLiteral("変換成功しました")));
+    QVERIFY2(log.endsWith(Q(vlk::CancelledLogText(fifo.toStdString())).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))),
+             qPrintable(log));
+    QVERIFY(dlg.IsWindowEnabled());
+  }
+
+  // Answered Yes, the question after a cancelled run removes the partial CSV
+  // and the log says so after the cancellation.
+  void aCancelledRunsPartialCsvCanBeRemoved() {
+    const QString output = Path(QStringLiteral("removed.csv"));
+    m_answers->removePartial = QMessageBox::Yes;
+    CConverterDlg dlg;
+    OpenWithPaths(dlg, BigPath(), output);
+    const auto watch = ModalWatch::ForWindow<CProgressDlg>([&](CProgressDlg* progress) {
+      QTest::mouseClick(qobject_cast<QPushButton*>(progress->GetDlgItem(IDCANCEL)), Qt::LeftButton);
+    });
+    {
+      const SlowReads slow(std::chrono::milliseconds(30));
+      QTest::mouseClick(Button(dlg, IDC_CONVERT), Qt::LeftButton);
+    }
+    QCOMPARE(m_answers->asked.size(), 1);
+    QVERIFY(!QFileInfo::exists(output));
+    const QString removed =
+        Q(vlk::ui::AfxFormatString(vlk::resources::LoadString(IDS_PARTIAL_REMOVED), {vlk::DisplayPath(output.toStdString())}));
+    QVERIFY2(Log(dlg)->toPlainText().endsWith(QString(removed).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))),
+             qPrintable(Log(dlg)->toPlainText()));
+  }
+
+  // Before a CSV beyond a spreadsheet's sheet (lines or columns) or over
+  // 1 GiB, the dialog says its size and asks; No converts nothing, Yes
+  // converts. A recording whose CSV fits is converted without a word.
+  void aLargeCsvIsAskedForFirst_data() {
+    QTest::addColumn<QString>("recording");
+    QTest::addColumn<bool>("goOn");
+    QTest::addColumn<QString>("said");  // what the question says of the CSV; empty: no question
+    QTest::newRow("more lines than a sheet, stop") << "big" << false << "1100001 行 × 6 列";
+    QTest::newRow("more lines than a sheet, go on") << "big" << true << "1100001 行 × 6 列";
+    QTest::newRow("more columns than a sheet, stop") << "wide" << false << "2 行 × 16385 列";
+    QTest::newRow("over 1 GiB, stop") << "huge" << false << "100001 行 × 16002 列";
+    QTest::newRow("fits a sheet") << "small" << true << "";
+  }
+  void aLargeCsvIsAskedForFirst() {
+    QFETCH(QString, recording);
+    QFETCH(bool, goOn);
+    QFETCH(QString, said);
+    QString input = BigPath();
+    if (recording == QStringLiteral("wide")) {
+      vlk::gen::GeneratorOptions options;
+      options.bins = 16383;
+      options.sweeps = 1;
+      const auto bytes = vlk::gen::GenerateRecording(options);
+      input = Path(QStringLiteral("wide.vlk"));
+      WriteFile(input, QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+    } else if (recording == QStringLiteral("huge")) {
+      // 1.6 GB of sweeps, all but the first a hole in the file: 16,000 bins × 100,000 sweeps.
+      vlk::gen::GeneratorOptions options;
+      options.bins = 16000;
+      options.sweeps = 1;
+      const auto bytes = vlk::gen::GenerateRecording(options);
+      input = Path(QStringLiteral("huge.vlk"));
+      WriteFile(input, QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+      QFile file(input);
+      QVERIFY(file.open(QIODevice::ReadWrite));
+      QVERIFY(file.resize(static_cast<qint64>(bytes.size()) + 99999LL * (16000 + 8)));
+    } else if (recording == QStringLiteral("small")) {
+      input = Path(QStringLiteral("small.vlk"));
+      WriteFile(input, Recording());
+    }
+    const QString output = Path(recording + QStringLiteral("-asked.csv"));
+    QFile::remove(output);
+    m_answers->goOn = goOn ? QMessageBox::Yes : QMessageBox::No;
+    CConverterDlg dlg;
+    OpenWithPaths(dlg, input, output);
+    dlg.m_confirmLargeCsv = true;
+    QTest::mouseClick(Button(dlg, IDC_CONVERT), Qt::LeftButton);
+    if (said.isEmpty()) {
+      QVERIFY(m_answers->asked.isEmpty());
+    } else {
+      QCOMPARE(m_answers->asked.size(), 1);
+      const QString question = m_answers->asked.front();
+      QVERIFY2(question.contains(said) && question.contains(QStringLiteral("およそ")), qPrintable(question));
+      QCOMPARE(question.contains(QStringLiteral("丸ごと開ける表計算ソフトはありません")), recording != QStringLiteral("huge"));
+    }
+    QCOMPARE(QFileInfo::exists(output), goOn);
+    QCOMPARE(Log(dlg)->toPlainText().contains(QStringLiteral("変換成功しました")), goOn);
+    if (goOn && recording == QStringLiteral("big")) {
+      // The size the question said is the CSV's, give or take a few per cent.
+      const auto forecast = vlk::ForecastPlainCsv(input.toStdString());
+      QVERIFY(forecast.has_value());
+      const QString question = m_answers->asked.front();
+      QVERIFY2(question.contains(Q(vlk::ByteCount(static_cast<double>(forecast->bytes)))), qPrintable(question));
+      const double written = static_cast<double>(QFileInfo(output).size());
+      QVERIFY2(std::abs(static_cast<double>(forecast->bytes) - written) < 0.05 * written, qPrintable(question));
+    }
+  }
+
+  // A FIFO or device typed as the input is refused before any run, as a
+  // dropped one is; the output is not touched.
+  void aTypedInputThatIsNoRegularFileIsRefused() {
+    const QString fifo = Path(QStringLiteral("typed.vlk"));
+    QFile::remove(fifo);
+    QVERIFY(::mkfifo(fifo.toLocal8Bit().constData(), 0600) == 0);
+    const QString output = Path(QStringLiteral("typed.csv"));
+    CConverterDlg dlg;
+    OpenWithPaths(dlg, fifo, output);
+    Shown shown;
+    {
+      const auto watch = RecordMessageBox(shown);
+      QTest::mouseClick(Button(dlg, IDC_CONVERT), Qt::LeftButton);
+    }
+    QCOMPARE(shown.count, 1);
+    QCOMPARE(shown.text, Q(vlk::ui::RecordingFilesProblem({fifo.toStdString()})));
+    QVERIFY(shown.text.contains(QStringLiteral("Not a regular file")));
+    QVERIFY(!QFileInfo::exists(output));
+    QVERIFY(Log(dlg)->toPlainText().isEmpty());
   }
 
   // Clicks and keys given to the dialog while a run goes on (before and after

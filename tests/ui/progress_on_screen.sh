@@ -127,6 +127,12 @@ look_at_a_run() {
   xdotool windowfocus --sync "$main" key --delay 50 Tab Tab Tab ctrl+a
   xdotool type --delay 10 /dev/null
   xdotool key --delay 50 Tab Tab space
+  # Its CSV passes a spreadsheet's sheet: the question comes first, and Return (はい) goes on.
+  wait_until window_count_is 2 || fail "$name: the question before a large CSV did not appear"
+  local question
+  question=$(dialog_windows | grep -vx "$main" | head -1)
+  xdotool windowfocus --sync "$question" key Return
+  wait_until eval '! dialog_windows | grep -qx "$question"' || fail "$name: Return did not answer the question"
   wait_until window_count_is 2 || fail "$name: the progress window did not appear"
   local progress
   progress=$(dialog_windows | grep -vx "$main" | head -1)

@@ -24,8 +24,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "app/messages.h"
 #include "app/selection.h"
@@ -34,6 +36,7 @@
 #include "conversion/memory_stream.h"
 #include "tests/support/test_support.h"
 #include "conversion/utc_time.h"
+#include "platform/file.h"
 #include "resources/string_table.h"
 #include "tools/vlkgen/generator.h"
 #include "tools/vlkgen/samples.h"
@@ -427,6 +430,83 @@ class ViewerTest : public QObject {
     vlk::test::RecordingHost host;
     vlk::ConvertRecording(source, sink, {"in", "out"}, host, exact);
     QCOMPARE(table, sink.Text());
+  }
+
+  // A span of a long recording is counted on a worker: the dialog says it is
+  // counting and takes keys meanwhile; Return given during the count writes
+  // once the count is in, and Esc during one closes the dialog at once.
+  void theExportDialogCountsALongSpanOnAWorker() {
+    const QByteArray bytes = Generated(1024, 10000);  // 10 MB of sweeps, 100 ms apart
+    WriteFile(Path("long.vlk"), bytes);
+    Open(Path("long.vlk"));
+    QWidget* view = View();
+    view->setFocus();
+    vlk::TableArguments args;
+    args.from = "1262304100";
+    args.to = "1262304200";
+    // Reads that take a while, so that the count is sure to be going on when looked at.
+    class SlowReads final : public vlk::platform::IoFaultHook {
+     public:
+      SlowReads() : m_previous(vlk::platform::SetIoFaultHook(this)) {}
+      ~SlowReads() override { vlk::platform::SetIoFaultHook(m_previous); }
+      std::optional<vlk::platform::IoFault> Before(vlk::platform::IoCall call, std::size_t) override {
+        if (call == vlk::platform::IoCall::Read) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return std::nullopt;
+      }
+
+     private:
+      vlk::platform::IoFaultHook* m_previous;
+    };
+    for (const bool write : {false, true}) {
+      QFile::remove(Path("long.csv"));
+      Window()->activateWindow();
+      QTRY_VERIFY(Window()->isActiveWindow());
+      QString during;
+      bool live = false;
+      ExportWatch options{[&](QDialog* dialog) {
+        const QList<QLineEdit*> fields = dialog->findChildren<QLineEdit*>();
+        fields[2]->setText(Q(*args.from));
+        fields[3]->setText(Q(*args.to));
+        if (write) {
+          PressReturn(dialog);
+        } else {
+          QTest::qWait(300);  // the fields' timer starts the count
+        }
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+          if (label->text().contains(QStringLiteral("数えています"))) during = label->text();
+        }
+        // The window thread was not held: the dialog is still up, counting.
+        live = dialog->isVisible();
+        if (!write) QTest::keyClick(dialog, Qt::Key_Escape);
+      }};
+      options.Arm();
+      SaveWatch save;
+      BoxWatch box;
+      if (write) {
+        save.Arm();
+        box.Arm();
+      }
+      {
+        const SlowReads slow;
+        QTest::keyClick(view, Qt::Key_E, Qt::ControlModifier);
+        if (write) QTRY_COMPARE(box.count, 1);
+      }
+      QCOMPARE(options.count, 1);
+      QCOMPARE(during, QStringLiteral("指定の時間のスイープを数えています…"));
+      QVERIFY(live);
+      if (!write) {
+        QCOMPARE(save.count, 0);
+        QVERIFY(!QFile::exists(Path("long.csv")));
+        continue;
+      }
+      QTRY_COMPARE(box.count, 1);
+      QCOMPARE(save.count, 1);
+      QFile written(Path("long.csv"));
+      QVERIFY(written.open(QIODevice::ReadOnly));
+      const std::string table = written.readAll().toStdString();
+      QCOMPARE(table, TableOf(bytes, args));
+      QCOMPARE(std::count(table.begin(), table.end(), '\n'), 1001L);
+    }
   }
 
   void exportsTheSelectionOrTheWholeRecordingToCsv() {

@@ -123,6 +123,8 @@ class CDialog : public CWnd {
   virtual void OnCancel();
   // Local files dropped on the dialog (after DragAcceptFiles), in the order given.
   virtual void OnDropFiles(const CStringArray& files);
+  // The session ends (a log-off, a shut-down; Windows): the program ends once this returns.
+  virtual void OnEndSession();
   // The dialog's message map.
   virtual std::span<const MessageMapEntry> GetMessageMap() const;
 

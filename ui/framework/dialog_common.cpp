@@ -79,6 +79,8 @@ void CDialog::OnCancel() { EndDialog(kIdCancel); }
 
 void CDialog::OnDropFiles(const CStringArray& files) { (void)files; }
 
+void CDialog::OnEndSession() {}
+
 std::span<const MessageMapEntry> CDialog::GetMessageMap() const { return {}; }
 
 void CDialog::OnCommand(int id) {

@@ -177,6 +177,9 @@ bool DialogWindow::Handle(UINT message, WPARAM wParam, INT_PTR& result) {
     case WM_CLOSE:
       m_dialog.OnCancel();
       return true;
+    case WM_ENDSESSION:
+      if (wParam) m_dialog.OnEndSession();
+      return true;
     case WM_HELP:
       // F1 on the dialog or any control of it (the system makes the key into
       // this message); not while a message box of the dialog is up.
