@@ -70,6 +70,7 @@ inline constexpr int IDS_VIEW_PNG_WRITTEN = 345;    // the picture written (%1 t
 inline constexpr int IDS_VIEW_MARKERS_FULL = 346;   // a marker past the most a view holds (%1 the most)
 inline constexpr int IDS_VIEW_REPLACED = 347;       // the file shown holds another recording now, shown anew (%1 the file)
 inline constexpr int IDS_VIEW_REPLACED_UNREADABLE = 348;  // the same, but that one cannot be shown (%1 the file, %2 why)
+inline constexpr int IDS_VIEW_SHRUNK = 349;         // the file shown lost sweeps, what remains shown anew (%1 the file, %2 sweeps before, %3 now)
 inline constexpr int IDS_VIEW_LEVELS = 360;         // 表示レベル…
 
 namespace vlk::resources {
@@ -81,7 +82,7 @@ inline constexpr std::array<int, 8> kStringIds{
 };
 
 // Every string resource id of the viewer, in the order of the table.
-inline constexpr std::array<int, 49> kViewerStringIds{
+inline constexpr std::array<int, 50> kViewerStringIds{
     IDS_VIEW_MENU_FILE, IDS_VIEW_OPEN,      IDS_VIEW_CLOSE,      IDS_VIEW_EXIT,       IDS_VIEW_MENU_VIEW,
     IDS_VIEW_WHOLE,     IDS_VIEW_ZOOM_IN,   IDS_VIEW_ZOOM_OUT,   IDS_VIEW_BACK,       IDS_VIEW_FOLLOW_END,
     IDS_VIEW_AUTO_LEVELS, IDS_VIEW_VIRIDIS, IDS_VIEW_INFERNO,    IDS_VIEW_GRAY,       IDS_VIEW_MAX,
@@ -92,7 +93,7 @@ inline constexpr std::array<int, 49> kViewerStringIds{
     IDS_VIEW_COPY_TOO_MANY, IDS_VIEW_COPY_NOTHING, IDS_VIEW_COPY_FAILED, IDS_VIEW_EXPORT_CSV,
     IDS_VIEW_EXPORT_PNG, IDS_VIEW_PNG_WRITTEN, IDS_VIEW_LEVELS, IDS_VIEW_ADD_MARKER,
     IDS_VIEW_DELETE_MARKER, IDS_VIEW_CLEAR_MARKERS, IDS_VIEW_MARKERS_FULL, IDS_VIEW_REPLACED,
-    IDS_VIEW_REPLACED_UNREADABLE,
+    IDS_VIEW_REPLACED_UNREADABLE, IDS_VIEW_SHRUNK,
 };
 
 // The text of a string resource; empty for an unknown id.
@@ -238,6 +239,9 @@ constexpr std::string_view LoadString(int id) noexcept {
              "前の記録の表示・選択・マーカーは消え、新しい記録を最初から表示します。";
     case IDS_VIEW_REPLACED_UNREADABLE:
       return "%1 は別の内容に書き換えられたため、前の記録は閉じました。新しい内容は表示できません:\n%2";
+    case IDS_VIEW_SHRUNK:
+      return "注意: %1 は表示中に短くなりました(%2 スイープ中 %3 スイープが残っています)。\n"
+             "残ったスイープを最初から表示します。";
     default:
       return {};
   }

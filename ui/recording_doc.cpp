@@ -105,7 +105,8 @@ RecordingChange CRecordingDoc::Refresh() {
   const std::uint64_t before = m_pOpen->index->SweepCount();
   auto index = std::make_unique<RecordingIndex>(m_pOpen->source);
   if (index->Header().error || !(index->Header().header == Header())) return RecordingChange::None;
-  if (index->SweepCount() < before) return RecordingChange::None;  // shrunk: keep what is known
+  // The sweeps that went would show as data the file no longer holds, and the axis their times.
+  if (index->SweepCount() < before) return RecordingChange::Shrunk;
   m_pOpen->index = std::move(index);
   if (m_pOpen->index->SweepCount() == before) return RecordingChange::None;
   m_pOpen->worker->Grow(m_pOpen->index->SweepCount());

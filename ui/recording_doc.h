@@ -17,9 +17,10 @@ namespace vlk::ui {
 
 // What a new look at the file's size found.
 enum class RecordingChange {
-  None,      // nothing to show: the same sweeps, or a file caught shrinking or half written
+  None,      // nothing to show: the same sweeps, or a header half written
   Grown,     // whole sweeps were added
   Replaced,  // another recording is in its place (its header changed): it must be opened anew
+  Shrunk,    // whole sweeps went (the file was cut): what remains must be opened anew
 };
 
 // The open recording of a viewer, or none.

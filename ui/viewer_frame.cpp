@@ -398,20 +398,28 @@ bool CViewerFrame::CatchUp() {
     case RecordingChange::None: return true;
     case RecordingChange::Grown: m_view.OnGrown(before); return true;
     case RecordingChange::Replaced: OnRecordingReplaced(); return false;
+    case RecordingChange::Shrunk: OnRecordingReplaced(before); return false;
   }
   return true;
 }
 
-void CViewerFrame::OnRecordingReplaced() {
+void CViewerFrame::OnRecordingReplaced(std::optional<std::uint64_t> sweepsBefore) {
   using vlk::resources::LoadString;
-  // Nothing of the old recording is kept: neither its picture nor its selection and markers fit the new one.
+  // Nothing of the old recording is kept: neither its picture nor its selection and markers fit
+  // the new one, nor those of a cut one the sweeps that went.
   const CString path = m_doc.GetPathName();
   const CString problem = m_doc.Open(path, [this] { PostMessage(WM_VIEWER_WORKER); });
   if (problem.empty()) {
     CheckMenuItem(ID_VIEW_FOLLOW_END, false);
     m_view.OnNewDocument();
     UpdateTitle();
-    MessageBox(AfxFormatString(LoadString(IDS_VIEW_REPLACED), {DisplayPath(path)}), MB_ICONINFORMATION);
+    if (sweepsBefore) {
+      MessageBox(AfxFormatString(LoadString(IDS_VIEW_SHRUNK), {DisplayPath(path), std::to_string(*sweepsBefore),
+                                                              std::to_string(m_doc.Sweeps())}),
+                 MB_ICONWARNING);
+    } else {
+      MessageBox(AfxFormatString(LoadString(IDS_VIEW_REPLACED), {DisplayPath(path)}), MB_ICONINFORMATION);
+    }
   } else {
     CloseRecording();
     MessageBox(AfxFormatString(LoadString(IDS_VIEW_REPLACED_UNREADABLE), {DisplayPath(path), problem}), MB_ICONWARNING);

@@ -2,6 +2,7 @@
 // timer that watches the file grow and the messages of the worker.
 #pragma once
 
+#include <optional>
 #include <span>
 
 #include "app/converter.h"
@@ -66,8 +67,9 @@ class CViewerFrame : public CFrameWnd {
   void OnHelpUsage();
   void OnWorker();
   void OnGrowthTimer();
-  // Another recording was written in place of the one shown: it is shown anew, or the window says why not.
-  void OnRecordingReplaced();
+  // Another recording was written in place of the one shown, or it was cut (from sweepsBefore
+  // sweeps): it is shown anew, or the window says why not.
+  void OnRecordingReplaced(std::optional<std::uint64_t> sweepsBefore = std::nullopt);
   // Takes what the file gained since it was looked at; false when it holds another recording now (then shown anew).
   bool CatchUp();
 

@@ -1036,6 +1036,28 @@ class ViewerTest : public QObject {
     }
   }
 
+  // A recording cut while shown (the same header, fewer sweeps): the window says so, as
+  // vlk2csv does, and shows what remains from the start, its time axis and overview those of
+  // the sweeps left.
+  void aRecordingCutWhileShownIsSaidAndShownAsWhatRemains() {
+    const QByteArray whole = Generated(64, 3000);
+    WriteFile(Path("cut.vlk"), whole);
+    Open(Path("cut.vlk"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_frame->m_doc.Cache().Complete(), 10000);
+    BoxWatch box;
+    box.Arm();
+    const qsizetype record = 8 + 64;
+    WriteFile(Path("cut.vlk"), whole.left(vlk::kHeaderSize + 1200 * record));
+    QTRY_COMPARE_WITH_TIMEOUT(box.count, 1, 5000);
+    QCOMPARE(box.text, Q(vlk::ui::AfxFormatString(vlk::resources::LoadString(IDS_VIEW_SHRUNK),
+                                                  {Path("cut.vlk").toStdString(), "3000", "1200"})));
+    QCOMPARE(m_frame->m_doc.Sweeps(), 1200u);
+    QCOMPARE(Rect(), (vlk::render::ViewRect{0, 1200, 0, 64}));
+    QTRY_VERIFY_WITH_TIMEOUT(m_frame->m_doc.Cache().Complete(), 10000);
+    QCOMPARE(m_frame->m_doc.Cache().ExactSweeps(), 1200u);
+    QVERIFY(!m_frame->m_doc.Worker().Error());
+  }
+
   // Ctrl+E and Ctrl+S after the path was pointed at another recording (latest.vlk -> next one): refused,
   // saying so, and nothing written; the window keeps showing what it showed.
   void exportsRefuseAPathThatNamesAnotherFileNow() {
