@@ -1015,6 +1015,30 @@ class ConverterDlgTest : public QObject {
              qPrintable(Log(dlg)->toPlainText()));
   }
 
+  // A workbook is no CSV: the dialog asks nothing of its size before (its sheets fit
+  // a spreadsheet), and a cancelled one, which took no file's place, offers nothing to
+  // remove: the file of its name is the old workbook, kept as it was.
+  void aWorkbookIsAskedNothingAndItsCancelRemovesNothing() {
+    const QString output = Path(QStringLiteral("old.xlsx"));
+    WriteFile(output, QByteArray("the old workbook"));
+    m_answers->goOn = QMessageBox::No;
+    m_answers->removePartial = QMessageBox::Yes;
+    CConverterDlg dlg;
+    OpenWithPaths(dlg, BigPath(), output);
+    dlg.m_confirmLargeCsv = true;
+    const auto watch = ModalWatch::ForWindow<CProgressDlg>([&](CProgressDlg* progress) {
+      QTest::mouseClick(qobject_cast<QPushButton*>(progress->GetDlgItem(IDCANCEL)), Qt::LeftButton);
+    });
+    {
+      const SlowReads slow(std::chrono::milliseconds(30));
+      QTest::mouseClick(Button(dlg, IDC_CONVERT), Qt::LeftButton);
+    }
+    QVERIFY2(m_answers->asked.isEmpty(), qPrintable(m_answers->asked.join(QStringLiteral(" | "))));
+    QFile kept(output);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("the old workbook"));
+  }
+
   // Before a CSV beyond a spreadsheet's sheet (lines or columns) or over
   // 1 GiB, the dialog says its size and asks; No converts nothing, Yes
   // converts. A recording whose CSV fits is converted without a word.
