@@ -159,7 +159,7 @@ ConversionResult RunConversion(const std::string& inputPath, const std::string& 
     FileSink sink(output.Writer());
     // A table wider than a sheet is cut into column parts of a sheet's columns, the time columns in each.
     CsvOptions table = options.table;
-    table.binsPerPart = static_cast<std::uint32_t>(kSpreadsheetColumns - (table.time == TimeFormat::Raw ? 3 : 2));
+    table.binsPerPart = WorkbookBinsPerPart(table.time);
     // The parts' sheets wait beside the workbook; a workbook on standard output has no folder of its own.
     const std::string spillBeside =
         output.IsStandardOutput()

@@ -211,7 +211,7 @@ class SpilledEntries final : public SheetEntries {
 };
 
 std::size_t SheetWriter::CellColumns() const noexcept {
-  return m_columns - (m_options.time == TimeFormat::Raw ? 3 : 2);
+  return m_columns - WorkbookTimeColumns(m_options.time);
 }
 
 std::error_code WorkbookOutput::Place(Spill& spill, std::size_t part) {
@@ -384,7 +384,7 @@ void SheetWriter::BeginSheet() {
     m_error = ec;
     return;
   }
-  const std::size_t timeColumns = m_options.time == TimeFormat::Raw ? 3 : 2;
+  const std::size_t timeColumns = WorkbookTimeColumns(m_options.time);
   const std::string corner = ColumnName(timeColumns) + "2";
   std::string head = std::string(kXmlHead) + "<worksheet xmlns=\"" + std::string(kMain) +
                      "\"><sheetViews><sheetView workbookViewId=\"0\"><pane xSplit=\"" + std::to_string(timeColumns) +

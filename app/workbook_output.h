@@ -34,6 +34,14 @@ namespace vlk {
 // Data lines a sheet holds under its heading row.
 inline constexpr std::uint64_t kSheetDataRows = kSpreadsheetRows - 1;
 
+// Columns of a line's time in a workbook: a date, then the exact time (raw: the seconds
+// and microseconds columns; iso and sheet: a microseconds column).
+constexpr std::uint32_t WorkbookTimeColumns(TimeFormat time) noexcept { return time == TimeFormat::Raw ? 3 : 2; }
+// Bins in each column part of a wide workbook: a sheet's columns beside the time columns.
+constexpr std::uint32_t WorkbookBinsPerPart(TimeFormat time) noexcept {
+  return static_cast<std::uint32_t>(kSpreadsheetColumns) - WorkbookTimeColumns(time);
+}
+
 class SheetEntries;
 
 // The sheets of one column part: its CSV text read back into cells and

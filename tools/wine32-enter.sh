@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Runs COMMAND (wine, wineserver, wineboot) of the 32-bit Wine root ROOT as the
 # calling user, in the calling folder, with the calling Wine environment: in a
 # mount namespace of its own (through sudo when not root) with proc, dev, sys,
@@ -10,22 +10,13 @@ if [ "${VLK_IN_ROOT:-}" != 1 ]; then
   USER=${USER:-$(id -un)}
   environment=
   for name in HOME USER DISPLAY WINEPREFIX WINEARCH WINEDEBUG WINEDLLOVERRIDES; do
-    eval "value=\${$name:-}"
-    # shellcheck disable=SC2154  # set by the eval
-    [ -z "$value" ] || environment="$environment $name=$value"
+    [ -z "${!name:-}" ] || environment="$environment $name=${!name}"
   done
   as_root=
   [ "$(id -u)" -eq 0 ] || as_root=sudo
-  # As tools/debian-root.sh decides: private, or inside a root of ours (a
-  # chroot, whose / cannot be made private) as it is, its mounts being private.
-  propagation=private
-  if ! mountpoint -q /; then
-    if grep -q ' shared:' /proc/self/mountinfo 2>/dev/null; then
-      echo "wine32-enter: this is a chroot with shared mounts: entering the root could leave mounts behind" >&2
-      exit 125
-    fi
-    propagation=unchanged
-  fi
+  # shellcheck source=tools/debian-root.sh
+  . "$(dirname "$0")/debian-root.sh"
+  propagation=$(mount_propagation) || exit 125
   exec $as_root env VLK_IN_ROOT=1 VLK_DIR="$PWD" VLK_USER="$(id -u):$(id -g)" VLK_ENV="$environment" \
     unshare -m --propagation "$propagation" -- "$0" "$@"
 fi

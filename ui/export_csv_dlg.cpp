@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "app/messages.h"
+#include "app/workbook_output.h"
 #include "conversion/utc_time.h"
 #include "render/recording_scan.h"
 #include "ui/resources/export_dialog.h"
@@ -189,12 +190,10 @@ bool CExportCsvDlg::Summarize() {
   const bool wide = table.layout == TableLayout::Wide;
   const std::uint64_t dataLines = wide ? groups : groups * bins;
   if (m_choice.workbook) {
-    // A date and the exact time beside it: three columns for raw, two otherwise.
-    const std::uint64_t timeColumns = table.time == TimeFormat::Raw ? 3 : 2;
-    const std::uint64_t columns = timeColumns + (wide ? bins : 2);
+    const std::uint64_t columns = WorkbookTimeColumns(table.time) + (wide ? bins : 2);
     // A wide table goes into column parts of a sheet's columns, each with the time columns.
-    const std::uint64_t parts = wide ? std::max<std::uint64_t>(CeilDiv(bins, kSpreadsheetColumns - timeColumns), 1) : 1;
-    const std::uint64_t sheets = std::max<std::uint64_t>(CeilDiv(dataLines, kSpreadsheetRows - 1), 1) * parts;
+    const std::uint64_t parts = wide ? std::max<std::uint64_t>(CeilDiv(bins, WorkbookBinsPerPart(table.time)), 1) : 1;
+    const std::uint64_t sheets = std::max<std::uint64_t>(CeilDiv(dataLines, kSheetDataRows), 1) * parts;
     SetDlgItemText(IDC_EXPORT_SUMMARY,
                    AfxFormatString("%1 行 × %2 列の Excel ワークブックになります(見出しの行を除く)。\n%3 枚のシート(1 枚 1,048,575 行まで)に書き出します。",
                                    {GroupedNumber(dataLines), GroupedNumber(columns), GroupedNumber(sheets)}));
