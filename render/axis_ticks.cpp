@@ -84,7 +84,7 @@ double NiceStep(double least) noexcept {
   return 10 * magnitude;
 }
 
-Axis FrequencyAxis(double startHz, double stepHz, const std::vector<std::uint32_t>& columnStart,
+Axis FrequencyAxis(double startHz, double stepHz, std::span<const std::uint32_t> columnStart,
                    std::uint32_t block, double minSpacing) {
   Axis axis;
   if (columnStart.size() < 2 || columnStart.back() == 0) return axis;
@@ -129,7 +129,7 @@ Axis FrequencyAxis(double startHz, double stepHz, const std::vector<std::uint32_
   return axis;
 }
 
-Axis FittedFrequencyAxis(double startHz, double stepHz, const std::vector<std::uint32_t>& columnStart,
+Axis FittedFrequencyAxis(double startHz, double stepHz, std::span<const std::uint32_t> columnStart,
                          std::uint32_t block) {
   const auto width = [](const Tick& t) { return TextWidth(t.label, FontStyle::Regular); };
   double spacing = 50;
@@ -157,7 +157,7 @@ Axis AmplitudeAxis(double low, double high, double pixels, double minSpacing) {
   return axis;
 }
 
-Axis TimeAxis(const std::vector<std::int64_t>& rowTimes, std::int64_t lastTime, std::uint64_t sweeps,
+Axis TimeAxis(std::span<const std::int64_t> rowTimes, std::int64_t lastTime, std::uint64_t sweeps,
               std::uint32_t block, double minSpacing) {
   Axis axis;
   if (rowTimes.empty()) return axis;

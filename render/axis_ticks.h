@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,12 +39,12 @@ double NiceStep(double least) noexcept;
 // each column drawn `block` pixels wide; bin i holds startHz + (i +- 0.5) * stepHz. Ticks
 // about minSpacing pixels apart at least (a pixel less where the columns are uneven, up to a
 // block less where columns are blocks), never finer than a column's bins: one tick a column at most.
-Axis FrequencyAxis(double startHz, double stepHz, const std::vector<std::uint32_t>& columnStart,
+Axis FrequencyAxis(double startHz, double stepHz, std::span<const std::uint32_t> columnStart,
                    std::uint32_t block, double minSpacing);
 
 // FrequencyAxis() with ticks as far apart as their labels (of the regular face) need: every
 // picture's frequency axis. Labels centred on their ticks never overlap.
-Axis FittedFrequencyAxis(double startHz, double stepHz, const std::vector<std::uint32_t>& columnStart,
+Axis FittedFrequencyAxis(double startHz, double stepHz, std::span<const std::uint32_t> columnStart,
                          std::uint32_t block);
 
 // Amplitude ticks over `pixels`, high at position 0 and low at `pixels`; at least minSpacing apart.
@@ -55,7 +56,7 @@ Axis AmplitudeAxis(double low, double high, double pixels, double minSpacing);
 // One tick a row at most, and none nearer the one before than a third of minSpacing, two
 // thirds when it shows a date: with minSpacing three lines of text, labels centred on their
 // ticks (a date on the line above) never overlap.
-Axis TimeAxis(const std::vector<std::int64_t>& rowTimes, std::int64_t lastTime, std::uint64_t sweeps,
+Axis TimeAxis(std::span<const std::int64_t> rowTimes, std::int64_t lastTime, std::uint64_t sweeps,
               std::uint32_t block, double minSpacing);
 
 // A time as "YYYY-MM-DD" (UTC).

@@ -4,86 +4,35 @@
 #include <array>
 #include <cmath>
 
-#include "render/axis_ticks.h"
 #include "render/label_text.h"
 #include "render/plot_frame.h"
 
 namespace vlk::render {
 namespace {
 
-constexpr int kBarLabels = 64;  // room for the colour bar's labels
-constexpr int kSideSize = 110;  // depth of a side plot
-constexpr int kSideGap = 8;     // between the plot and a side plot
-
-// "run1.vlk   1024 bins x 600 sweeps   max of 1 bin x 2 sweeps per pixel", or for a zoomed view
-// "...   bins 10-40 x sweeps 100-180   1 bin x 1 sweep per 8 x 4 pixels".
-std::string Title(const ViewGrid& grid, const ViewLabels& labels, const ViewLayout& layout) {
-  const ViewRect& r = grid.rect;
-  std::string title = labels.name + "   " + CountedText(labels.header.binCount, "bin", "bins") + " x " +
-                      CountedText(labels.sweeps, "sweep", "sweeps");
-  if (grid.rows == 0 || grid.columns == 0) return title;
-  if (r.firstBin != 0 || r.bins != labels.header.binCount || r.firstSweep != 0 || r.sweeps != labels.sweeps) {
-    title += "   bins " + std::to_string(r.firstBin) + "-" + std::to_string(r.firstBin + r.bins - 1) + " x sweeps " +
-             std::to_string(r.firstSweep) + "-" + std::to_string(r.firstSweep + r.sweeps - 1);
+// A folded view's cells by a reduction as a picture draws them.
+class ViewCells final : public PlotCells {
+ public:
+  ViewCells(const ViewGrid& grid, const AmplitudeScale& scale, Reduction reduction)
+      : m_grid(grid), m_scale(scale), m_reduction(reduction) {}
+  std::uint32_t Rows() const noexcept override { return m_grid.rows; }
+  std::uint32_t Columns() const noexcept override { return m_grid.columns; }
+  void RowLevels(std::uint32_t row, const AmplitudeRange& range, std::uint8_t* levels) const override {
+    for (std::uint32_t c = 0; c < m_grid.columns; ++c) {
+      levels[c] = LevelOf(m_grid.Value(m_scale, m_reduction, row, c), range.low, range.high);
+    }
   }
-  const auto per = [](std::uint64_t n, std::uint32_t cells, const char* one, const char* many) {
-    return (n % cells == 0 ? "" : "up to ") + CountedText((n + cells - 1) / cells, one, many);
-  };
-  title += std::string("   ") + ReductionWord(labels.reduction) + per(r.bins, grid.columns, "bin", "bins") + " x " +
-           per(r.sweeps, grid.rows, "sweep", "sweeps") + " per cell";
-  if (grid.columns < layout.plotWidth || grid.rows < layout.plotHeight) {
-    title += " (" + std::to_string(layout.plotWidth / grid.columns) + " x " +
-             std::to_string(layout.plotHeight / grid.rows) + " pixels)";
-  }
-  return title;
-}
 
-int TimeLabelWidth() {
-  return std::max(TextWidth("00:00:00.000000", FontStyle::Regular), TextWidth("0000-00-00", FontStyle::Regular));
-}
+ private:
+  const ViewGrid& m_grid;
+  const AmplitudeScale& m_scale;
+  Reduction m_reduction;
+};
 
 }  // namespace
 
-ViewLayout LayOutView(std::uint32_t width, std::uint32_t height, bool sidePlots) {
-  const FontMetrics text = Metrics(FontStyle::Regular);
-  const FontMetrics bold = Metrics(FontStyle::Bold);
-  ViewLayout layout;
-  layout.width = width;
-  layout.height = height;
-  const int captionBaseline = kMargin + bold.lineHeight + 8 + text.ascent;
-  layout.plotTop = captionBaseline + (text.lineHeight - text.ascent) + 2 + text.ascent + text.lineHeight -
-                   text.capHeight / 2;
-  layout.plotLeft = kMargin + TimeLabelWidth() + kGap + kTick + 1;
-  const int bottom = 1 + kTick + kGap + text.ascent + text.lineHeight + 4 + text.lineHeight - text.ascent + kMargin;
-  layout.barWidth = kBarWidth;
-  if (sidePlots) {
-    layout.sideSize = kSideSize;
-    layout.sideGap = kSideGap;
-  }
-  const int side = sidePlots ? kSideSize + kSideGap : 0;
-  const int right = side + 24 + kBarWidth + 1 + kTick + kGap + kBarLabels + kMargin;
-  layout.plotWidth = static_cast<std::uint32_t>(std::max(static_cast<int>(width) - layout.plotLeft - right, 1));
-  layout.plotHeight = static_cast<std::uint32_t>(std::max(static_cast<int>(height) - layout.plotTop - bottom - side, 1));
-  layout.barLeft = layout.plotLeft + static_cast<int>(layout.plotWidth) + side + 1 + 24;
-  return layout;
-}
-
-std::pair<std::uint32_t, std::uint32_t> MinimumViewSize(std::uint32_t plot) {
-  // The margins around the plot are the same at every size that leaves it room.
-  constexpr std::uint32_t kRoomy = 4096;
-  const ViewLayout roomy = LayOutView(kRoomy, kRoomy, true);
-  return {kRoomy - roomy.plotWidth + plot, kRoomy - roomy.plotHeight + plot};
-}
-
 ViewLayout FitLayoutToGrid(const ViewLayout& layout, const ViewGrid& grid) {
-  ViewLayout fitted = layout;
-  if (grid.columns > 0 && grid.rows > 0) {
-    fitted.plotWidth = grid.columns * std::max(layout.plotWidth / grid.columns, 1u);
-    fitted.plotHeight = grid.rows * std::max(layout.plotHeight / grid.rows, 1u);
-  }
-  const int side = layout.sideSize > 0 ? layout.sideSize + layout.sideGap : 0;
-  fitted.barLeft = fitted.plotLeft + static_cast<int>(fitted.plotWidth) + side + 1 + 24;
-  return fitted;
+  return FitLayoutToCells(layout, grid.columns, grid.rows);
 }
 
 std::error_code PixelRowTimes(RecordingIndex& index, const ViewRect& rect, std::uint32_t pixels,
@@ -247,83 +196,44 @@ double BarValue(const ViewLayout& layout, const AmplitudeRange& range, int y) no
 IndexedImage DrawView(const ViewLayout& layout, const ViewGrid& grid, const AmplitudeScale& scale,
                       const AmplitudeRange& range, Colormap colormap, const ViewLabels& labels,
                       const std::vector<std::int64_t>& rowTimes, std::int64_t lastTime) {
-  const FontMetrics text = Metrics(FontStyle::Regular);
-  const FontMetrics bold = Metrics(FontStyle::Bold);
-  IndexedImage image(layout.width, layout.height, kPaper);
-  image.palette = MakePalette(colormap);
-  const int left = layout.plotLeft, top = layout.plotTop;
-  const int plotWidth = static_cast<int>(layout.plotWidth), plotHeight = static_cast<int>(layout.plotHeight);
+  const ViewRect& r = grid.rect;
   const bool hasCells = grid.rows > 0 && grid.columns > 0;
-
-  // A title wider than the window (a narrow window, a large DPI) ends in "..." rather than at the edge.
-  std::string title = Title(grid, labels, layout);
-  const int room = static_cast<int>(layout.width) - 2 * kMargin;
-  if (TextWidth(title, FontStyle::Bold) > room) {
-    while (!title.empty() && TextWidth(title + "...", FontStyle::Bold) > room) title.pop_back();
-    title += "...";
+  const ViewCells cells(grid, scale, labels.reduction);
+  TitleFacts title;
+  title.name = labels.name;
+  title.bins = labels.header.binCount;
+  title.sweeps = labels.sweeps;
+  title.namesRange = r.firstBin != 0 || r.bins != labels.header.binCount || r.firstSweep != 0 || r.sweeps != labels.sweeps;
+  title.firstBin = r.firstBin;
+  title.shownBins = r.bins;
+  title.firstSweep = r.firstSweep;
+  title.shownSweeps = r.sweeps;
+  title.columns = grid.columns;
+  title.rows = grid.rows;
+  title.reduction = labels.reduction;
+  title.perCell = true;
+  if (hasCells) {
+    title.blockWidth = layout.plotWidth / grid.columns;
+    title.blockHeight = layout.plotHeight / grid.rows;
   }
-  DrawText(image, kMargin, kMargin + bold.ascent, title, FontStyle::Bold);
-  image.Outline(left, top, left + plotWidth, top + plotHeight, kBlack);
-  if (!hasCells) {
-    const std::string note = labels.header.binCount == 0 ? "No bins in this recording" : "No sweeps in this recording";
-    DrawText(image, left + (plotWidth - TextWidth(note, FontStyle::Regular)) / 2,
-             top + (plotHeight + text.capHeight) / 2, note, FontStyle::Regular);
-    return image;
-  }
-
-  // The cells: a level per cell, then each pixel row copies the row of its cell, clipped to the
-  // picture (a window too small for its margins keeps a plot of a pixel past its edge).
-  const auto inside = [](int start, std::uint32_t length, std::uint32_t size) {
-    return start >= static_cast<int>(size) ? 0u : std::min(length, size - static_cast<std::uint32_t>(start));
-  };
-  const std::uint32_t shownWidth = inside(left, layout.plotWidth, image.width);
-  const std::uint32_t shownHeight = inside(top, layout.plotHeight, image.height);
-  std::vector<std::uint8_t> cellLevels(grid.columns);
-  std::vector<std::uint32_t> columnOf(shownWidth);
-  for (std::uint32_t x = 0; x < shownWidth; ++x) columnOf[x] = CellOfPixel(x, layout.plotWidth, grid.columns);
-  std::uint32_t levelsRow = UINT32_MAX;
-  for (std::uint32_t y = 0; y < shownHeight; ++y) {
-    const std::uint32_t row = CellOfPixel(y, layout.plotHeight, grid.rows);
-    if (row != levelsRow) {
-      for (std::uint32_t c = 0; c < grid.columns; ++c) {
-        cellLevels[c] = LevelOf(grid.Value(scale, labels.reduction, row, c), range.low, range.high);
-      }
-      levelsRow = row;
+  std::vector<std::uint32_t> columnStart;
+  if (hasCells) {
+    columnStart.resize(std::size_t{grid.columns} + 1);
+    for (std::uint32_t c = 0; c <= grid.columns; ++c) {
+      columnStart[c] = static_cast<std::uint32_t>(CellStart(r.bins, grid.columns, c));
     }
-    std::uint8_t* out = image.pixels.data() + (static_cast<std::size_t>(top) + y) * image.width + left;
-    for (std::uint32_t x = 0; x < shownWidth; ++x) out[x] = cellLevels[columnOf[x]];
   }
-
-  // Frequency ticks and caption below.
-  const double startHz = static_cast<double>(labels.header.ColumnFrequency(grid.rect.firstBin));
-  std::vector<std::uint32_t> columnStart(std::size_t{grid.columns} + 1);
-  for (std::uint32_t c = 0; c <= grid.columns; ++c) {
-    columnStart[c] = static_cast<std::uint32_t>(CellStart(grid.rect.bins, grid.columns, c));
-  }
-  const std::uint32_t blockWidth = layout.plotWidth / grid.columns, blockHeight = layout.plotHeight / grid.rows;
-  const Axis frequency = FittedFrequencyAxis(startHz, labels.header.frequencyResHz, columnStart, blockWidth);
-  // The frequency axis goes below the spectrum when the side plots are on.
-  const int bottom = top + plotHeight + (layout.sideSize > 0 ? layout.sideSize + layout.sideGap : 0);
-  const int frequencyBaseline = bottom + 1 + kTick + kGap + text.ascent;
-  DrawFrequencyTicks(image, frequency, left, plotWidth, bottom, frequencyBaseline);
-  const std::string frequencyTitle = "Frequency (" + frequency.unit + ")";
-  DrawText(image, left + (plotWidth - TextWidth(frequencyTitle, FontStyle::Regular)) / 2,
-           frequencyBaseline + text.lineHeight + 4, frequencyTitle, FontStyle::Regular);
-
-  // Time ticks on the left.
-  const int captionBaseline = kMargin + bold.lineHeight + 8 + text.ascent;
-  DrawText(image, kMargin, captionBaseline, "Time (UTC)", FontStyle::Regular);
-  const Axis time = TimeAxis(rowTimes, lastTime, grid.rect.sweeps, blockHeight, 3.0 * text.lineHeight);
-  DrawTimeTicks(image, time, left, top, plotHeight);
-
-  // The colour bar on the right, as tall as the plot.
-  const int barLeft = layout.barLeft, barRight = barLeft + layout.barWidth;
-  const std::string amplitudeTitle = "Amplitude";
-  DrawText(image, (barLeft + barRight - TextWidth(amplitudeTitle, FontStyle::Regular)) / 2, captionBaseline,
-           amplitudeTitle, FontStyle::Regular);
-  DrawColourBar(image, range, AmplitudeAxis(range.low, range.high, plotHeight, 2.5 * text.lineHeight), barLeft, top,
-                plotHeight);
-  return image;
+  PictureContent content;
+  content.title = PictureTitle(title);
+  content.cells = &cells;
+  content.startHz = static_cast<double>(labels.header.ColumnFrequency(r.firstBin));
+  content.stepHz = labels.header.frequencyResHz;
+  content.columnStart = columnStart;
+  content.rowTimes = rowTimes;
+  content.lastTime = lastTime;
+  content.sweeps = r.sweeps;
+  content.noBins = labels.header.binCount == 0;
+  return DrawPicture(layout, content, range, colormap);
 }
 
 }  // namespace vlk::render

@@ -1,6 +1,6 @@
 // The viewer's picture: a plot area of a given size showing a folded view, each
-// cell a block of whole pixels, with the title, axes and colour bar of a
-// waterfall image around it, laid out to fill a window.
+// cell a block of whole pixels, drawn by the one drawer of every picture
+// (render/plot_frame.h) in a layout that fills a window.
 #pragma once
 
 #include <cstdint>
@@ -15,44 +15,14 @@
 #include "render/indexed_image.h"
 #include "render/markers.h"
 #include "render/palette.h"
+#include "render/plot_frame.h"
 #include "render/view_model.h"
 #include "render/waterfall_image.h"
 
 namespace vlk::render {
 
-// Where the parts of a picture of a given size go, in pixels from its top left.
-struct ViewLayout {
-  std::uint32_t width = 0;   // the whole picture
-  std::uint32_t height = 0;
-  int plotLeft = 0;          // the plot area
-  int plotTop = 0;
-  std::uint32_t plotWidth = 0;
-  std::uint32_t plotHeight = 0;
-  int barLeft = 0;           // the colour bar, as tall as the plot
-  int barWidth = 0;
-  int sideSize = 0;          // the side plots' depth: the spectrum below the plot, the history right of it (0: none)
-  int sideGap = 0;           // between the plot and each side plot
-
-  // True when (x, y) lies on the plot area.
-  bool InPlot(int x, int y) const noexcept {
-    return x >= plotLeft && y >= plotTop && x < plotLeft + static_cast<int>(plotWidth) &&
-           y < plotTop + static_cast<int>(plotHeight);
-  }
-  // True when (x, y) lies on the colour bar or its labels.
-  bool InBar(int x, int y) const noexcept {
-    return x >= barLeft && x < static_cast<int>(width) && y >= plotTop && y < plotTop + static_cast<int>(plotHeight);
-  }
-};
-
-// The layout of a picture of width x height pixels (a plot area of at least one pixel),
-// with room for the side plots when asked.
-ViewLayout LayOutView(std::uint32_t width, std::uint32_t height, bool sidePlots = false);
-
-// The least size of a picture (side plots included) whose plot area is plot x plot pixels.
-std::pair<std::uint32_t, std::uint32_t> MinimumViewSize(std::uint32_t plot);
-
-// The layout with its plot area cut to whole blocks of pixels per cell of grid (as vlk2png
-// draws few cells), the side plots and the colour bar moved up to it.
+// The window's layout (LayOutView) with its plot area cut to whole blocks of pixels per cell of
+// grid (as vlk2png draws few cells), the side plots and the colour bar moved up to it.
 ViewLayout FitLayoutToGrid(const ViewLayout& layout, const ViewGrid& grid);
 
 // What the labels say of the recording and the view.
