@@ -133,7 +133,9 @@ std::optional<Settings> ParseCommandLine(int argc, char** argv, int& exitNow) {
     PrintLine(*refusal);
     return std::nullopt;
   }
-  s.render.window = std::get<TableChoice>(choice).table;
+  const CsvOptions& table = std::get<TableChoice>(choice).table;
+  if (table.HasFrequencyWindow()) s.render.band = FrequencyBand{table.minHz, table.maxHz};
+  if (table.HasTimeWindow()) s.render.span = TimeSpan{table.fromUs, table.toUs};
   s.render.reduction = reductions.at(reduction);
   s.render.colormap = colormaps.at(colormap);
   s.render.labels = !noLabels;
@@ -175,10 +177,13 @@ int Render(const OutputJob& job, const Settings& settings) {
     positions.emplace(file, *options.inputSize);
     options.positions = &*positions;
     // Rows of whole, equal numbers of sweeps need the number of sweeps in the span before the pass.
-    if (options.window.HasTimeWindow()) {
+    if (options.span) {
       RecordingIndex index(*positions);
+      const RecordingHeader& header = index.Header().header;
+      const RecordingWindow bins = options.band ? WindowOfBand(header, options.band->minHz, options.band->maxHz)
+                                                : RecordingWindow{0, 0, 0, header.binCount};
       std::uint64_t sweeps = 0;
-      if (!index.Header().error && !(ec = render::CountSweepsInSpan(index, options.window, sweeps))) {
+      if (!index.Header().error && !(ec = render::CountSweepsInSpan(index, *options.span, bins, sweeps))) {
         options.windowSweeps = sweeps;
       }
       if (ec) return Fail(job.input, ErrorText(ec));

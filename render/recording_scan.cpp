@@ -1,6 +1,7 @@
 #include "render/recording_scan.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <span>
 #include <system_error>
@@ -18,18 +19,29 @@ std::uint64_t SweepsInSize(const RecordingHeader& header, std::uint64_t size) no
   return body / record + (body % record > kTimeStampSize ? 1 : 0);
 }
 
-BandBins BinsInBand(const RecordingHeader& header, const CsvOptions& window) noexcept {
-  const RecordingWindow band = WindowOfBand(header, window.minHz, window.maxHz);
-  return {band.firstBin, band.bins};
-}
-
 namespace {
 
-bool InSpan(std::int64_t t, const CsvOptions& window) noexcept { return t >= window.fromUs && t < window.toUs; }
+bool InSpan(std::int64_t t, const vlk::TimeSpan& span) noexcept { return t >= span.fromUs && t < span.toUs; }
 
-// Bins of the band among the first `present` bins of a sweep.
-std::uint32_t PresentInBand(const BandBins& band, std::size_t present) noexcept {
-  return present <= band.first ? 0 : static_cast<std::uint32_t>(std::min<std::size_t>(present - band.first, band.count));
+// Every time.
+constexpr vlk::TimeSpan kAllTime{std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()};
+
+// Bins of the window among the first `present` bins of a sweep.
+std::uint32_t PresentInBand(const RecordingWindow& bins, std::size_t present) noexcept {
+  return present <= bins.firstBin ? 0
+                                  : static_cast<std::uint32_t>(std::min<std::size_t>(present - bins.firstBin, bins.bins));
+}
+
+// The bins a scan folds: the window's (within the header's), the band's, or all.
+RecordingWindow ScanBins(const RecordingHeader& header, const ScanOptions& options) noexcept {
+  if (options.window) {
+    RecordingWindow bins;
+    bins.firstBin = std::min(options.window->firstBin, header.binCount);
+    bins.bins = std::min(options.window->bins, header.binCount - bins.firstBin);
+    return bins;
+  }
+  return options.band ? WindowOfBand(header, options.band->minHz, options.band->maxHz)
+                      : RecordingWindow{0, 0, 0, header.binCount};
 }
 
 }  // namespace
@@ -48,8 +60,8 @@ std::uint64_t SpanCountBytes(const RecordingIndex& index) noexcept {
   return index.SweepCount() * std::min(record, kPageBytes);  // the pages a count touches
 }
 
-std::error_code CountSweepsInSpan(RecordingIndex& index, const CsvOptions& window, std::uint64_t& count,
-                                  const std::atomic<bool>* stop) {
+std::error_code CountSweepsInSpan(RecordingIndex& index, const vlk::TimeSpan& window, const RecordingWindow& bins,
+                                  std::uint64_t& count, const std::atomic<bool>* stop) {
   count = 0;
   if (index.Header().error) return index.Header().error;
   const std::size_t record = index.RecordSize();
@@ -76,9 +88,8 @@ std::error_code CountSweepsInSpan(RecordingIndex& index, const CsvOptions& windo
   if (index.CutBytes() > kTimeStampSize) {
     std::vector<unsigned char> cut(static_cast<std::size_t>(index.CutBytes()));  // less than one record
     if (const std::error_code ec = index.ReadCutSweep(cut)) return ec;
-    const BandBins band = BinsInBand(index.Header().header, window);
     if (InSpan(SweepTimeUs(DecodeSweepTime(cut.data())), window) &&
-        PresentInBand(band, cut.size() - kTimeStampSize) > 0) {
+        PresentInBand(bins, cut.size() - kTimeStampSize) > 0) {
       ++count;
     }
   }
@@ -87,24 +98,31 @@ std::error_code CountSweepsInSpan(RecordingIndex& index, const CsvOptions& windo
 
 namespace {
 
-// Folds the band of a sweep in the span into one grid.
+// Folds the band of a sweep in the span (or the window) into one grid.
 class Folder {
  public:
-  Folder(const RecordingScan& scan, const BandBins& band, const CsvOptions& window, SweepGrid& grid)
+  // A fold of the records from sweep `next` on.
+  Folder(const RecordingScan& scan, const RecordingWindow& band, const ScanOptions& options, SweepGrid& grid,
+         std::uint64_t next = 0)
       : m_scale(scan.scale),
         m_bins(scan.header.header.binCount),
         m_band(band),
-        m_window(window),
+        m_span(options.span.value_or(kAllTime)),
+        m_first(options.window ? options.window->firstSweep : 0),
+        m_end(options.window ? options.window->firstSweep + options.window->sweeps : UINT64_MAX),
+        m_next(next),
         m_grid(grid),
-        m_ranks(scan.scale.RanksAreRaw() ? 0 : band.count) {}
+        m_ranks(scan.scale.RanksAreRaw() ? 0 : band.bins) {}
 
   // Folds a record of which present bins are there; false when it is left out.
   bool operator()(const unsigned char* record, std::size_t present) {
+    const std::uint64_t sweep = m_next++;
+    if (sweep < m_first || sweep >= m_end) return false;
     const std::int64_t time = SweepTimeUs(DecodeSweepTime(record));
     const std::uint32_t inBand = PresentInBand(m_band, present);
     // A cut sweep without a bin of the band is not in the cut recording.
-    if (!InSpan(time, m_window) || (present < m_bins && inBand == 0)) return false;
-    const std::uint8_t* r = record + kTimeStampSize + m_band.first;
+    if (!InSpan(time, m_span) || (present < m_bins && inBand == 0)) return false;
+    const std::uint8_t* r = record + kTimeStampSize + m_band.firstBin;
     if (!m_ranks.empty()) {
       m_scale.ToRanks(r, m_ranks.data(), inBand);
       r = m_ranks.data();
@@ -115,7 +133,7 @@ class Folder {
 
   // Folds the whole records the reader hands out until the grid holds `until` sweeps.
   void Records(SweepReader& reader, std::uint64_t until = UINT64_MAX) {
-    while (m_grid.Sweeps() < until) {
+    while (m_grid.Sweeps() < until && m_next < m_end) {
       const unsigned char* record = reader.Next();
       if (!record) break;
       (*this)(record, m_bins);
@@ -124,6 +142,7 @@ class Folder {
 
   // Ends the pass of reader: its error, or its cut last record folded.
   void End(const SweepReader& reader, RecordingScan& scan) {
+    if (m_next >= m_end) return;  // the window ended before the recording
     if (reader.Status() != SweepReadStatus::End) {
       scan.error = reader.Error();
       return;
@@ -133,7 +152,7 @@ class Folder {
     scan.cutBytes = cut.size();
     if (cut.size() > kTimeStampSize) {
       if ((*this)(cut.data(), cut.size() - kTimeStampSize)) {
-        scan.lastSweepCut = PresentInBand(m_band, cut.size() - kTimeStampSize) < m_band.count;
+        scan.lastSweepCut = PresentInBand(m_band, cut.size() - kTimeStampSize) < m_band.bins;
       }
     } else {
       scan.lastSweepCut = !cut.empty();
@@ -143,8 +162,10 @@ class Folder {
  private:
   const AmplitudeScale& m_scale;
   std::size_t m_bins;
-  const BandBins& m_band;
-  const CsvOptions& m_window;
+  const RecordingWindow& m_band;
+  vlk::TimeSpan m_span;
+  std::uint64_t m_first, m_end;  // the window's sweeps by index
+  std::uint64_t m_next;          // the index of the next record
   SweepGrid& m_grid;
   std::vector<std::uint8_t> m_ranks;
 };
@@ -155,7 +176,7 @@ class Folder {
 // (its sweeps are not known by index), and its length is known.
 std::uint32_t PartsOfScan(const ScanOptions& options, const RecordingHeader& header,
                           const std::optional<std::uint64_t>& expected, std::uint32_t rows) {
-  if (!options.positions || options.window.HasTimeWindow() || !expected || rows < 2) return 1;
+  if (!options.positions || options.span || !expected || rows < 2) return 1;
   std::uint64_t parts = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
   parts = std::min<std::uint64_t>({parts, kMaxScanThreads, rows});
   const std::uint64_t bytes = *expected * header.RecordSize();
@@ -173,17 +194,16 @@ RecordingScan ScanOnce(ByteSource& stream, const ScanOptions& options, std::opti
   std::optional<PositionalStream> fromStart;
   if (options.positions) fromStart.emplace(*options.positions);
   ByteSource& source = fromStart ? static_cast<ByteSource&>(*fromStart) : stream;
-  SweepReader reader(source, options.inputSize);
-  scan.header = reader.ReadHeader();
+  SweepReader headerReader(source, options.inputSize);
+  scan.header = headerReader.ReadHeader();
   scan.bytesRead = scan.header.bytes;
   if ((scan.error = scan.header.error)) return scan;
   const RecordingHeader& header = scan.header.header;
   scan.scale = AmplitudeScale(header.ampOffset, header.ampRes);
 
-  const CsvOptions& window = options.window;
-  const BandBins band = BinsInBand(header, window);
-  scan.firstBin = band.first;
-  if (window.HasTimeWindow()) {
+  const RecordingWindow band = ScanBins(header, options);
+  scan.firstBin = band.firstBin;
+  if (options.span) {
     expected = options.windowSweeps;
   } else if (options.inputSize) {
     expected = SweepsInSize(header, *options.inputSize);
@@ -192,11 +212,25 @@ RecordingScan ScanOnce(ByteSource& stream, const ScanOptions& options, std::opti
     const std::uint64_t cut = (size - kHeaderSize) % header.RecordSize();
     if (cut > kTimeStampSize && PresentInBand(band, static_cast<std::size_t>(cut - kTimeStampSize)) == 0) --*expected;
   }
+  const std::uint64_t firstSweep = options.window ? options.window->firstSweep : 0;
+  if (options.window) {
+    const std::uint64_t sweeps = options.window->sweeps;
+    expected = expected ? std::min(sweeps, *expected - std::min(*expected, firstSweep)) : sweeps;
+  }
+  // A window read by position starts at its first sweep; a stream's sweeps before it are read past.
+  std::optional<PositionalStream> fromFirst;
+  std::optional<SweepReader> firstReader;
+  if (options.positions && firstSweep > 0) {
+    fromFirst.emplace(*options.positions, kHeaderSize + firstSweep * header.RecordSize());
+    firstReader.emplace(*fromFirst);
+    firstReader->StartAfterHeader(scan.header);
+  }
+  SweepReader& reader = firstReader ? *firstReader : headerReader;
   const auto makeGrid = [&] {
-    return SweepGrid(scan.scale, options.reduction, band.count, options.width, options.height, expected);
+    return SweepGrid(scan.scale, options.reduction, band.bins, options.width, options.height, expected);
   };
   SweepGrid grid = makeGrid();
-  Folder fold(scan, band, window, grid);
+  Folder fold(scan, band, options, grid, firstReader ? firstSweep : 0);
 
   // A long recording read by position is split at the starts of rows: each
   // further thread folds the rows from its start to the next part's, as a pass
@@ -217,17 +251,17 @@ RecordingScan ScanOnce(ByteSource& stream, const ScanOptions& options, std::opti
       SweepReader reader;
       SweepGrid grid;
       Folder fold;
-      Part(const ScanOptions& o, const RecordingScan& s, const BandBins& b, SweepGrid g)
-          : bytes(*o.positions, kHeaderSize + g.Sweeps() * s.header.header.RecordSize()),
+      Part(const ScanOptions& o, const RecordingScan& s, const RecordingWindow& b, std::uint64_t first, SweepGrid g)
+          : bytes(*o.positions, kHeaderSize + (first + g.Sweeps()) * s.header.header.RecordSize()),
             reader(bytes),
             grid(std::move(g)),
-            fold(s, b, o.window, grid) {
+            fold(s, b, o, grid, first + grid.Sweeps()) {
         reader.StartAfterHeader(s.header);
       }
     };
     std::vector<std::unique_ptr<Part>> later;  // parts 1 .. parts-1
     for (std::uint32_t k = 1; k < parts; ++k) {
-      later.push_back(std::make_unique<Part>(options, scan, band, grid.Part(firstRows[k], firstRows[k + 1])));
+      later.push_back(std::make_unique<Part>(options, scan, band, firstSweep, grid.Part(firstRows[k], firstRows[k + 1])));
     }
     RunPartsOnThreads(parts, [&](std::size_t k) {
       if (k == 0) {
@@ -240,7 +274,7 @@ RecordingScan ScanOnce(ByteSource& stream, const ScanOptions& options, std::opti
     // next one's start (the recording ended there, shrank or failed): that
     // part's reader says how the whole pass ended.
     if (grid.Sweeps() == ends[0]) {
-      scan.bytesRead = reader.BytesRead();
+      scan.bytesRead = reader.BytesRead() + (firstReader ? scan.header.bytes : 0);
       for (std::uint32_t k = 1; k < parts; ++k) {
         Part& part = *later[k - 1];
         scan.bytesRead += part.reader.BytesRead();
@@ -259,7 +293,7 @@ RecordingScan ScanOnce(ByteSource& stream, const ScanOptions& options, std::opti
     // The recording ended (it shrank) or failed in the first part: its pass says how.
   }
   fold.Records(reader);
-  scan.bytesRead = reader.BytesRead();
+  scan.bytesRead = reader.BytesRead() + (firstReader ? scan.header.bytes : 0);
   fold.End(reader, scan);
   if (scan.error) return scan;
   scan.waterfall = grid.Finish();
@@ -275,8 +309,10 @@ RecordingScan ScanRecording(ByteSource& stream, const ScanOptions& options) {
   // remains is drawn again, as a recording of that length.
   if (scan.error || !options.positions || !expected || scan.waterfall.sweeps >= *expected) return scan;
   ScanOptions again = options;
-  if (options.window.HasTimeWindow()) {
+  if (options.span) {
     again.windowSweeps = scan.waterfall.sweeps;
+  } else if (again.window) {
+    again.window->sweeps = scan.waterfall.sweeps;
   } else {
     again.inputSize = scan.bytesRead;
   }

@@ -10,6 +10,7 @@
 #include "conversion/byte_stream.h"
 #include "conversion/csv_options.h"
 #include "conversion/recording_format.h"
+#include "conversion/recording_window.h"
 #include "conversion/sweep_reader.h"
 #include "conversion/amplitude_scale.h"
 #include "render/sweep_grid.h"
@@ -22,7 +23,9 @@ struct ScanOptions {
   std::uint32_t width = 1200;            // columns at most
   std::uint32_t height = 800;            // rows at most
   std::optional<std::uint64_t> inputSize;  // bytes of the whole recording, when known in advance
-  CsvOptions window;                     // only its band (minHz, maxHz) and span (fromUs, toUs): the part drawn
+  std::optional<FrequencyBand> band;     // only the bins of this band (WindowOfBand), as a table keeps them
+  std::optional<vlk::TimeSpan> span;     // only the sweeps of this span, as a table keeps them
+  std::optional<RecordingWindow> window;  // or only these sweeps and bins by index (with neither band nor span)
   std::optional<std::uint64_t> windowSweeps;  // sweeps in the span, when counted in advance (CountSweepsInSpan)
   RandomAccessSource* positions = nullptr;  // the same recording by position: read through this instead,
                                             // by several threads when it is long and its length known
@@ -48,18 +51,11 @@ struct RecordingScan {
   bool shrank = false;                   // fewer sweeps than its size promised: drawn again from what remained
 };
 
-// The bins [first, first + count) of the window's band (WindowOfBand), as the fold keeps them.
-struct BandBins {
-  std::uint32_t first = 0;
-  std::uint32_t count = 0;
-};
-BandBins BinsInBand(const RecordingHeader& header, const CsvOptions& window) noexcept;
-
 // Counts the sweeps whose time t has fromUs <= t < toUs, a cut last sweep with at least one bin
-// of the band included, reading their time stamps by position; gives up with
+// of `bins` (a band's, WindowOfBand) included, reading their time stamps by position; gives up with
 // std::errc::operation_canceled once stop (when given) is set, looked at every MiB read.
-std::error_code CountSweepsInSpan(RecordingIndex& index, const CsvOptions& window, std::uint64_t& count,
-                                  const std::atomic<bool>* stop = nullptr);
+std::error_code CountSweepsInSpan(RecordingIndex& index, const vlk::TimeSpan& span, const RecordingWindow& bins,
+                                  std::uint64_t& count, const std::atomic<bool>* stop = nullptr);
 
 // Bytes of pages CountSweepsInSpan() reads of index for a span; a window
 // counts up to kQuickCountBytes of them itself (a moment), more on a worker.
@@ -70,7 +66,8 @@ inline constexpr std::uint64_t kQuickCountBytes = std::uint64_t{8} << 20;
 std::uint64_t SweepsInSize(const RecordingHeader& header, std::uint64_t size) noexcept;
 
 // Reads the recording front to back once (SweepReader), in memory independent of its length,
-// folding the window's bins of the sweeps in its span: the grid of the recording cut to the window.
+// folding the bins of the band (or the window) of the sweeps in the span (or the window): the grid
+// of the recording cut to them.
 // Through options.positions a long recording of known length is read as parts at once, a thread each;
 // one that turns out shorter than its size (it shrank while it was read) is read again and drawn as
 // what remained (RecordingScan::shrank).

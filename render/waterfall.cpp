@@ -26,6 +26,8 @@ RenderResult RenderWaterfall(ByteSource& source, const RenderOptions& options, s
   scanOptions.width = std::clamp<std::uint32_t>(options.width, 1, kMaxSide);
   scanOptions.height = std::clamp<std::uint32_t>(options.height, 1, kMaxSide);
   scanOptions.inputSize = options.inputSize;
+  scanOptions.band = options.band;
+  scanOptions.span = options.span;
   scanOptions.window = options.window;
   scanOptions.windowSweeps = options.windowSweeps;
   scanOptions.positions = options.positions;

@@ -11,6 +11,7 @@
 
 #include "conversion/byte_stream.h"
 #include "conversion/recording_format.h"
+#include "conversion/recording_window.h"
 #include "render/palette.h"
 #include "render/sweep_grid.h"
 #include "render/waterfall_image.h"
@@ -33,7 +34,11 @@ struct RenderOptions {
   bool labels = true;                   // title, axes and colour bar around the plot area
   std::string name;                     // the recording's name in the title
   std::optional<std::uint64_t> inputSize;  // bytes of the recording, when known before reading
-  CsvOptions window;                    // only its band and span: the part of the recording drawn, as a table cuts it
+  // The part of the recording drawn (all of it by default): the bins of a band and the sweeps of a
+  // span, as a table cuts them (vlk2png's --fmin, --fmax, --from, --to), or a window by index (a view).
+  std::optional<FrequencyBand> band;        // the bins whose heading frequency lies in it (WindowOfBand)
+  std::optional<vlk::TimeSpan> span;        // the sweeps whose time lies in it
+  std::optional<RecordingWindow> window;    // these sweeps and bins, with neither band nor span
   std::optional<std::uint64_t> windowSweeps;  // sweeps in the span, when counted in advance (CountSweepsInSpan)
   RandomAccessSource* positions = nullptr;  // the same recording by position, read through this (ScanOptions)
 };
@@ -65,7 +70,7 @@ struct RenderResult {
 AmplitudeRange AutomaticRange(const Waterfall& grid, double lowPercentile, double highPercentile);
 
 // Reads the recording once and appends its waterfall PNG to png: the picture of the
-// recording cut to the window's band and span, as if only those bins and sweeps were in it. On any error
+// recording cut to the band and span (or the window), as if only those bins and sweeps were in it. On any error
 // png is left as it was: nothing is made of a refused or unreadable recording.
 RenderResult RenderWaterfall(ByteSource& source, const RenderOptions& options, std::vector<unsigned char>& png);
 

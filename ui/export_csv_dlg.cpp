@@ -24,6 +24,11 @@ constexpr const char* kLayouts[] = {"wide", "long"};
 
 std::uint64_t CeilDiv(std::uint64_t a, std::uint64_t b) { return a / b + (a % b != 0 ? 1 : 0); }
 
+// The bins of the table's band.
+RecordingWindow TableBins(const RecordingIndex& index, const CsvOptions& table) {
+  return WindowOfBand(index.Header().header, table.minHz, table.maxHz);
+}
+
 }  // namespace
 
 const MessageMapEntry CExportCsvDlg::messageMap[] = {
@@ -100,7 +105,7 @@ std::optional<std::uint64_t> CExportCsvDlg::SweepsInSpan(const CsvOptions& table
     StartCount(table);
     return std::nullopt;
   }
-  if (render::CountSweepsInSpan(m_index, table, m_countedSweeps)) m_countedSweeps = 0;
+  if (render::CountSweepsInSpan(m_index, {table.fromUs, table.toUs}, TableBins(m_index, table), m_countedSweeps)) m_countedSweeps = 0;
   m_countedSpan = span;
   return m_countedSweeps;
 }
@@ -110,7 +115,7 @@ void CExportCsvDlg::StartCount(const CsvOptions& table) {
   m_stopCount.store(false);
   m_counter = std::thread([this, table, number = ++m_countNumber] {
     std::uint64_t sweeps = 0;
-    const std::error_code ec = render::CountSweepsInSpan(m_index, table, sweeps, &m_stopCount);
+    const std::error_code ec = render::CountSweepsInSpan(m_index, {table.fromUs, table.toUs}, TableBins(m_index, table), sweeps, &m_stopCount);
     if (ec == std::errc::operation_canceled) return;
     m_counterResult.store(ec ? 0 : sweeps);
     m_countedNumber.store(number);
@@ -156,7 +161,7 @@ bool CExportCsvDlg::Summarize() {
   m_choice = std::get<TableChoice>(parsed);
   const CsvOptions& table = m_choice.table;
   const RecordingHeader& header = m_index.Header().header;
-  const std::uint64_t bins = render::BinsInBand(header, table).count;
+  const std::uint64_t bins = TableBins(m_index, table).bins;
   const std::optional<std::uint64_t> counted = SweepsInSpan(table);
   if (!counted) {
     SetDlgItemText(IDC_EXPORT_SUMMARY, "指定の時間のスイープを数えています…");

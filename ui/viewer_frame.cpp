@@ -205,21 +205,10 @@ void CViewerFrame::OnFileExportPng() {
   if (sizeDialog.DoModal() != kIdOk) return;
   options.width = sizeDialog.Width();
   options.height = sizeDialog.Height();
-  // The view as a window of the recording, as vlk2png's --fmin, --fmax, --from and --to give it.
+  // The view itself, its sweeps and bins: the picture of what the window shows.
   const render::ViewRect& rect = m_view.ViewRect();
+  if (rect.sweeps > 0 && rect.bins > 0) options.window = rect;
   std::error_code ec;
-  if (rect.sweeps > 0 && rect.bins > 0) ec = SetTableWindow(m_doc.Index(), rect, options.window);
-  if (!ec) {
-    if (options.window.HasTimeWindow()) {
-      std::uint64_t sweeps = 0;
-      ec = render::CountSweepsInSpan(m_doc.Index(), options.window, sweeps);
-      options.windowSweeps = sweeps;
-    }
-  }
-  if (ec) {
-    MessageBox(AfxFormatString(LoadString(IDS_VIEW_READ_FAILED), {ec.message()}));
-    return;
-  }
   const std::string input = m_doc.GetPathName();
   COutputFileDialog dialog("png", "PNG画像(*.png)|*.png|すべてのファイル(*.*)|*.*||", ProposeOutputPath(input, "png"),
                            this);

@@ -149,7 +149,7 @@ TEST(ScanRecording, CellsCoverTheDocumentedBinsAndSweeps) {
         return static_cast<std::uint8_t>(growing ? v : 255 - v);
       };
       const auto recording = Recording(Header(c.bins), c.sweeps, raw);
-      const RecordingScan scan = Scan(recording, {Reduction::Max, c.width, c.height, {}, {}, {}}, c.knownSize);
+      const RecordingScan scan = Scan(recording, {Reduction::Max, c.width, c.height, {}, {}, {}, {}, {}}, c.knownSize);
       ASSERT_FALSE(scan.error);
       const Waterfall& w = scan.waterfall;
       ASSERT_EQ(w.columns, std::min(c.width, c.bins));
@@ -175,9 +175,9 @@ TEST(ScanRecording, MeanAveragesLinearPowerNotDecibels) {
   const double mean = 10 * std::log10((1e-10 + 1e-8) / 2);  // -82.967..., not -90
   for (const bool knownSize : {true, false}) {
     SCOPED_TRACE(knownSize ? "length known" : "length unknown");
-    const RecordingScan meanScan = Scan(recording, {Reduction::Mean, 1, 1, {}, {}, {}}, knownSize);
+    const RecordingScan meanScan = Scan(recording, {Reduction::Mean, 1, 1, {}, {}, {}, {}, {}}, knownSize);
     EXPECT_NEAR(meanScan.waterfall.At(0, 0), mean, 1e-3);
-    const RecordingScan maxScan = Scan(recording, {Reduction::Max, 1, 1, {}, {}, {}}, knownSize);
+    const RecordingScan maxScan = Scan(recording, {Reduction::Max, 1, 1, {}, {}, {}, {}, {}}, knownSize);
     EXPECT_EQ(maxScan.waterfall.At(0, 0), -80.0f);
   }
 }
@@ -201,7 +201,7 @@ TEST(ScanRecording, MeanIsTheSumOfThePowersInTheOrderOfTheSweeps) {
     SCOPED_TRACE(c.name);
     std::vector<unsigned char> recording = Recording(Header(kBins, -120000, c.step), kSweeps, noisy);
     recording.resize(recording.size() - c.cut);
-    const RecordingScan scan = Scan(recording, {Reduction::Mean, kColumns, kRows, {}, {}, {}});
+    const RecordingScan scan = Scan(recording, {Reduction::Mean, kColumns, kRows, {}, {}, {}, {}, {}});
     ASSERT_FALSE(scan.error);
     const Waterfall& w = scan.waterfall;
     ASSERT_EQ(w.rows, kRows);
@@ -253,7 +253,7 @@ TEST(ScanRecording, MinIsTheLowestAmplitudeAndPeakHoldTurnedOver) {
     recording.resize(recording.size() - c.cut);
     turned.resize(turned.size() - c.cut);
     const std::uint32_t lastBins = c.cut ? kBins - static_cast<std::uint32_t>(c.cut) : kBins;
-    const RecordingScan exact = Scan(recording, {Reduction::Min, c.width, c.height, {}, {}, {}});
+    const RecordingScan exact = Scan(recording, {Reduction::Min, c.width, c.height, {}, {}, {}, {}, {}});
     ASSERT_FALSE(exact.error);
     const Waterfall& w = exact.waterfall;
     for (std::uint32_t y = 0; y < w.rows; ++y) {
@@ -273,7 +273,7 @@ TEST(ScanRecording, MinIsTheLowestAmplitudeAndPeakHoldTurnedOver) {
     for (const int way : {0, 1, 2}) {
       SCOPED_TRACE(way == 0 ? "known length" : way == 1 ? "a pipe" : "parts on threads");
       const auto scan = [&](const std::vector<unsigned char>& bytes, Reduction reduction) {
-        ScanOptions options{reduction, c.width, c.height, {}, {}, {}};
+        ScanOptions options{reduction, c.width, c.height, {}, {}, {}, {}, {}};
         if (way < 2) return Scan(bytes, options, way == 0);
         MemorySource positions(bytes);
         options.inputSize = bytes.size();
@@ -312,7 +312,7 @@ TEST(ScanRecording, MeanOfAnUnknownLengthWeighsEverySweepAlike) {
   });
   double power = 0;
   for (std::uint32_t s = 0; s < sweeps; ++s) power += s % 3 == 0 ? 1e-8 : 1e-10;
-  const RecordingScan scan = Scan(recording, {Reduction::Mean, 1, 1, {}, {}, {}}, false);
+  const RecordingScan scan = Scan(recording, {Reduction::Mean, 1, 1, {}, {}, {}, {}, {}}, false);
   EXPECT_NEAR(scan.waterfall.At(0, 0), 10 * std::log10(power / sweeps), 1e-3);
 }
 
@@ -338,7 +338,7 @@ TEST(Percentiles, MatchASortedCopyOfTheValuesShown) {
         builder.Field(kStart, 4).Field(0, 4);
         for (std::size_t b = s * 257; b < std::min(raw.size(), (s + 1) * 257); ++b) builder.Field(raw[b], 1);
       }
-      const RecordingScan scan = Scan(builder.Bytes(), {reduction, 257, 42, {}, {}, {}});
+      const RecordingScan scan = Scan(builder.Bytes(), {reduction, 257, 42, {}, {}, {}, {}, {}});
       ASSERT_FALSE(scan.error);
       std::vector<float> sorted;
       for (const auto r : raw) {
@@ -415,9 +415,8 @@ TEST(CountSweepsInSpan, CountsEveryStampOfTheSpan) {
     RecordingBuilder builder(Header(c.bins));
     for (std::uint32_t s = 0; s < c.sweeps; ++s) builder.Sweep(secondOf(s), s % 10 * 100000, std::vector<std::uint8_t>(c.bins, 7));
     const std::vector<unsigned char> bytes = builder.Bytes();
-    CsvOptions window;
-    window.fromUs = (std::int64_t{kStart} + 100) * 1000000;
-    window.toUs = (std::int64_t{kStart} + 1900) * 1000000 + 500000;
+    const vlk::TimeSpan window{(std::int64_t{kStart} + 100) * 1000000, (std::int64_t{kStart} + 1900) * 1000000 + 500000};
+    const RecordingWindow bins{0, 0, 0, c.bins};
     std::uint64_t want = 0;
     for (std::uint32_t s = 0; s < c.sweeps; ++s) {
       const std::int64_t t = std::int64_t{secondOf(s)} * 1000000 + s % 10 * 100000;
@@ -427,7 +426,7 @@ TEST(CountSweepsInSpan, CountsEveryStampOfTheSpan) {
     if (c.lost == 0) {
       MemorySource whole(bytes);
       RecordingIndex index(whole);
-      ASSERT_FALSE(CountSweepsInSpan(index, window, count));
+      ASSERT_FALSE(CountSweepsInSpan(index, window, bins, count));
       EXPECT_EQ(count, want);
     } else {
       // The index of the recording as it was opened, read as it is now.
@@ -446,7 +445,7 @@ TEST(CountSweepsInSpan, CountsEveryStampOfTheSpan) {
       shrunk.bytes = &bytes;
       shrunk.lost = c.lost;
       RecordingIndex shrinking(shrunk);
-      EXPECT_EQ(CountSweepsInSpan(shrinking, window, count), std::errc::io_error);
+      EXPECT_EQ(CountSweepsInSpan(shrinking, window, bins, count), std::errc::io_error);
     }
   }
 }
@@ -461,14 +460,13 @@ TEST(CountSweepsInSpan, GivesUpWhenAskedToStop) {
     const std::vector<unsigned char> bytes = builder.Bytes();
     MemorySource whole(bytes);
     RecordingIndex index(whole);
-    CsvOptions window;
-    window.fromUs = std::int64_t{kStart} * 1000000;
-    window.toUs = (std::int64_t{kStart} + 1000) * 1000000;
+    const vlk::TimeSpan window{std::int64_t{kStart} * 1000000, (std::int64_t{kStart} + 1000) * 1000000};
+    const RecordingWindow all{0, 0, 0, bins};
     std::atomic<bool> stop{true};
     std::uint64_t count = 0;
-    EXPECT_EQ(CountSweepsInSpan(index, window, count, &stop), std::errc::operation_canceled);
+    EXPECT_EQ(CountSweepsInSpan(index, window, all, count, &stop), std::errc::operation_canceled);
     stop = false;
-    ASSERT_FALSE(CountSweepsInSpan(index, window, count, &stop));
+    ASSERT_FALSE(CountSweepsInSpan(index, window, all, count, &stop));
     EXPECT_EQ(count, 1000u);
     EXPECT_EQ(SpanCountBytes(index), 2000u * std::min<std::uint64_t>(index.RecordSize(), 4096));
   }
@@ -522,7 +520,7 @@ TEST(ScanRecording, ThreadsEachWithAPartMakeTheGridOfOnePass) {
     options.width = 120;
     options.height = 64;
     options.inputSize = c.sizeOpened;
-    if (c.fmin > 0) options.window.minHz = c.fmin;
+    if (c.fmin > 0) options.band = FrequencyBand{c.fmin, UINT64_MAX};
     // One pass by position on one thread (a recording that shrank is read again as it remains).
     options.positions = &changed;
     options.splitFrom = 1;
@@ -582,7 +580,7 @@ TEST(ScanRecording, AShrunkRecordingIsDrawnAsWhatRemains) {
     options.splitFrom = 1;
     options.threads = c.threads;
     if (c.window) {
-      options.window.fromUs = std::int64_t{kStart} * 1000000 + 100000;  // from the second sweep
+      options.span = vlk::TimeSpan{std::int64_t{kStart} * 1000000 + 100000, INT64_MAX};  // from the second sweep
       options.windowSweeps = kSweeps - 1;
     } else {
       options.inputSize = bytes.size();
@@ -755,12 +753,13 @@ TEST(RenderWaterfall, AWindowDrawsTheRecordingCutToIt) {
     options.labels = c.labels;
     options.name = "run.vlk";
     const Rendered whole = Render(builder.Bytes(), options);
-    options.window = window;
+    if (window.HasFrequencyWindow()) options.band = FrequencyBand{window.minHz, window.maxHz};
     if (window.HasTimeWindow()) {
+      options.span = vlk::TimeSpan{window.fromUs, window.toUs};
       MemorySource positions(recording);
       RecordingIndex index(positions);
       std::uint64_t sweeps = 0;
-      ASSERT_FALSE(CountSweepsInSpan(index, window, sweeps));
+      ASSERT_FALSE(CountSweepsInSpan(index, *options.span, WindowOfBand(header, window.minHz, window.maxHz), sweeps));
       options.windowSweeps = sweeps;
       EXPECT_EQ(sweeps, whole.result.sweeps);
     }
