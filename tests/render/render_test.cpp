@@ -775,6 +775,80 @@ TEST(RenderWaterfall, AWindowDrawsTheRecordingCutToIt) {
   }
 }
 
+// A window by index (a viewer's view) folds exactly its sweeps and bins, as a recording of
+// them alone would be folded, however it is read: from a pipe, a stream of known length, by
+// position from its first sweep on, or in parts on threads; a window past the end holds what
+// is there, a cut last sweep when it holds a bin of the window.
+TEST(ScanRecording, AWindowByIndexFoldsExactlyItsSweepsAndBins) {
+  constexpr std::uint32_t kBins = 40, kSweeps = 300, kCutBins = 12;  // the last sweep lacks its last 12 bins
+  const auto raw = [](std::uint32_t b, std::uint32_t s) { return b == 17 || s == 123 ? std::uint8_t{230} : Floor(b, s); };
+  const RecordingHeader header = Header(kBins);
+  std::vector<unsigned char> recording = Recording(header, kSweeps, raw);
+  recording.resize(recording.size() - kCutBins);
+  struct Case {
+    const char* name;
+    RecordingWindow window;
+    Reduction reduction;
+    std::uint32_t width, height;
+  } cases[] = {
+      {"the whole records", {0, kSweeps - 1, 0, kBins}, Reduction::Max, 30, 20},
+      {"a middle part", {50, 120, 5, 20}, Reduction::Mean, 30, 20},
+      {"a few cells as blocks", {1, 3, 37, 3}, Reduction::Min, 200, 100},
+      {"past the end, with the cut sweep", {200, 500, 0, kBins}, Reduction::Mean, 30, 20},
+      {"to the end, the cut sweep without a bin of it", {290, 10, 30, 10}, Reduction::Max, 30, 20},
+  };
+  enum class Read { Pipe, KnownLength, ByPosition, InParts };
+  for (const Case& c : cases)
+  for (const Read read : {Read::Pipe, Read::KnownLength, Read::ByPosition, Read::InParts}) {
+    SCOPED_TRACE(std::string(c.name) + ", read " + std::to_string(static_cast<int>(read)));
+    // A pipe's length is unknown: its rows are laid out for the sweeps the window says it holds.
+    if (read == Read::Pipe && c.window.firstSweep + c.window.sweeps >= kSweeps) continue;
+    // The same sweeps and bins as a recording of their own.
+    RecordingHeader cutHeader = header;
+    cutHeader.binCount = c.window.bins;
+    cutHeader.frequencyOffsetKHz = static_cast<std::uint32_t>(header.ColumnFrequency(c.window.firstBin) / 1000);
+    RecordingBuilder builder(cutHeader);
+    for (std::uint64_t s = c.window.firstSweep; s < std::min<std::uint64_t>(c.window.firstSweep + c.window.sweeps, kSweeps); ++s) {
+      const std::uint32_t present = s + 1 == kSweeps ? kBins - kCutBins : kBins;
+      const std::uint32_t inBand =
+          present <= c.window.firstBin ? 0 : std::min(present - c.window.firstBin, c.window.bins);
+      if (inBand == 0) continue;
+      std::vector<std::uint8_t> bytes(c.window.bins);
+      for (std::uint32_t b = 0; b < c.window.bins; ++b) bytes[b] = raw(c.window.firstBin + b, static_cast<std::uint32_t>(s));
+      builder.Sweep(kStart + static_cast<std::uint32_t>(s / 10), static_cast<std::uint32_t>(s % 10 * 100000), bytes);
+      builder.Cut(c.window.bins - inBand);
+    }
+    ScanOptions options;
+    options.reduction = c.reduction;
+    options.width = c.width;
+    options.height = c.height;
+    const RecordingScan want = Scan(builder.Bytes(), options);
+
+    options.window = c.window;
+    MemorySource positions(recording);
+    if (read == Read::ByPosition || read == Read::InParts) options.positions = &positions;
+    if (read == Read::InParts) options.splitFrom = 1, options.threads = 3;
+    const RecordingScan got = Scan(recording, options, read != Read::Pipe);
+    ASSERT_FALSE(got.error);
+    EXPECT_EQ(got.firstBin, c.window.firstBin);
+    EXPECT_FALSE(got.shrank);
+    const Waterfall &a = want.waterfall, &b = got.waterfall;
+    EXPECT_EQ(b.bins, a.bins);
+    EXPECT_EQ(b.columns, a.columns);
+    EXPECT_EQ(b.sweeps, a.sweeps);
+    EXPECT_EQ(b.rows, a.rows);
+    EXPECT_EQ(b.firstTime, a.firstTime);
+    EXPECT_EQ(b.lastTime, a.lastTime);
+    EXPECT_EQ(b.rowTimes, a.rowTimes);
+    EXPECT_EQ(b.rowPresent, a.rowPresent);
+    EXPECT_EQ(b.ranks, a.ranks);
+    ASSERT_EQ(b.means.size(), a.means.size());
+    if (!a.means.empty()) {
+      EXPECT_EQ(std::memcmp(b.means.data(), a.means.data(), a.means.size() * sizeof(float)), 0);
+    }
+  }
+}
+
 // The colour scale grows with the amplitude whatever the sign of ampRes.
 TEST(RenderWaterfall, TheTopColourIsTheHighestAmplitude) {
   struct Case {

@@ -16,8 +16,11 @@
 
 #include "conversion/conversion_error.h"
 #include "conversion/memory_stream.h"
+#include "render/label_text.h"
 #include "render/markers.h"
 #include "render/view_image.h"
+#include "render/waterfall.h"
+#include "tests/support/decoded_png.h"
 #include "tools/vlkgen/samples.h"
 
 namespace vlk::render {
@@ -650,6 +653,126 @@ TEST(MarkerTest, DrawnAndFoundOnTheirCellAtEveryZoom) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
     EXPECT_EQ(MarkerNear(markers, close, 100, 100, c.x, c.y, 6), c.found);
+  }
+}
+
+}  // namespace
+}  // namespace vlk::render
+
+namespace vlk::render {
+namespace {
+
+// Where a picture's plot area begins: the corner inside the black outline whose top edge runs
+// width + 2 pixels along row top - 1 (text never draws such a run), searched from x = from on.
+int PlotLeftIn(const test::DecodedPng& png, int top, std::uint32_t width, int from) {
+  const Rgb black = MakePalette(Colormap::Viridis)[kBlack];
+  for (int x = std::max(from, 1); x + static_cast<int>(width) + 1 <= static_cast<int>(png.width); ++x) {
+    bool run = true;
+    for (int k = -1; k <= static_cast<int>(width) && run; ++k) {
+      run = png.At(static_cast<std::uint32_t>(x + k), static_cast<std::uint32_t>(top - 1)) == black;
+    }
+    if (run) return x;
+  }
+  return -1;
+}
+
+// The screen is the export: the viewer's window drawing a view (an exact fold at the plot's size,
+// as the window folds one it can read at once) and the picture its Ctrl+S writes of the same view
+// at that plot size (a window by index through RenderWaterfall, as vlk2png draws) show the same
+// pixels of the plot, the same time ticks and labels left of it, the same frequency ticks and
+// labels below it (below the spectrum when the side plots are on) and the same colour bar, each
+// where the one drawer puts it beside the plot. Only the title and the layout's margins differ.
+TEST(ViewModelTest, TheScreenIsItsExportedPicture) {
+  const std::vector<unsigned char> bytes = RandomRecording(300, 3000);
+  MemorySource source(bytes);
+  RecordingIndex index(source);
+  const RecordingHeader& header = index.Header().header;
+  const AmplitudeScale scale(header.ampOffset, header.ampRes);
+  const struct Case {
+    const char* name;
+    ViewRect rect;
+    std::uint32_t plotWidth, plotHeight;
+    Reduction reduction;
+    bool sidePlots;
+  } cases[] = {
+      {"the whole recording", {0, 3000, 0, 300}, 900, 600, Reduction::Max, false},
+      {"zoomed, mean", {1000, 1500, 60, 150}, 700, 500, Reduction::Mean, false},
+      {"zoomed, min, side plots", {1000, 1500, 60, 150}, 700, 500, Reduction::Min, true},
+      {"few cells as blocks", {100, 40, 10, 30}, 600, 400, Reduction::Max, false},
+      {"blocks, mean, side plots", {2990, 10, 297, 3}, 300, 200, Reduction::Mean, true},
+  };
+  const FontMetrics text = Metrics(FontStyle::Regular);
+  const FontMetrics bold = Metrics(FontStyle::Bold);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The screen: a window whose plot area is the size asked, drawn as the window draws it.
+    const ViewLayout roomy = LayOutView(4096, 4096, c.sidePlots);
+    const ViewLayout frame =
+        LayOutView(4096 - roomy.plotWidth + c.plotWidth, 4096 - roomy.plotHeight + c.plotHeight, c.sidePlots);
+    ASSERT_EQ(frame.plotWidth, c.plotWidth);
+    ASSERT_EQ(frame.plotHeight, c.plotHeight);
+    ViewGrid grid;
+    ASSERT_FALSE(FoldExact(index, scale, c.rect, frame.plotWidth, frame.plotHeight, c.reduction == Reduction::Mean, grid));
+    const ViewLayout layout = FitLayoutToGrid(frame, grid);
+    std::vector<std::int64_t> times;
+    std::int64_t last = 0;
+    ASSERT_FALSE(PixelRowTimes(index, grid.rect, grid.rows, times, last));
+    const AmplitudeRange range = DefaultViewRange(grid, scale, c.reduction);
+    const ViewLabels labels{"screen.vlk", header, index.SweepCount(), c.reduction};
+    const IndexedImage screen = DrawView(layout, grid, scale, range, Colormap::Viridis, labels, times, last);
+
+    // The export: the view as the picture's window, the plot area's size as its size.
+    RenderOptions options;
+    options.width = c.plotWidth;
+    options.height = c.plotHeight;
+    options.reduction = c.reduction;
+    options.name = "screen.vlk";
+    options.window = c.rect;
+    options.inputSize = bytes.size();
+    options.positions = &source;
+    MemorySource stream(bytes);
+    std::vector<unsigned char> png;
+    const RenderResult result = RenderWaterfall(stream, options, png);
+    ASSERT_TRUE(result.Succeeded());
+    EXPECT_EQ(result.range.low, range.low);
+    EXPECT_EQ(result.range.high, range.high);
+    ASSERT_EQ(result.columns, layout.plotWidth);
+    ASSERT_EQ(result.rows, layout.plotHeight);
+    const test::DecodedPng exported = test::DecodePng(png);
+    ASSERT_EQ(exported.width, result.imageWidth);
+    const int top = layout.plotTop;
+    const int left = PlotLeftIn(exported, top, layout.plotWidth, 0);
+    ASSERT_GT(left, kMargin);
+    const int right = left + static_cast<int>(layout.plotWidth);
+    const int barLeft = PlotLeftIn(exported, top, kBarWidth, right + 1);
+    ASSERT_GT(barLeft, right);
+
+    // Each region of the export at (ex, ey) is the screen's at (ex + dx, ey + dy).
+    const auto same = [&](const char* what, int x0, int y0, int x1, int y1, int dx, int dy) {
+      SCOPED_TRACE(what);
+      ASSERT_LE(x1 + dx, static_cast<int>(screen.width));
+      ASSERT_LE(x1, static_cast<int>(exported.width));
+      std::size_t differing = 0;
+      for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+          const Rgb a = screen.palette[screen.At(static_cast<std::uint32_t>(x + dx), static_cast<std::uint32_t>(y + dy))];
+          differing += !(a == exported.At(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)));
+        }
+      }
+      EXPECT_EQ(differing, 0u);
+    };
+    const int dx = layout.plotLeft - left;
+    const int bottom = top + static_cast<int>(layout.plotHeight);
+    // The plot with its outline and the time labels left of it, from below the captions.
+    const int captionBottom = kMargin + bold.lineHeight + 8 + text.ascent + (text.lineHeight - text.ascent) + 1;
+    same("the plot and its time axis", kMargin, captionBottom, right + 20, bottom + 1, dx, 0);
+    // The frequency ticks, their labels and the caption below the plot (or the spectrum).
+    const int side = layout.sideSize > 0 ? layout.sideSize + layout.sideGap : 0;
+    const int depth = 1 + kTick + kGap + text.ascent + text.lineHeight + 4 + text.lineHeight - text.ascent;
+    same("the frequency axis", kMargin, bottom + 1, right + 20, bottom + depth, dx, side);
+    // The colour bar with its ticks and labels.
+    same("the colour bar", barLeft - 1, top - text.ascent, barLeft + kBarWidth + 1 + kTick + kGap + 40,
+         bottom + text.ascent, layout.barLeft - barLeft, 0);
   }
 }
 
