@@ -22,14 +22,18 @@ class WaterfallCells final : public PlotCells {
       for (std::size_t r = 0; r < 256; ++r) m_rankLevel[r] = LevelOf(grid.rankValues[r], range.low, range.high);
       m_rankRange = range;
     }
-    const std::size_t cells = std::size_t{y} * grid.columns;
-    for (std::uint32_t x = 0; x < grid.columns; ++x) {
-      if (grid.columnStart[x] >= grid.rowPresent[y]) {
-        levels[x] = kNoData;
-      } else if (grid.reduction != Reduction::Mean) {
-        levels[x] = m_rankLevel[grid.ranks[cells + x]];
-      } else {
-        levels[x] = LevelOf(grid.means[cells + x], range.low, range.high);
+    // Held in locals: a store through levels could alias the vectors' own fields.
+    const std::uint32_t columns = grid.columns, present = grid.rowPresent[y];
+    const std::uint32_t* columnStart = grid.columnStart.data();
+    const std::size_t cells = std::size_t{y} * columns;
+    if (grid.reduction != Reduction::Mean) {
+      const std::uint8_t* ranks = grid.ranks.data() + cells;
+      const std::uint8_t* rankLevel = m_rankLevel.data();
+      for (std::uint32_t x = 0; x < columns; ++x) levels[x] = columnStart[x] >= present ? kNoData : rankLevel[ranks[x]];
+    } else {
+      const float* means = grid.means.data() + cells;
+      for (std::uint32_t x = 0; x < columns; ++x) {
+        levels[x] = columnStart[x] >= present ? kNoData : LevelOf(means[x], range.low, range.high);
       }
     }
   }
