@@ -58,10 +58,11 @@ std::error_code PixelRowTimes(RecordingIndex& index, const ViewRect& rect, std::
   if (auto ec = timeOf(last, lastTime)) return ec;
   const std::int64_t interval = rect.sweeps > 1 ? (lastTime - first) / static_cast<std::int64_t>(rect.sweeps - 1) : 0;
   for (std::uint32_t y = 0; y < pixels; ++y) {
-    // The row's top edge at sweep position y * sweeps / pixels, a whole sweep and a fraction.
+    // The row's top edge at sweep position y * sweeps / pixels, a whole sweep and a fraction;
+    // rows no more than the sweeps each start at a whole one, as a row of cells holds whole sweeps.
     const std::uint64_t whole = CellStart(rect.sweeps, pixels, y);
     const std::uint64_t remainder = y * (rect.sweeps % pixels) % pixels;  // of y * sweeps over pixels
-    const double fraction = static_cast<double>(remainder) / pixels;
+    const double fraction = pixels > rect.sweeps ? static_cast<double>(remainder) / pixels : 0.0;
     std::int64_t t = 0;
     if (auto ec = timeOf(rect.firstSweep + whole, t)) return ec;
     if (fraction > 0) {

@@ -34,8 +34,9 @@ struct ViewLabels {
 };
 
 // The time of the top edge of each of `pixels` rows down a view, read from the
-// sweeps' time stamps (interpolated where a row starts inside a sweep), and the
-// time of the view's last sweep. With pixels = the grid's rows: each row's first sweep.
+// sweeps' time stamps (interpolated where a row starts inside a sweep: more rows
+// than sweeps), and the time of the view's last sweep. With pixels = the grid's
+// rows: each row's first sweep, as a picture file's rows have them.
 std::error_code PixelRowTimes(RecordingIndex& index, const ViewRect& rect, std::uint32_t pixels,
                               std::vector<std::int64_t>& times, std::int64_t& lastTime);
 

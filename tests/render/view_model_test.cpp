@@ -697,6 +697,7 @@ TEST(ViewModelTest, TheScreenIsItsExportedPicture) {
   } cases[] = {
       {"the whole recording", {0, 3000, 0, 300}, 900, 600, Reduction::Max, false},
       {"zoomed, mean", {1000, 1500, 60, 150}, 700, 500, Reduction::Mean, false},
+      {"rows of one and two sweeps", {1312, 750, 0, 300}, 900, 648, Reduction::Max, false},
       {"zoomed, min, side plots", {1000, 1500, 60, 150}, 700, 500, Reduction::Min, true},
       {"few cells as blocks", {100, 40, 10, 30}, 600, 400, Reduction::Max, false},
       {"blocks, mean, side plots", {2990, 10, 297, 3}, 300, 200, Reduction::Mean, true},
