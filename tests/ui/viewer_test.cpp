@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QImage>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -712,6 +713,57 @@ class ViewerTest : public QObject {
       const QByteArray a = viewer.readAll(), b = cli.readAll();
       QVERIFY(a.size() > 100);
       QVERIFY(a == b);
+    }
+  }
+
+  // What the window shows of a view is what its Ctrl+S writes at the window's plot size: the plot,
+  // the time labels left of it and the frequency labels below it, pixel for pixel, where the one
+  // drawer puts them beside the plot (only the title and the margins differ).
+  void theScreenIsItsExportedPicture() {
+    WriteFile(Path("same.vlk"), Generated(300, 3000));
+    Open(Path("same.vlk"));
+    QWidget* view = View();
+    view->setFocus();
+    for (const bool zoomed : {false, true}) {
+      if (zoomed) {
+        QTest::keyClick(view, Qt::Key_Plus);
+        Wheel(PlotPoint(0.3, 0.5), 240, Qt::ControlModifier);
+      }
+      QVERIFY(m_frame->m_view.Grid().exact);
+      QFile::remove(Path("same.png"));
+      {
+        ExportWatch size{[](QDialog* dialog) { PressReturn(dialog); }, QStringLiteral("画像の大きさ")};
+        size.Arm();
+        SaveWatch save;
+        save.Arm();
+        BoxWatch box;
+        box.Arm();
+        m_frame->SendCommand(ID_FILE_EXPORT_PNG);
+        QTRY_COMPARE(box.count, 1);
+      }
+      const QImage exported(Path("same.png"));
+      QVERIFY(!exported.isNull());
+      const auto& screen = m_frame->m_view.Image();
+      const auto& layout = m_frame->m_view.Layout();
+      const auto colour = [&](int x, int y) {
+        const vlk::render::Rgb c = screen.palette[screen.At(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y))];
+        return qRgb(c.r, c.g, c.b);
+      };
+      // The exported plot: inside the outline whose top edge runs along the row above the plot.
+      const int top = layout.plotTop, width = static_cast<int>(layout.plotWidth);
+      int left = -1;
+      for (int x = 1; left < 0 && x + width + 1 <= exported.width(); ++x) {
+        bool run = true;
+        for (int k = -1; k <= width && run; ++k) run = exported.pixel(x + k, top - 1) == qRgb(0, 0, 0);
+        if (run) left = x;
+      }
+      QVERIFY(left > 0);
+      const int dx = layout.plotLeft - left, bottom = top + static_cast<int>(layout.plotHeight);
+      int differing = 0;
+      for (int y = top - 10; y < bottom + 30; ++y) {
+        for (int x = 12; x < left + width; ++x) differing += exported.pixel(x, y) != colour(x + dx, y);
+      }
+      QCOMPARE(differing, 0);
     }
   }
 
