@@ -181,6 +181,14 @@ void PrintInfo(const std::string& input, const RecordingInfo& info) {
   std::printf("csvLines: %llu\ncsvColumns: %llu\nfitsSpreadsheet: %s\n",
               static_cast<unsigned long long>(extent.lines), static_cast<unsigned long long>(extent.columns),
               ExceedsSpreadsheet(extent.lines, extent.columns) ? "no" : "yes");
+  if (!info.timeline) return;
+  const TimelineSummary& t = *info.timeline;
+  const auto us = [](const std::optional<std::int64_t>& value) {
+    return value ? std::to_string(*value) : std::string("none");
+  };
+  std::printf("timeBreaks: %llu\ngapThresholdUs: %s\nlongestGapUs: %s\nstepsBack: %llu\nlargestStepBackUs: %s\n",
+              static_cast<unsigned long long>(t.breaks), us(t.gapThresholdUs).c_str(), us(t.longestGapUs).c_str(),
+              static_cast<unsigned long long>(t.stepsBack), us(t.largestStepBackUs).c_str());
 }
 
 int Info(const std::vector<std::string>& inputs, bool json) {
@@ -193,7 +201,7 @@ int Info(const std::vector<std::string>& inputs, bool json) {
     RecordingInfo info;
     if (!ec) {
       CliHost host(true, false);
-      ec = ReadRecordingInfo(file, info, &host);
+      ec = ReadRecordingInfo(file, info, &host, true);
     }
     const bool stopped = ec == std::errc::interrupted || ec == std::errc::operation_canceled;
     if (stopped && platform::StopSignal()) {

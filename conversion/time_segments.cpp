@@ -1,0 +1,108 @@
+#include "conversion/time_segments.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+namespace vlk {
+
+TimeSegment TimeSegments::Segment(std::size_t i) const noexcept {
+  TimeSegment segment;
+  segment.firstSweep = i == 0 ? 0 : m_breaks[i - 1].sweep;
+  segment.firstUs = i == 0 ? m_firstUs : m_breaks[i - 1].afterUs;
+  const bool last = i == m_breaks.size();
+  segment.sweepCount = (last ? m_sweeps : m_breaks[i].sweep) - segment.firstSweep;
+  segment.lastUs = last ? m_lastUs : m_breaks[i].beforeUs;
+  return segment;
+}
+
+std::size_t TimeSegments::SegmentOf(std::uint64_t s) const noexcept {
+  const auto after = std::upper_bound(m_breaks.begin(), m_breaks.end(), s,
+                                      [](std::uint64_t sweep, const TimeBreak& b) { return sweep < b.sweep; });
+  return static_cast<std::size_t>(after - m_breaks.begin());
+}
+
+TimelineSummary TimeSegments::Summary() const noexcept {
+  TimelineSummary summary;
+  summary.breaks = m_breaks.size();
+  summary.gapThresholdUs = m_thresholdUs;
+  summary.longestGapUs = m_longestGapUs;
+  for (const TimeBreak& b : m_breaks) {
+    if (!b.IsStepBack()) continue;
+    ++summary.stepsBack;
+    summary.largestStepBackUs = std::max(summary.largestStepBackUs.value_or(0), -b.StepUs());
+  }
+  return summary;
+}
+
+void TimeSegmentBuilder::Add(std::int64_t timeUs) {
+  const std::uint64_t sweep = m_sweeps++;
+  if (sweep == 0) {
+    m_firstUs = m_lastUs = timeUs;
+    return;
+  }
+  const std::int64_t beforeUs = m_lastUs;
+  m_lastUs = timeUs;
+  const std::int64_t intervalUs = timeUs - beforeUs;
+  if (intervalUs < 0) {
+    m_breaks.push_back({sweep, beforeUs, timeUs});
+    return;
+  }
+  m_longestGapUs = std::max(m_longestGapUs.value_or(0), intervalUs);
+  if (intervalUs == 0) return;  // never a gap, and no part of the median
+  if (m_thresholdUs) {
+    if (intervalUs > *m_thresholdUs) m_breaks.push_back({sweep, beforeUs, timeUs});
+    return;
+  }
+  m_pending.push_back({sweep, beforeUs, timeUs});
+  if (m_pending.size() == kIntervalSample) FixThreshold();
+}
+
+std::int64_t TimeSegmentBuilder::ThresholdOf(std::vector<std::int64_t> intervals) {
+  const auto median = intervals.begin() + static_cast<std::ptrdiff_t>((intervals.size() - 1) / 2);
+  std::nth_element(intervals.begin(), median, intervals.end());
+  return std::max(kGapFactor * *median, kMinGapThresholdUs);
+}
+
+void TimeSegmentBuilder::FixThreshold() {
+  std::vector<std::int64_t> intervals;
+  intervals.reserve(m_pending.size());
+  for (const Pending& p : m_pending) intervals.push_back(p.afterUs - p.beforeUs);
+  const std::int64_t thresholdUs = ThresholdOf(std::move(intervals));
+  m_thresholdUs = thresholdUs;
+  // Both runs are in sweep order; the merged one is too.
+  std::vector<TimeBreak> gaps;
+  for (const Pending& p : m_pending)
+    if (p.afterUs - p.beforeUs > thresholdUs) gaps.push_back({p.sweep, p.beforeUs, p.afterUs});
+  std::vector<TimeBreak> merged;
+  merged.reserve(m_breaks.size() + gaps.size());
+  const auto bySweep = [](const TimeBreak& a, const TimeBreak& b) { return a.sweep < b.sweep; };
+  std::merge(m_breaks.begin(), m_breaks.end(), gaps.begin(), gaps.end(), std::back_inserter(merged), bySweep);
+  m_breaks = std::move(merged);
+  m_pending.clear();
+  m_pending.shrink_to_fit();
+}
+
+TimeSegments TimeSegmentBuilder::Segments() const {
+  TimeSegments segments;
+  if (!m_thresholdUs && !m_pending.empty()) {
+    TimeSegmentBuilder fixed = *this;
+    fixed.FixThreshold();
+    return fixed.Segments();
+  }
+  segments.m_sweeps = m_sweeps;
+  segments.m_firstUs = m_firstUs;
+  segments.m_lastUs = m_lastUs;
+  segments.m_thresholdUs = m_thresholdUs;
+  segments.m_longestGapUs = m_longestGapUs;
+  segments.m_breaks = m_breaks;
+  return segments;
+}
+
+TimeSegments SegmentsOf(std::span<const std::int64_t> timesUs) {
+  TimeSegmentBuilder builder;
+  for (const std::int64_t t : timesUs) builder.Add(t);
+  return builder.Segments();
+}
+
+}  // namespace vlk
