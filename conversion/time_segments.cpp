@@ -58,17 +58,18 @@ void TimeSegmentBuilder::Add(std::int64_t timeUs) {
   if (m_pending.size() == kIntervalSample) FixThreshold();
 }
 
-std::int64_t TimeSegmentBuilder::ThresholdOf(std::vector<std::int64_t> intervals) {
+std::int64_t TimeSegmentBuilder::MedianOf(std::vector<std::int64_t> intervals) {
   const auto median = intervals.begin() + static_cast<std::ptrdiff_t>((intervals.size() - 1) / 2);
   std::nth_element(intervals.begin(), median, intervals.end());
-  return std::max(kGapFactor * *median, kMinGapThresholdUs);
+  return *median;
 }
 
 void TimeSegmentBuilder::FixThreshold() {
   std::vector<std::int64_t> intervals;
   intervals.reserve(m_pending.size());
   for (const Pending& p : m_pending) intervals.push_back(p.afterUs - p.beforeUs);
-  const std::int64_t thresholdUs = ThresholdOf(std::move(intervals));
+  m_medianUs = MedianOf(std::move(intervals));
+  const std::int64_t thresholdUs = std::max(kGapFactor * *m_medianUs, kMinGapThresholdUs);
   m_thresholdUs = thresholdUs;
   // Both runs are in sweep order; the merged one is too.
   std::vector<TimeBreak> gaps;
@@ -93,6 +94,7 @@ TimeSegments TimeSegmentBuilder::Segments() const {
   segments.m_sweeps = m_sweeps;
   segments.m_firstUs = m_firstUs;
   segments.m_lastUs = m_lastUs;
+  segments.m_medianUs = m_medianUs;
   segments.m_thresholdUs = m_thresholdUs;
   segments.m_longestGapUs = m_longestGapUs;
   segments.m_breaks = m_breaks;

@@ -76,6 +76,8 @@ class TimeSegments {
   std::uint64_t Sweeps() const noexcept { return m_sweeps; }
   // The threshold the gaps were found with, if any.
   std::optional<std::int64_t> GapThresholdUs() const noexcept { return m_thresholdUs; }
+  // The median positive interval it was taken of, if any.
+  std::optional<std::int64_t> MedianIntervalUs() const noexcept { return m_medianUs; }
   // Breaks in the order of their sweeps.
   std::span<const TimeBreak> Breaks() const noexcept { return m_breaks; }
   // Segments: one more than the breaks, none without sweeps.
@@ -93,6 +95,7 @@ class TimeSegments {
   std::uint64_t m_sweeps = 0;
   std::int64_t m_firstUs = 0;
   std::int64_t m_lastUs = 0;
+  std::optional<std::int64_t> m_medianUs;
   std::optional<std::int64_t> m_thresholdUs;
   std::optional<std::int64_t> m_longestGapUs;
   std::vector<TimeBreak> m_breaks;
@@ -116,12 +119,13 @@ class TimeSegmentBuilder {
     std::uint64_t sweep;
     std::int64_t beforeUs, afterUs;
   };
-  static std::int64_t ThresholdOf(std::vector<std::int64_t> intervals);
+  static std::int64_t MedianOf(std::vector<std::int64_t> intervals);
   void FixThreshold();
 
   std::uint64_t m_sweeps = 0;
   std::int64_t m_firstUs = 0;
   std::int64_t m_lastUs = 0;
+  std::optional<std::int64_t> m_medianUs;
   std::optional<std::int64_t> m_thresholdUs;
   std::optional<std::int64_t> m_longestGapUs;
   std::vector<Pending> m_pending;  // until the threshold is fixed
