@@ -14,7 +14,7 @@ std::error_code ReadRecordingInfo(ByteSource& source, RecordingInfo& info, const
   info.header = header.header;
   info.fileSize = header.bytes;
   if (header.error) return header.error;
-  TimeSegmentBuilder timeline;
+  TimeSegmentBuilder timeline(false);  // the figures only: a hostile file may break at every sweep
   while (const unsigned char* record = reader.Next()) {
     const SweepTime time = DecodeSweepTime(record);
     if (!info.firstSweep) info.firstSweep = time;
@@ -27,7 +27,7 @@ std::error_code ReadRecordingInfo(ByteSource& source, RecordingInfo& info, const
   if (reader.Status() == SweepReadStatus::Stopped) return std::make_error_code(std::errc::interrupted);
   info.cutBytes = reader.CutSweep().size();
   info.lastRecordCut = info.cutBytes != 0;
-  info.timeline = timeline.Segments().Summary();
+  info.timeline = timeline.Summary();
   return {};
 }
 

@@ -1,7 +1,6 @@
 #include "conversion/time_segments.h"
 
 #include <algorithm>
-#include <iterator>
 #include <utility>
 
 namespace vlk {
@@ -22,17 +21,13 @@ std::size_t TimeSegments::SegmentOf(std::uint64_t s) const noexcept {
   return static_cast<std::size_t>(after - m_breaks.begin());
 }
 
-TimelineSummary TimeSegments::Summary() const noexcept {
-  TimelineSummary summary;
-  summary.breaks = m_breaks.size();
-  summary.gapThresholdUs = m_thresholdUs;
-  summary.longestGapUs = m_longestGapUs;
-  for (const TimeBreak& b : m_breaks) {
-    if (!b.IsStepBack()) continue;
-    ++summary.stepsBack;
-    summary.largestStepBackUs = std::max(summary.largestStepBackUs.value_or(0), -b.StepUs());
+void TimeSegmentBuilder::AddBreak(const TimeBreak& b) {
+  ++m_summary.breaks;
+  if (b.IsStepBack()) {
+    ++m_summary.stepsBack;
+    m_summary.largestStepBackUs = std::max(m_summary.largestStepBackUs.value_or(0), -b.StepUs());
   }
-  return summary;
+  if (m_keepBreaks) m_breaks.push_back(b);
 }
 
 void TimeSegmentBuilder::Add(std::int64_t timeUs) {
@@ -45,13 +40,13 @@ void TimeSegmentBuilder::Add(std::int64_t timeUs) {
   m_lastUs = timeUs;
   const std::int64_t intervalUs = timeUs - beforeUs;
   if (intervalUs < 0) {
-    m_breaks.push_back({sweep, beforeUs, timeUs});
+    AddBreak({sweep, beforeUs, timeUs});
     return;
   }
-  m_longestGapUs = std::max(m_longestGapUs.value_or(0), intervalUs);
+  m_summary.longestGapUs = std::max(m_summary.longestGapUs.value_or(0), intervalUs);
   if (intervalUs == 0) return;  // never a gap, and no part of the median
-  if (m_thresholdUs) {
-    if (intervalUs > *m_thresholdUs) m_breaks.push_back({sweep, beforeUs, timeUs});
+  if (m_summary.gapThresholdUs) {
+    if (intervalUs > *m_summary.gapThresholdUs) AddBreak({sweep, beforeUs, timeUs});
     return;
   }
   m_pending.push_back({sweep, beforeUs, timeUs});
@@ -70,35 +65,45 @@ void TimeSegmentBuilder::FixThreshold() {
   for (const Pending& p : m_pending) intervals.push_back(p.afterUs - p.beforeUs);
   m_medianUs = MedianOf(std::move(intervals));
   const std::int64_t thresholdUs = std::max(kGapFactor * *m_medianUs, kMinGapThresholdUs);
-  m_thresholdUs = thresholdUs;
-  // Both runs are in sweep order; the merged one is too.
-  std::vector<TimeBreak> gaps;
-  for (const Pending& p : m_pending)
-    if (p.afterUs - p.beforeUs > thresholdUs) gaps.push_back({p.sweep, p.beforeUs, p.afterUs});
-  std::vector<TimeBreak> merged;
-  merged.reserve(m_breaks.size() + gaps.size());
-  const auto bySweep = [](const TimeBreak& a, const TimeBreak& b) { return a.sweep < b.sweep; };
-  std::merge(m_breaks.begin(), m_breaks.end(), gaps.begin(), gaps.end(), std::back_inserter(merged), bySweep);
-  m_breaks = std::move(merged);
+  m_summary.gapThresholdUs = thresholdUs;
+  // The steps back so far and these gaps are each in sweep order; merged, the breaks are too.
+  const std::vector<TimeBreak> stepsBack = std::move(m_breaks);
+  m_breaks.clear();
+  auto next = stepsBack.begin();
+  for (const Pending& p : m_pending) {
+    if (p.afterUs - p.beforeUs <= thresholdUs) continue;
+    for (; next != stepsBack.end() && next->sweep < p.sweep; ++next) m_breaks.push_back(*next);
+    ++m_summary.breaks;
+    if (m_keepBreaks) m_breaks.push_back({p.sweep, p.beforeUs, p.afterUs});
+  }
+  m_breaks.insert(m_breaks.end(), next, stepsBack.end());
   m_pending.clear();
   m_pending.shrink_to_fit();
 }
 
 TimeSegments TimeSegmentBuilder::Segments() const {
-  TimeSegments segments;
-  if (!m_thresholdUs && !m_pending.empty()) {
+  if (!m_summary.gapThresholdUs && !m_pending.empty()) {
     TimeSegmentBuilder fixed = *this;
     fixed.FixThreshold();
     return fixed.Segments();
   }
+  TimeSegments segments;
   segments.m_sweeps = m_sweeps;
   segments.m_firstUs = m_firstUs;
   segments.m_lastUs = m_lastUs;
   segments.m_medianUs = m_medianUs;
-  segments.m_thresholdUs = m_thresholdUs;
-  segments.m_longestGapUs = m_longestGapUs;
+  segments.m_summary = m_summary;
   segments.m_breaks = m_breaks;
   return segments;
+}
+
+TimelineSummary TimeSegmentBuilder::Summary() const {
+  if (!m_summary.gapThresholdUs && !m_pending.empty()) {
+    TimeSegmentBuilder fixed = *this;
+    fixed.FixThreshold();
+    return fixed.m_summary;
+  }
+  return m_summary;
 }
 
 TimeSegments SegmentsOf(std::span<const std::int64_t> timesUs) {

@@ -75,7 +75,7 @@ class TimeSegments {
   // Sweeps on the time axis.
   std::uint64_t Sweeps() const noexcept { return m_sweeps; }
   // The threshold the gaps were found with, if any.
-  std::optional<std::int64_t> GapThresholdUs() const noexcept { return m_thresholdUs; }
+  std::optional<std::int64_t> GapThresholdUs() const noexcept { return m_summary.gapThresholdUs; }
   // The median positive interval it was taken of, if any.
   std::optional<std::int64_t> MedianIntervalUs() const noexcept { return m_medianUs; }
   // Breaks in the order of their sweeps.
@@ -87,7 +87,7 @@ class TimeSegments {
   // The segment that holds sweep s (s < Sweeps()).
   std::size_t SegmentOf(std::uint64_t s) const noexcept;
   // The figures of --info.
-  TimelineSummary Summary() const noexcept;
+  const TimelineSummary& Summary() const noexcept { return m_summary; }
 
  private:
   friend class TimeSegmentBuilder;
@@ -96,22 +96,26 @@ class TimeSegments {
   std::int64_t m_firstUs = 0;
   std::int64_t m_lastUs = 0;
   std::optional<std::int64_t> m_medianUs;
-  std::optional<std::int64_t> m_thresholdUs;
-  std::optional<std::int64_t> m_longestGapUs;
+  TimelineSummary m_summary;
   std::vector<TimeBreak> m_breaks;
 };
 
 // Cuts the time axis as the stamps come, front to back.
 class TimeSegmentBuilder {
  public:
+  // Keeps every break for Segments(); without keepBreaks only their figures
+  // (Summary()), in memory that does not grow with them.
+  explicit TimeSegmentBuilder(bool keepBreaks = true) : m_keepBreaks(keepBreaks) {}
   // Takes the stamp of the next sweep.
   void Add(std::int64_t timeUs);
   void Add(const SweepTime& time) { Add(SweepTimeUs(time)); }
   // Sweeps taken.
   std::uint64_t Sweeps() const noexcept { return m_sweeps; }
-  // The segments so far; a later stamp may still fix the threshold (while
-  // fewer than kIntervalSample positive intervals have come).
+  // The segments so far (with keepBreaks); a later stamp may still fix the
+  // threshold (while fewer than kIntervalSample positive intervals have come).
   TimeSegments Segments() const;
+  // The figures of the breaks so far, as Segments().Summary() gives them.
+  TimelineSummary Summary() const;
 
  private:
   // A positive interval not yet judged against the threshold.
@@ -122,14 +126,16 @@ class TimeSegmentBuilder {
   static std::int64_t MedianOf(std::vector<std::int64_t> intervals);
   void FixThreshold();
 
+  void AddBreak(const TimeBreak& b);
+
+  bool m_keepBreaks;
   std::uint64_t m_sweeps = 0;
   std::int64_t m_firstUs = 0;
   std::int64_t m_lastUs = 0;
   std::optional<std::int64_t> m_medianUs;
-  std::optional<std::int64_t> m_thresholdUs;
-  std::optional<std::int64_t> m_longestGapUs;
+  TimelineSummary m_summary;       // the threshold once fixed, and the breaks found so far
   std::vector<Pending> m_pending;  // until the threshold is fixed
-  std::vector<TimeBreak> m_breaks;  // the steps back, and the gaps once the threshold is fixed
+  std::vector<TimeBreak> m_breaks;  // with keepBreaks: the steps back, and the gaps once the threshold is fixed
 };
 
 // The segments of a whole run of stamps.

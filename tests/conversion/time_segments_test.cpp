@@ -124,6 +124,10 @@ TEST(TimeSegments, GapCorpus) {
     for (const TimeBreak& b : segments.Breaks()) breaks.emplace_back(b.sweep, b.StepUs());
     EXPECT_EQ(breaks, c.breaks);
     ExpectConsistent(segments, times);
+    // The figures alone, without the breaks kept, are the same.
+    TimeSegmentBuilder figures(false);
+    for (const std::int64_t t : times) figures.Add(t);
+    EXPECT_EQ(figures.Summary(), segments.Summary());
   }
 }
 
@@ -163,6 +167,10 @@ TEST(TimeSegments, TheMedianIsOfTheFirstSampleAndStaysAsTheRecordingGrows) {
   EXPECT_EQ(fixed, 5 * kMs100);
   // Every interval of a second after the sample is a gap, by the rule stated.
   EXPECT_EQ(builder.Segments().Breaks().size(), 2 * kIntervalSample + 3);
+  TimeSegmentBuilder figures(false);
+  for (const std::int64_t t : times) figures.Add(t);
+  EXPECT_EQ(figures.Summary(), builder.Summary());
+  EXPECT_EQ(figures.Summary().breaks, 2 * kIntervalSample + 3);
 }
 
 TEST(TimeSegments, StampsOfAMillionMicrosecondsAndMoreCarry) {
