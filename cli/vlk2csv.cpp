@@ -246,7 +246,7 @@ int Run(int argc, char** argv) {
   app.add_option("-o,--output", output, "CSV file (or .xlsx workbook) to write (single INPUT only); - writes standard output")
       ->type_name("PATH");
   app.add_flag("-q,--quiet", quiet, "Do not print the log texts (errors are still printed)");
-  app.add_flag("--info", info, "Print the header, sweep count and time span of each recording; convert nothing");
+  app.add_flag("--info", info, "Print the header, sweep count, time span and breaks in time of each recording; convert nothing");
   bool sync = false;
   app.add_flag("--sync", sync,
                "Make sure each CSV reached the disk before it counts as converted (slower; see the manual)");
