@@ -112,4 +112,20 @@ TimeSegments SegmentsOf(std::span<const std::int64_t> timesUs) {
   return builder.Segments();
 }
 
+std::error_code AddStampsAt(RecordingIndex& index, TimeSegmentBuilder& builder, std::uint64_t end,
+                            const std::atomic<bool>* stop) {
+  end = std::min(end, index.SweepCount());
+  const std::size_t recordSize = index.RecordSize();
+  const std::uint64_t chunk = std::max<std::uint64_t>((std::size_t{1} << 20) / recordSize, 1);
+  std::vector<unsigned char> records;
+  while (builder.Sweeps() < end) {
+    if (stop && stop->load(std::memory_order_relaxed)) return std::make_error_code(std::errc::operation_canceled);
+    const std::uint64_t first = builder.Sweeps(), count = std::min(chunk, end - first);
+    records.resize(static_cast<std::size_t>(count) * recordSize);
+    if (auto ec = index.ReadSweeps(first, count, records)) return ec;
+    for (std::size_t i = 0; i < count; ++i) builder.Add(DecodeSweepTime(records.data() + i * recordSize));
+  }
+  return {};
+}
+
 }  // namespace vlk

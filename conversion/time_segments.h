@@ -18,13 +18,16 @@
 // held until the threshold is fixed).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <system_error>
 #include <vector>
 
 #include "conversion/recording_format.h"
+#include "conversion/sweep_reader.h"
 
 namespace vlk {
 
@@ -140,5 +143,13 @@ class TimeSegmentBuilder {
 
 // The segments of a whole run of stamps.
 TimeSegments SegmentsOf(std::span<const std::int64_t> timesUs);
+
+// Takes the stamps of the sweeps from builder.Sweeps() up to end (at most
+// index.SweepCount()) by position, a MiB of records a read: a recording
+// that has grown goes on from where its segments stopped. Gives up with
+// std::errc::operation_canceled once stop (when given) is set, looked at
+// every read; fails with the index's read error, the stamps read before it kept.
+std::error_code AddStampsAt(RecordingIndex& index, TimeSegmentBuilder& builder, std::uint64_t end,
+                            const std::atomic<bool>* stop = nullptr);
 
 }  // namespace vlk

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "conversion/memory_stream.h"
 
 namespace vlk {
 namespace {
@@ -196,6 +199,54 @@ TEST(TimeSegments, SummaryOfBreaks) {
   // Without an interval: no threshold, no gap, nothing to say of steps back.
   EXPECT_EQ(SegmentsOf(std::vector<std::int64_t>{kStart}).Summary(), TimelineSummary{});
   EXPECT_EQ(SegmentsOf({}).Summary(), TimelineSummary{});
+}
+
+// A recording growing while it is shown: its segments go on, by position,
+// from where they stopped, across a new gap, as if read in one go.
+TEST(AddStampsAt, ARecordingGrowsAcrossANewGap) {
+  RecordingHeader header;
+  header.fileVersion = kSupportedVersion;
+  header.binCount = 2;
+  std::vector<unsigned char> bytes(kHeaderSize);
+  EncodeHeader(header, std::span<unsigned char, kHeaderSize>(bytes.data(), kHeaderSize));
+  std::vector<std::int64_t> times;
+  const auto append = [&](const Stamps& stamps, std::size_t from) {
+    for (std::size_t i = from; i < stamps.Times().size(); ++i) {
+      const std::int64_t t = stamps.Times()[i];
+      unsigned char record[10] = {};
+      WriteBigEndian(record, static_cast<std::uint32_t>(t / kSecond), 4);
+      WriteBigEndian(record + 4, static_cast<std::uint32_t>(t % kSecond), 4);
+      bytes.insert(bytes.end(), record, record + sizeof record);
+      times.push_back(t);
+    }
+  };
+  Stamps stamps;
+  append(stamps.Run(1000, kMs100), 0);
+
+  TimeSegmentBuilder builder;
+  {
+    MemorySource source(bytes);
+    RecordingIndex index(source);
+    ASSERT_FALSE(AddStampsAt(index, builder, UINT64_MAX));
+  }
+  EXPECT_EQ(builder.Sweeps(), 1000u);
+  EXPECT_EQ(builder.Segments().SegmentCount(), 1u);
+
+  append(stamps.Jump(3600 * kSecond).Run(500, kMs100), 1000);
+  bytes.insert(bytes.end(), {0x4B, 0x3D});  // a record cut short: no sweep yet
+  MemorySource source(bytes);
+  RecordingIndex index(source);
+  ASSERT_EQ(index.SweepCount(), 1500u);
+  std::atomic<bool> stop{true};
+  EXPECT_EQ(AddStampsAt(index, builder, 1500, &stop), std::errc::operation_canceled);
+  EXPECT_EQ(builder.Sweeps(), 1000u);
+  ASSERT_FALSE(AddStampsAt(index, builder, 1500));
+  const TimeSegments grown = builder.Segments();
+  ASSERT_EQ(grown.Breaks().size(), 1u);
+  EXPECT_EQ(grown.Breaks()[0], (TimeBreak{1000, times[999], times[1000]}));
+  const TimeSegments whole = SegmentsOf(times);
+  EXPECT_EQ(grown.Summary(), whole.Summary());
+  EXPECT_EQ(grown.Segment(1), whole.Segment(1));
 }
 
 }  // namespace
