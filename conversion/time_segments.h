@@ -14,8 +14,8 @@
 // throughout) there is no threshold and no gap, only steps back.
 //
 // Built front to back from the stamps, one at a time; memory grows with the
-// breaks, not with the sweeps (and with at most kIntervalSample intervals
-// held until the threshold is fixed).
+// breaks kept (none for the figures alone), never with the sweeps, and with
+// at most kIntervalSample intervals held until the threshold is fixed.
 #pragma once
 
 #include <atomic>
