@@ -212,14 +212,15 @@ ConversionResult RunConversion(const std::string& inputPath, const std::string& 
   return result;
 }
 
-std::error_code ReadRecordingInfo(platform::FileReader& file, RecordingInfo& info, ConversionHost* host) {
-  if (file.IsRegular()) {
-    if (auto size = file.Size()) {
-      PositionalFileSource source(file, *size);
-      return ReadRecordingInfoAt(source, info);
-    }
+std::error_code ReadRecordingInfo(platform::FileReader& file, RecordingInfo& info, ConversionHost* host,
+                                  bool timeline) {
+  std::optional<std::uint64_t> size;
+  if (file.IsRegular()) size = file.Size();
+  if (size && !timeline) {
+    PositionalFileSource source(file, *size);
+    return ReadRecordingInfoAt(source, info);
   }
-  FileSource source(file);
+  FileSource source(file, size);
   KeepGoing keepGoing;
   if (host) keepGoing = [host](std::uint64_t bytesRead) { return host->Continue(bytesRead); };
   return ReadRecordingInfo(source, info, keepGoing);

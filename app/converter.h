@@ -69,9 +69,10 @@ ConversionResult RunConversion(const std::string& inputPath, const std::string& 
                                RunSession* session = nullptr);
 
 // What a recording file holds, without converting it: by position for a
-// regular file, read through otherwise (asking host->Continue now and then).
+// regular file, read through otherwise (asking host->Continue now and then);
+// with timeline, every file is read through for the breaks of its time axis.
 std::error_code ReadRecordingInfo(platform::FileReader& file, RecordingInfo& info,
-                                  ConversionHost* host = nullptr);
+                                  ConversionHost* host = nullptr, bool timeline = false);
 
 // The plain CSV a recording would become, as known before converting it.
 struct PlainCsvForecast {

@@ -63,6 +63,20 @@ std::string InfoJsonLine(const std::string& input, const RecordingInfo& info) {
       {"fitsSpreadsheet", ExceedsSpreadsheet(extent.lines, extent.columns) ? "false" : "true"},
   };
   for (const auto& [key, value] : fields) line += ",\"" + std::string(key) + "\":" + value;
+  if (info.timeline) {
+    const TimelineSummary& t = *info.timeline;
+    const auto us = [](const std::optional<std::int64_t>& value) {
+      return value ? std::to_string(*value) : std::string("null");
+    };
+    const std::pair<const char*, std::string> timeline[] = {
+        {"timeBreaks", number(t.breaks)},
+        {"gapThresholdUs", us(t.gapThresholdUs)},
+        {"longestGapUs", us(t.longestGapUs)},
+        {"stepsBack", number(t.stepsBack)},
+        {"largestStepBackUs", us(t.largestStepBackUs)},
+    };
+    for (const auto& [key, value] : timeline) line += ",\"" + std::string(key) + "\":" + value;
+  }
   return line + "}\n";
 }
 

@@ -181,6 +181,14 @@ void PrintInfo(const std::string& input, const RecordingInfo& info) {
   std::printf("csvLines: %llu\ncsvColumns: %llu\nfitsSpreadsheet: %s\n",
               static_cast<unsigned long long>(extent.lines), static_cast<unsigned long long>(extent.columns),
               ExceedsSpreadsheet(extent.lines, extent.columns) ? "no" : "yes");
+  if (!info.timeline) return;
+  const TimelineSummary& t = *info.timeline;
+  const auto us = [](const std::optional<std::int64_t>& value) {
+    return value ? std::to_string(*value) : std::string("none");
+  };
+  std::printf("timeBreaks: %llu\ngapThresholdUs: %s\nlongestGapUs: %s\nstepsBack: %llu\nlargestStepBackUs: %s\n",
+              static_cast<unsigned long long>(t.breaks), us(t.gapThresholdUs).c_str(), us(t.longestGapUs).c_str(),
+              static_cast<unsigned long long>(t.stepsBack), us(t.largestStepBackUs).c_str());
 }
 
 int Info(const std::vector<std::string>& inputs, bool json) {
@@ -193,7 +201,7 @@ int Info(const std::vector<std::string>& inputs, bool json) {
     RecordingInfo info;
     if (!ec) {
       CliHost host(true, false);
-      ec = ReadRecordingInfo(file, info, &host);
+      ec = ReadRecordingInfo(file, info, &host, true);
     }
     const bool stopped = ec == std::errc::interrupted || ec == std::errc::operation_canceled;
     if (stopped && platform::StopSignal()) {
@@ -238,7 +246,7 @@ int Run(int argc, char** argv) {
   app.add_option("-o,--output", output, "CSV file (or .xlsx workbook) to write (single INPUT only); - writes standard output")
       ->type_name("PATH");
   app.add_flag("-q,--quiet", quiet, "Do not print the log texts (errors are still printed)");
-  app.add_flag("--info", info, "Print the header, sweep count and time span of each recording; convert nothing");
+  app.add_flag("--info", info, "Print the header, sweep count, time span and breaks in time of each recording; convert nothing");
   bool sync = false;
   app.add_flag("--sync", sync,
                "Make sure each CSV reached the disk before it counts as converted (slower; see the manual)");

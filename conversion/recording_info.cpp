@@ -14,10 +14,12 @@ std::error_code ReadRecordingInfo(ByteSource& source, RecordingInfo& info, const
   info.header = header.header;
   info.fileSize = header.bytes;
   if (header.error) return header.error;
+  TimeSegmentBuilder timeline(false);  // the figures only: a hostile file may break at every sweep
   while (const unsigned char* record = reader.Next()) {
     const SweepTime time = DecodeSweepTime(record);
     if (!info.firstSweep) info.firstSweep = time;
     info.lastSweep = time;
+    timeline.Add(time);
   }
   info.fileSize = reader.BytesRead();
   info.sweeps = reader.Sweeps();
@@ -25,6 +27,7 @@ std::error_code ReadRecordingInfo(ByteSource& source, RecordingInfo& info, const
   if (reader.Status() == SweepReadStatus::Stopped) return std::make_error_code(std::errc::interrupted);
   info.cutBytes = reader.CutSweep().size();
   info.lastRecordCut = info.cutBytes != 0;
+  info.timeline = timeline.Summary();
   return {};
 }
 

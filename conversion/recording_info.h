@@ -10,6 +10,7 @@
 #include "conversion/byte_stream.h"
 #include "conversion/recording_format.h"
 #include "conversion/sweep_reader.h"
+#include "conversion/time_segments.h"
 
 namespace vlk {
 
@@ -22,17 +23,19 @@ struct RecordingInfo {
   std::optional<SweepTime> lastSweep;   // time of the last whole sweep, if any
   bool lastRecordCut = false;           // the file ends inside a record
   std::uint64_t cutBytes = 0;           // bytes of that last, partial record
+  std::optional<TimelineSummary> timeline;  // breaks of the time axis, when every stamp was read
 };
 
 // Reads the header and walks the records by reading the source through
-// (pipes); keepGoing is asked every kProgressStep bytes. Fails with
+// (pipes), every time stamp on the time axis (timeline); keepGoing is asked
+// every kProgressStep bytes. Fails with
 // ConversionErrc::BadVersion or ShortHeader, a read error, or
 // std::errc::interrupted when keepGoing says stop.
 std::error_code ReadRecordingInfo(ByteSource& source, RecordingInfo& info,
                                   const KeepGoing& keepGoing = {});
 
 // The same by position (regular files, through RecordingIndex): the header
-// and the first and last time stamps, a few reads whatever the size.
+// and the first and last time stamps, a few reads whatever the size; no timeline.
 std::error_code ReadRecordingInfoAt(RandomAccessSource& source, RecordingInfo& info);
 
 // Lines and columns of a CSV as a spreadsheet counts them.

@@ -22,6 +22,8 @@ def _info_lines(info):
     lines.append("csvLines: %d" % info["csvLines"])
     lines.append("csvColumns: %d" % info["csvColumns"])
     lines.append("fitsSpreadsheet: %s" % ("yes" if info["fitsSpreadsheet"] else "no"))
+    for key in ("timeBreaks", "gapThresholdUs", "longestGapUs", "stepsBack", "largestStepBackUs"):
+        lines.append("%s: %s" % (key, "none" if info[key] is None else info[key]))
     return lines
 
 
@@ -47,7 +49,8 @@ def _json_line(info):
         return _json_string(v) if isinstance(v, str) else str(v)
     fields = ["file", "fileVersion", "deviceVersion", "frequencyOffsetKHz", "frequencyResHz", "binCount", "ampOffset",
               "ampRes", "fileSize", "sweeps", "firstSweep", "lastSweep", "lastRecordCut", "cutBytes", "recordSize",
-              "csvLines", "csvColumns", "fitsSpreadsheet"]
+              "csvLines", "csvColumns", "fitsSpreadsheet", "timeBreaks", "gapThresholdUs", "longestGapUs", "stepsBack",
+              "largestStepBackUs"]
     name = info["file"]
     raw = os.fsencode(name) if isinstance(name, str) else name
     items = [(k, info[k]) for k in fields]

@@ -50,6 +50,26 @@ def _read_all(stream):
         chunks.append(chunk)
 
 
+# The breaks of the time axis as vlk2csv --info counts them: a step back
+# (a stamp earlier than the one before it) or a gap, an interval longer than 5
+# times the median of the first 4096 positive intervals (the lower median, at
+# least 1 ms); without a positive interval there is no gap.
+_GAP_FACTOR, _INTERVAL_SAMPLE, _MIN_GAP_THRESHOLD_US = 5, 4096, 1000
+
+
+def _timeline(times_us):
+    steps = np.diff(np.asarray(times_us, dtype=np.int64))
+    positive = steps[steps > 0][:_INTERVAL_SAMPLE]
+    threshold = None
+    if positive.size:
+        threshold = max(_GAP_FACTOR * int(np.sort(positive)[(positive.size - 1) // 2]), _MIN_GAP_THRESHOLD_US)
+    forward, back = steps[steps >= 0], steps[steps < 0]
+    gaps = int(np.count_nonzero(steps > threshold)) if threshold is not None else 0
+    return dict(timeBreaks=gaps + int(back.size), gapThresholdUs=threshold,
+                longestGapUs=int(forward.max()) if forward.size else None, stepsBack=int(back.size),
+                largestStepBackUs=int(-back.min()) if back.size else None)
+
+
 class Recording:
     """One VLK recording, opened for reading: header fields, whole sweeps, amplitudes."""
 
@@ -186,7 +206,6 @@ class Recording:
         """What vlk2csv --info prints, as a dict under the same names."""
         d = {"file": self.path}
         d.update(self.header)
-        # Two time stamps, not every sweep's: a long recording is not read through.
         def time_text(i):
             return _text.utc_text(int(self._seconds[i]) * 1000000 + int(self._micros[i])) if self.sweeps else None
         d.update(fileSize=self._size, sweeps=self.sweeps, firstSweep=time_text(0), lastSweep=time_text(-1),
@@ -201,6 +220,7 @@ class Recording:
             lines, columns = (2 if fields else 1), max(2, fields)
         d.update(csvLines=lines, csvColumns=columns,
                  fitsSpreadsheet=lines <= _text.SPREADSHEET_ROWS and columns <= _text.SPREADSHEET_COLUMNS)
+        d.update(_timeline(self.times_us))
         return d
 
     def select(self, fmin=None, fmax=None, from_=None, to=None, partial=False):

@@ -9,7 +9,8 @@
 
 namespace {
 
-// The facts read by position from a regular file.
+// The facts read by position from a regular file, and the same read through
+// with the time axis's breaks.
 TEST(ReadRecordingInfo, CountsWholeSweepsAndTheCutRecord) {
   vlk::test::TempDir dir;
   const struct {
@@ -29,23 +30,30 @@ TEST(ReadRecordingInfo, CountsWholeSweepsAndTheCutRecord) {
     options.intervalUs = 1500000;
     const auto bytes = vlk::gen::GenerateRecording(options);
     vlk::test::WriteFile(dir / "r.vlk", std::string(bytes.begin(), bytes.end()));
-    std::error_code ec;
-    auto file = vlk::platform::FileReader::Open(dir / "r.vlk", ec);
-    ASSERT_FALSE(ec);
-    vlk::RecordingInfo info;
-    ASSERT_FALSE(vlk::ReadRecordingInfo(file, info));
-    EXPECT_EQ(info.fileSize, bytes.size());
-    EXPECT_EQ(info.header.binCount, c.bins);
-    EXPECT_EQ(info.sweeps, c.wholeSweeps);
-    EXPECT_EQ(info.cutBytes, c.cutBytes);
-    EXPECT_EQ(info.lastRecordCut, c.cutBytes != 0);
-    EXPECT_EQ(info.firstSweep.has_value(), c.wholeSweeps > 0);
-    if (c.wholeSweeps > 0) {
-      EXPECT_EQ(info.firstSweep->seconds, 1262304000u);
-      EXPECT_EQ(info.firstSweep->microseconds, 0u);
-      const std::uint64_t last = 1262304000ull * 1000000 + (c.wholeSweeps - 1) * 1500000;
-      EXPECT_EQ(info.lastSweep->seconds, last / 1000000);
-      EXPECT_EQ(info.lastSweep->microseconds, last % 1000000);
+    for (const bool timeline : {false, true}) {
+      SCOPED_TRACE(timeline ? "read through" : "by position");
+      std::error_code ec;
+      auto file = vlk::platform::FileReader::Open(dir / "r.vlk", ec);
+      ASSERT_FALSE(ec);
+      vlk::RecordingInfo info;
+      ASSERT_FALSE(vlk::ReadRecordingInfo(file, info, nullptr, timeline));
+      EXPECT_EQ(info.timeline.has_value(), timeline);
+      if (timeline) {
+        EXPECT_EQ(info.timeline->breaks, 0u);
+      }
+      EXPECT_EQ(info.fileSize, bytes.size());
+      EXPECT_EQ(info.header.binCount, c.bins);
+      EXPECT_EQ(info.sweeps, c.wholeSweeps);
+      EXPECT_EQ(info.cutBytes, c.cutBytes);
+      EXPECT_EQ(info.lastRecordCut, c.cutBytes != 0);
+      EXPECT_EQ(info.firstSweep.has_value(), c.wholeSweeps > 0);
+      if (c.wholeSweeps > 0) {
+        EXPECT_EQ(info.firstSweep->seconds, 1262304000u);
+        EXPECT_EQ(info.firstSweep->microseconds, 0u);
+        const std::uint64_t last = 1262304000ull * 1000000 + (c.wholeSweeps - 1) * 1500000;
+        EXPECT_EQ(info.lastSweep->seconds, last / 1000000);
+        EXPECT_EQ(info.lastSweep->microseconds, last % 1000000);
+      }
     }
   }
 }
@@ -70,6 +78,8 @@ TEST(ReadRecordingInfo, RefusesWhatTheConversionRefuses) {
     ASSERT_FALSE(ec);
     vlk::RecordingInfo info;
     EXPECT_EQ(vlk::ReadRecordingInfo(file, info), c.error);
+    auto again = vlk::platform::FileReader::Open(dir / "r.vlk", ec);
+    EXPECT_EQ(vlk::ReadRecordingInfo(again, info, nullptr, true), c.error);
   }
 }
 

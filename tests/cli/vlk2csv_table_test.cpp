@@ -423,13 +423,15 @@ TEST_F(Vlk2csvTable, InfoAsJsonLines) {
       "\"binCount\":4,\"ampOffset\":-120000,\"ampRes\":500,\"fileSize\":65,\"sweeps\":2,"
       "\"firstSweep\":\"2010-01-01T00:00:00.000000Z\",\"lastSweep\":\"2010-01-01T00:00:00.250000Z\","
       "\"lastRecordCut\":true,\"cutBytes\":7,\"recordSize\":12,\"csvLines\":4,\"csvColumns\":6,"
-      "\"fitsSpreadsheet\":true}\n";
+      "\"fitsSpreadsheet\":true,\"timeBreaks\":0,\"gapThresholdUs\":1250000,\"longestGapUs\":250000,"
+      "\"stepsBack\":0,\"largestStepBackUs\":null}\n";
   EXPECT_EQ(o.out,
             "{\"file\":\"whole.vlk\",\"fileVersion\":3,\"deviceVersion\":1,\"frequencyOffsetKHz\":2400000,"
             "\"frequencyResHz\":100000,\"binCount\":20000,\"ampOffset\":-120000,\"ampRes\":500,\"fileSize\":40050,"
             "\"sweeps\":2,\"firstSweep\":\"2010-01-01T00:00:00.000000Z\",\"lastSweep\":\"2010-01-01T00:00:00.250000Z\","
             "\"lastRecordCut\":false,\"cutBytes\":0,\"recordSize\":20008,\"csvLines\":3,\"csvColumns\":20002,"
-            "\"fitsSpreadsheet\":false}\n"
+            "\"fitsSpreadsheet\":false,\"timeBreaks\":0,\"gapThresholdUs\":1250000,\"longestGapUs\":250000,"
+            "\"stepsBack\":0,\"largestStepBackUs\":null}\n"
             "{\"file\":\"cut.vlk\"," + cut +
             "{\"file\":\"" + oddJson + "\"," + cut);
 }

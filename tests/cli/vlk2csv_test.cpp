@@ -357,17 +357,20 @@ TEST_F(Vlk2csv, InfoDescribesWithoutConverting) {
        "fileVersion: 3\ndeviceVersion: 1\nfrequencyOffsetKHz: 2400000\nfrequencyResHz: 100000\n"
        "binCount: 1024\nampOffset: -120000\nampRes: 500\nfileSize: 1032034\nsweeps: 1000\n"
        "firstSweep: 2010-01-01T00:00:00.000000Z\nlastSweep: 2010-01-01T00:02:03.333543Z\n"
-       "lastRecordCut: no\ncsvLines: 1001\ncsvColumns: 1026\nfitsSpreadsheet: yes\n"},
+       "lastRecordCut: no\ncsvLines: 1001\ncsvColumns: 1026\nfitsSpreadsheet: yes\n"
+       "timeBreaks: 0\ngapThresholdUs: 617285\nlongestGapUs: 123457\nstepsBack: 0\nlargestStepBackUs: none\n"},
       {"cut.vlk",
        "fileVersion: 3\ndeviceVersion: 258\nfrequencyOffsetKHz: 4294968\nfrequencyResHz: 100000\n"
        "binCount: 16\nampOffset: -192000\nampRes: 125\nfileSize: 101\nsweeps: 2\n"
        "firstSweep: 2010-01-01T00:00:00.000000Z\nlastSweep: 2010-01-01T00:00:00.100000Z\n"
-       "lastRecordCut: yes, 19 of 24 bytes\ncsvLines: 4\ncsvColumns: 18\nfitsSpreadsheet: yes\n"},
+       "lastRecordCut: yes, 19 of 24 bytes\ncsvLines: 4\ncsvColumns: 18\nfitsSpreadsheet: yes\n"
+       "timeBreaks: 0\ngapThresholdUs: 500000\nlongestGapUs: 100000\nstepsBack: 0\nlargestStepBackUs: none\n"},
       {"none.vlk",
        "fileVersion: 3\ndeviceVersion: 1\nfrequencyOffsetKHz: 2400000\nfrequencyResHz: 100000\n"
        "binCount: 16\nampOffset: -120000\nampRes: 500\nfileSize: 34\nsweeps: 0\n"
        "firstSweep: none\nlastSweep: none\nlastRecordCut: no\ncsvLines: 1\ncsvColumns: 18\n"
-       "fitsSpreadsheet: yes\n"},
+       "fitsSpreadsheet: yes\n"
+       "timeBreaks: 0\ngapThresholdUs: none\nlongestGapUs: none\nstepsBack: 0\nlargestStepBackUs: none\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
@@ -386,7 +389,66 @@ TEST_F(Vlk2csv, InfoDescribesWithoutConverting) {
   const Outcome o = Run({"--info", "cut.vlk", "bad.vlk", "none.vlk"});
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, "vlk2csv: VLKのファイルバージョンが間違っております。 bad.vlk: The file version is 50331648, not 3\n");
-  EXPECT_NE(o.out.find("fitsSpreadsheet: yes\n\nfile: none.vlk\n"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("largestStepBackUs: none\n\nfile: none.vlk\n"), std::string::npos) << o.out;
+}
+
+// The breaks of the time axis, after the lines scripts already match: two
+// recordings an hour apart joined, a recording joined to itself (the clock
+// back), a gap of years, two sweeps, one stamp throughout; from a file and
+// through a pipe alike, as text and as JSON.
+TEST_F(Vlk2csv, InfoReportsTheBreaksOfTheTimeAxis) {
+  const auto body = [](const GeneratorOptions& options) {
+    return AsText(vlk::gen::GenerateRecording(options)).substr(vlk::kHeaderSize);
+  };
+  GeneratorOptions a = Options(256, 1000);
+  a.seed = 3;
+  GeneratorOptions b = a;
+  b.seed = 4;
+  b.startTime = 1262307600;
+  GeneratorOptions years = a;
+  years.startTime = 4000000000;
+  GeneratorOptions two = Options(16, 2);
+  two.intervalUs = 3600000000;
+  GeneratorOptions still = Options(16, 100);
+  still.intervalUs = 0;
+  const std::string first = Recording("a.vlk", a);
+  WriteFile(dir / "gap.vlk", first + body(b));
+  WriteFile(dir / "twice.vlk", first + body(a));
+  WriteFile(dir / "years.vlk", first + body(years));
+  Recording("two.vlk", two);
+  Recording("still.vlk", still);
+  const struct {
+    const char* input;
+    const char* text;
+    const char* json;
+  } cases[] = {
+      {"gap.vlk", "timeBreaks: 1\ngapThresholdUs: 500000\nlongestGapUs: 3500100000\nstepsBack: 0\nlargestStepBackUs: none\n",
+       "\"timeBreaks\":1,\"gapThresholdUs\":500000,\"longestGapUs\":3500100000,\"stepsBack\":0,\"largestStepBackUs\":null}"},
+      {"twice.vlk", "timeBreaks: 1\ngapThresholdUs: 500000\nlongestGapUs: 100000\nstepsBack: 1\nlargestStepBackUs: 99900000\n",
+       "\"timeBreaks\":1,\"gapThresholdUs\":500000,\"longestGapUs\":100000,\"stepsBack\":1,\"largestStepBackUs\":99900000}"},
+      {"years.vlk",
+       "timeBreaks: 1\ngapThresholdUs: 500000\nlongestGapUs: 2737695900100000\nstepsBack: 0\nlargestStepBackUs: none\n",
+       "\"timeBreaks\":1,\"gapThresholdUs\":500000,\"longestGapUs\":2737695900100000,\"stepsBack\":0,"
+       "\"largestStepBackUs\":null}"},
+      {"two.vlk", "timeBreaks: 0\ngapThresholdUs: 18000000000\nlongestGapUs: 3600000000\nstepsBack: 0\nlargestStepBackUs: none\n",
+       "\"timeBreaks\":0,\"gapThresholdUs\":18000000000,\"longestGapUs\":3600000000,\"stepsBack\":0,"
+       "\"largestStepBackUs\":null}"},
+      {"still.vlk", "timeBreaks: 0\ngapThresholdUs: none\nlongestGapUs: 0\nstepsBack: 0\nlargestStepBackUs: none\n",
+       "\"timeBreaks\":0,\"gapThresholdUs\":null,\"longestGapUs\":0,\"stepsBack\":0,\"largestStepBackUs\":null}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    for (const bool piped : {false, true}) {
+      const std::string input = piped ? "-" : c.input;
+      const std::string bytes = piped ? ReadFile(dir / c.input) : std::string();
+      const Outcome text = Run({"--info", input}, bytes);
+      EXPECT_EQ(text.status, 0) << text.err;
+      EXPECT_TRUE(text.out.ends_with(std::string("fitsSpreadsheet: yes\n") + c.text)) << text.out;
+      const Outcome json = Run({"--info", "--json", input}, bytes);
+      EXPECT_EQ(json.status, 0) << json.err;
+      EXPECT_TRUE(json.out.ends_with(std::string("\"fitsSpreadsheet\":true,") + c.json + "\n")) << json.out;
+    }
+  }
 }
 
 #if defined(_WIN32)

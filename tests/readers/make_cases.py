@@ -54,6 +54,15 @@ def made_recordings(out, vlkgen):
         data += record(sec, us, [(s * 31 + i * 7) % 256 for i in range(16)])
     write("clock-back", data)
 
+    # Breaks of the time axis: an hour's pause, the clock back 3 s, then
+    # intervals of a second, past the 4096 the gap threshold is taken of.
+    data = header(4, 2400000, 500000, -120000, 500)
+    t = 1262304000 * 1000000
+    for s in range(5200):
+        t += 3600 * 1000000 if s == 2000 else -3000000 if s == 5000 else 1000000 if s > 5000 else 100000
+        data += record(t // 1000000, t % 1000000, [(s + i) % 256 for i in range(4)])
+    write("time-breaks", data)
+
     # 65535 bins and a thousand bytes: no whole sweep, the last record cut.
     write("huge-bin-count", header(65535, 2400000, 1, -120000, 500) + bytes(1000))
     write("empty", b"")

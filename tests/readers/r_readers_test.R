@@ -107,7 +107,9 @@ info_text <- function(i) {
             "ampRes", "fileSize", "sweeps", "firstSweep", "lastSweep")
   c(paste0("file: ", i$file), paste0(keys, ": ", vapply(i[keys], v, "")), paste0("lastRecordCut: ", cut),
     paste0("csvLines: ", i$csvLines), paste0("csvColumns: ", i$csvColumns),
-    paste0("fitsSpreadsheet: ", v(i$fitsSpreadsheet)))
+    paste0("fitsSpreadsheet: ", v(i$fitsSpreadsheet)),
+    paste0(c("timeBreaks", "gapThresholdUs", "longestGapUs", "stepsBack", "largestStepBackUs"), ": ",
+           vapply(i[c("timeBreaks", "gapThresholdUs", "longestGapUs", "stepsBack", "largestStepBackUs")], v, "")))
 }
 for (rec in unique(vapply(Filter(function(c) c[6] != "refused", cases), `[`, "", 1))) {
   expected <- system2(args[3], c("--info", shQuote(rec)), stdout = TRUE)

@@ -199,7 +199,7 @@ read_vlk <- function(path, fmin = NULL, fmax = NULL, from = NULL, to = NULL, par
   # a block at a time, so that only the window is held in memory.
   size <- file.size(path)
   left <- if (!is.na(size) && size >= .header_size) size - .header_size else Inf
-  expected <- if (is.finite(left) && is.null(t0) && is.null(t1) && !none) left %/% record else NA
+  expected <- if (is.finite(left) && is.null(t0) && is.null(t1) && !none) left %/% record else NA_real_
   amplitudes <- if (!is.na(expected)) matrix(NA_real_, expected, length(kept)) else NULL
   blocks <- list()
   times <- list()
@@ -268,7 +268,23 @@ read_vlk <- function(path, fmin = NULL, fmax = NULL, from = NULL, to = NULL, par
   paste0(format(.POSIXct(floor(us / 1e6), tz = "UTC"), "%Y-%m-%dT%H:%M:%S"), sprintf(".%06.0fZ", us %% 1e6))
 }
 
-#' What vlk2csv --info prints, as a list under the same names; reads the header and two time stamps.
+# The breaks of the time axis as vlk2csv --info counts them: a step back
+# (a stamp earlier than the one before it) or a gap, an interval longer than 5
+# times the median of the first 4096 positive intervals (the lower median, at
+# least 1 ms); without a positive interval there is no gap.
+.timeline <- function(t) {
+  steps <- diff(t)
+  positive <- head(steps[steps > 0], 4096)
+  threshold <- if (length(positive)) max(5 * sort(positive)[(length(positive) - 1) %/% 2 + 1], 1000) else NA_real_
+  back <- steps[steps < 0]
+  forward <- steps[steps >= 0]
+  gaps <- if (is.na(threshold)) 0 else sum(steps > threshold)
+  list(timeBreaks = gaps + length(back), gapThresholdUs = threshold,
+       longestGapUs = if (length(forward)) max(forward) else NA_real_, stepsBack = length(back),
+       largestStepBackUs = if (length(back)) -min(back) else NA_real_)
+}
+
+#' What vlk2csv --info prints, as a list under the same names; reads the header and every time stamp.
 vlk_info <- function(path) {
   opened <- .open_recording(path)
   con <- opened$con
@@ -284,6 +300,18 @@ vlk_info <- function(path) {
     b <- readBin(con, "raw", 8)
     .utc_text(.be(b[1:4]) * 1e6 + .be(b[5:8]))
   }
+  # Every time stamp, a block of records at a time.
+  stamps <- list()
+  seek(con, .header_size)
+  block_records <- max(1, 2^25 %/% record)
+  left <- n
+  while (left > 0) {
+    k <- min(left, block_records)
+    m <- readBin(con, "raw", k * record)
+    dim(m) <- c(record, k)
+    stamps[[length(stamps) + 1]] <- .times_us(m)
+    left <- left - k
+  }
   # The plain CSV: a cut record keeps its whole fields (seconds, microseconds, amplitudes).
   cut_fields <- if (cut < 4) 0 else if (cut < 8) 1 else cut - 6
   if (bins > 0) {
@@ -298,7 +326,8 @@ vlk_info <- function(path) {
        firstSweep = if (n > 0) time_at(0) else NA_character_,
        lastSweep = if (n > 0) time_at(n - 1) else NA_character_,
        lastRecordCut = cut != 0, cutBytes = cut, recordSize = record,
-       csvLines = lines, csvColumns = columns, fitsSpreadsheet = lines <= 1048576 && columns <= 16384))
+       csvLines = lines, csvColumns = columns, fitsSpreadsheet = lines <= 1048576 && columns <= 16384),
+    .timeline(unlist(stamps)))
 }
 
 print.vlk <- function(x, ...) {
