@@ -13,9 +13,8 @@
 namespace vlk::render {
 
 std::uint64_t SweepsInSize(const RecordingHeader& header, std::uint64_t size) noexcept {
-  if (size < kHeaderSize) return 0;
-  const std::uint64_t body = size - kHeaderSize, record = header.RecordSize();
-  return body / record + (body % record > kTimeStampSize ? 1 : 0);
+  const RecordsInSize records = RecordsOfSize(header, size);
+  return records.whole + (records.Cut().bins > 0 ? 1 : 0);
 }
 
 BandBins BinsInBand(const RecordingHeader& header, const CsvOptions& window) noexcept {
@@ -57,6 +56,7 @@ std::error_code CountSweepsInSpan(RecordingIndex& index, const CsvOptions& windo
   const std::uint64_t perLook = record <= kPageBytes ? perRead : kPieceBytes / kPageBytes;
   std::vector<unsigned char> piece(perRead > 1 ? static_cast<std::size_t>(std::min(perRead, index.SweepCount())) * record : 0);
   SweepTime time;
+  SweepRun run;
   for (std::uint64_t first = 0; first < index.SweepCount();) {
     if (stop != nullptr && first % perLook == 0 && stop->load(std::memory_order_relaxed)) {
       return std::make_error_code(std::errc::operation_canceled);
@@ -66,21 +66,19 @@ std::error_code CountSweepsInSpan(RecordingIndex& index, const CsvOptions& windo
       if (const std::error_code ec = index.ReadTime(first, time)) return ec;
       if (InSpan(SweepTimeUs(time), window)) ++count;
     } else {
-      if (const std::error_code ec = index.ReadSweeps(first, n, piece)) return ec;
+      if (const std::error_code ec = index.ReadSweeps(first, n, piece, run)) return ec;
       for (std::size_t k = 0; k < n; ++k) {
-        if (InSpan(SweepTimeUs(DecodeSweepTime(piece.data() + k * record)), window)) ++count;
+        if (InSpan(SweepTimeUs(run[k].time), window)) ++count;
       }
     }
     first += n;
   }
-  if (index.CutBytes() > kTimeStampSize) {
-    std::vector<unsigned char> cut(static_cast<std::size_t>(index.CutBytes()));  // less than one record
-    if (const std::error_code ec = index.ReadCutSweep(cut)) return ec;
+  if (index.CutBytes() > 0) {
+    std::vector<unsigned char> buffer(record);
+    Sweep cut;
+    if (const std::error_code ec = index.ReadCutSweep(buffer, cut)) return ec;
     const BandBins band = BinsInBand(index.Header().header, window);
-    if (InSpan(SweepTimeUs(DecodeSweepTime(cut.data())), window) &&
-        PresentInBand(band, cut.size() - kTimeStampSize) > 0) {
-      ++count;
-    }
+    if (InSpan(SweepTimeUs(cut.time), window) && PresentInBand(band, cut.ranks.size()) > 0) ++count;
   }
   return {};
 }
@@ -92,19 +90,18 @@ class Folder {
  public:
   Folder(const RecordingScan& scan, const BandBins& band, const CsvOptions& window, SweepGrid& grid)
       : m_scale(scan.scale),
-        m_bins(scan.header.header.binCount),
         m_band(band),
         m_window(window),
         m_grid(grid),
         m_ranks(scan.scale.RanksAreRaw() ? 0 : band.count) {}
 
-  // Folds a record of which present bins are there; false when it is left out.
-  bool operator()(const unsigned char* record, std::size_t present) {
-    const std::int64_t time = SweepTimeUs(DecodeSweepTime(record));
-    const std::uint32_t inBand = PresentInBand(m_band, present);
+  // Folds a sweep, whole or cut after its time stamp; false when it is left out.
+  bool operator()(const Sweep& sweep) {
+    const std::int64_t time = SweepTimeUs(sweep.time);
+    const std::uint32_t inBand = PresentInBand(m_band, sweep.ranks.size());
     // A cut sweep without a bin of the band is not in the cut recording.
-    if (!InSpan(time, m_window) || (present < m_bins && inBand == 0)) return false;
-    const std::uint8_t* r = record + kTimeStampSize + m_band.first;
+    if (!InSpan(time, m_window) || (sweep.cut && inBand == 0)) return false;
+    const std::uint8_t* r = sweep.ranks.data() + m_band.first;
     if (!m_ranks.empty()) {
       m_scale.ToRanks(r, m_ranks.data(), inBand);
       r = m_ranks.data();
@@ -116,9 +113,9 @@ class Folder {
   // Folds the whole records the reader hands out until the grid holds `until` sweeps.
   void Records(SweepReader& reader, std::uint64_t until = UINT64_MAX) {
     while (m_grid.Sweeps() < until) {
-      const unsigned char* record = reader.Next();
-      if (!record) break;
-      (*this)(record, m_bins);
+      const Sweep* sweep = reader.Next();
+      if (!sweep) break;
+      (*this)(*sweep);
     }
   }
 
@@ -129,20 +126,17 @@ class Folder {
       return;
     }
     // A cut last record: its whole bins are drawn once its time stamp is complete.
-    const std::span<const unsigned char> cut = reader.CutSweep();
-    scan.cutBytes = cut.size();
-    if (cut.size() > kTimeStampSize) {
-      if ((*this)(cut.data(), cut.size() - kTimeStampSize)) {
-        scan.lastSweepCut = PresentInBand(m_band, cut.size() - kTimeStampSize) < m_band.count;
-      }
+    const Sweep* cut = reader.CutSweep();
+    scan.cutBytes = cut ? cut->bytes : 0;
+    if (cut && !cut->ranks.empty()) {
+      if ((*this)(*cut)) scan.lastSweepCut = PresentInBand(m_band, cut->ranks.size()) < m_band.count;
     } else {
-      scan.lastSweepCut = !cut.empty();
+      scan.lastSweepCut = cut != nullptr;
     }
   }
 
  private:
   const AmplitudeScale& m_scale;
-  std::size_t m_bins;
   const BandBins& m_band;
   const CsvOptions& m_window;
   SweepGrid& m_grid;
@@ -188,9 +182,8 @@ RecordingScan ScanOnce(ByteSource& stream, const ScanOptions& options, std::opti
   } else if (options.inputSize) {
     expected = SweepsInSize(header, *options.inputSize);
     // A cut last sweep without a bin of the band is left out.
-    const std::uint64_t size = std::max<std::uint64_t>(*options.inputSize, kHeaderSize);
-    const std::uint64_t cut = (size - kHeaderSize) % header.RecordSize();
-    if (cut > kTimeStampSize && PresentInBand(band, static_cast<std::size_t>(cut - kTimeStampSize)) == 0) --*expected;
+    const RecordPart cut = RecordsOfSize(header, *options.inputSize).Cut();
+    if (cut.bins > 0 && PresentInBand(band, static_cast<std::size_t>(cut.bins)) == 0) --*expected;
   }
   const auto makeGrid = [&] {
     return SweepGrid(scan.scale, options.reduction, band.count, options.width, options.height, expected);
@@ -218,7 +211,7 @@ RecordingScan ScanOnce(ByteSource& stream, const ScanOptions& options, std::opti
       SweepGrid grid;
       Folder fold;
       Part(const ScanOptions& o, const RecordingScan& s, const BandBins& b, SweepGrid g)
-          : bytes(*o.positions, kHeaderSize + g.Sweeps() * s.header.header.RecordSize()),
+          : bytes(*o.positions, SweepOffset(s.header.header, g.Sweeps())),
             reader(bytes),
             grid(std::move(g)),
             fold(s, b, o.window, grid) {
