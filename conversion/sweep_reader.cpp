@@ -150,8 +150,8 @@ std::error_code RecordingIndex::ReadSweep(std::uint64_t i, std::span<unsigned ch
 }
 
 std::error_code RecordingIndex::ReadCutSweep(std::span<unsigned char> buffer, Sweep& sweep) {
-  if (m_cutBytes == 0) return std::make_error_code(std::errc::invalid_argument);
-  if (auto ec = ReadCutSweep(buffer)) return ec;
+  if (m_cutBytes == 0 || buffer.size() < m_cutBytes) return std::make_error_code(std::errc::invalid_argument);
+  if (auto ec = ReadExactly(SweepOffset(m_sweepCount), buffer.first(static_cast<std::size_t>(m_cutBytes)))) return ec;
   sweep = SweepOfRecord(buffer.data(), m_cutBytes, m_header.header);
   return {};
 }
@@ -162,11 +162,6 @@ std::error_code RecordingIndex::ReadTime(std::uint64_t i, SweepTime& time) {
   if (auto ec = ReadExactly(SweepOffset(i), stamp)) return ec;
   time = DecodeSweepTime(stamp);
   return {};
-}
-
-std::error_code RecordingIndex::ReadCutSweep(std::span<unsigned char> bytes) {
-  if (bytes.size() < m_cutBytes) return std::make_error_code(std::errc::invalid_argument);
-  return ReadExactly(SweepOffset(m_sweepCount), bytes.first(static_cast<std::size_t>(m_cutBytes)));
 }
 
 }  // namespace vlk

@@ -220,9 +220,6 @@ class RecordingIndex {
   std::uint64_t SweepCount() const noexcept { return m_sweepCount; }
   // Bytes of a last record cut short by the end of the recording (0: none).
   std::uint64_t CutBytes() const noexcept { return m_cutBytes; }
-  // Where sweep i starts.
-  std::uint64_t SweepOffset(std::uint64_t i) const noexcept { return vlk::SweepOffset(m_header.header, i); }
-
   // Reads count whole sweeps from sweep first on into records, count *
   // RecordSize() bytes. Fails with std::errc::invalid_argument for sweeps that
   // are not there or too little room, or with a read error (std::errc::io_error
@@ -235,15 +232,14 @@ class RecordingIndex {
   std::error_code ReadSweep(std::uint64_t i, std::span<unsigned char> record) { return ReadSweeps(i, 1, record); }
   // Reads whole sweep i into buffer (RecordSize() bytes at least), handed out as sweep.
   std::error_code ReadSweep(std::uint64_t i, std::span<unsigned char> buffer, Sweep& sweep);
-  // Reads the last record cut short into buffer (RecordSize() bytes at least),
-  // handed out as sweep; std::errc::invalid_argument when there is none.
+  // Reads the last record cut short into buffer (CutBytes() bytes at least, as
+  // RecordSize() always is), handed out as sweep; std::errc::invalid_argument when there is none.
   std::error_code ReadCutSweep(std::span<unsigned char> buffer, Sweep& sweep);
   // Reads the time stamp of sweep i alone.
   std::error_code ReadTime(std::uint64_t i, SweepTime& time);
-  // Reads the CutBytes() bytes of a last record cut short into bytes.
-  std::error_code ReadCutSweep(std::span<unsigned char> bytes);
 
  private:
+  std::uint64_t SweepOffset(std::uint64_t i) const noexcept { return vlk::SweepOffset(m_header.header, i); }
   std::error_code ReadExactly(std::uint64_t offset, std::span<unsigned char> bytes);
 
   RandomAccessSource& m_source;
