@@ -38,6 +38,7 @@ struct RecordPart {
   std::uint32_t timeFields = 0;  // whole fields of the time stamp
   std::uint64_t bins = 0;        // amplitude bytes, 0 unless the stamp is whole
 };
+// What a record's first `bytes` bytes hold whole.
 constexpr RecordPart PartOfRecord(std::uint64_t bytes) noexcept {
   if (bytes >= kTimeStampSize) return {2, bytes - kTimeStampSize};
   return {bytes >= 4 ? 1u : 0u, 0};
@@ -59,14 +60,16 @@ struct Sweep {
 
 // The sweep of the record at `record`, `bytes` long: whole when that is the
 // header's RecordSize(), else a cut last record.
-constexpr Sweep SweepOfRecord(const unsigned char* record, std::uint64_t bytes, const RecordingHeader& header) noexcept {
+constexpr Sweep SweepOfRecord(const unsigned char* record, std::uint64_t bytes,
+                              const RecordingHeader& header) noexcept {
   Sweep sweep;
   sweep.bytes = bytes;
   sweep.cut = bytes < header.RecordSize();
   if (bytes >= 4) sweep.time.seconds = ReadBigEndian(record, 4);
   if (bytes >= kTimeStampSize) {
     sweep.time.microseconds = ReadBigEndian(record + 4, 4);
-    sweep.ranks = {record + kTimeStampSize, static_cast<std::size_t>(std::min<std::uint64_t>(bytes, header.RecordSize()) - kTimeStampSize)};
+    const std::uint64_t ranks = std::min<std::uint64_t>(bytes, header.RecordSize()) - kTimeStampSize;
+    sweep.ranks = {record + kTimeStampSize, static_cast<std::size_t>(ranks)};
   }
   return sweep;
 }
@@ -84,6 +87,7 @@ struct RecordsInSize {
   // What the cut last record holds whole.
   constexpr RecordPart Cut() const noexcept { return PartOfRecord(cutBytes); }
 };
+// The sweep records in a recording of `size` bytes with header.
 constexpr RecordsInSize RecordsOfSize(const RecordingHeader& header, std::uint64_t size) noexcept {
   const std::uint64_t body = size > kHeaderSize ? size - kHeaderSize : 0;
   return {body / header.RecordSize(), body % header.RecordSize()};

@@ -238,7 +238,8 @@ TEST(ViewModelTest, PeakCacheMergesBucketsAsTheRecordingGrows) {
   for (std::uint64_t done = 0; done < kSweeps;) {
     const std::uint64_t n = std::min<std::uint64_t>(37, kSweeps - done);
     cache.Grow(done + n);
-    cache.AddSweeps(done, SweepRun(std::span(bytes).subspan(SweepOffset(Header(kBins), done)), static_cast<std::size_t>(n), Header(kBins)));
+    const std::span<const unsigned char> records = std::span(bytes).subspan(SweepOffset(Header(kBins), done));
+    cache.AddSweeps(done, SweepRun(records, static_cast<std::size_t>(n), Header(kBins)));
     done += n;
   }
   EXPECT_EQ(cache.Sweeps(), kSweeps);
