@@ -53,7 +53,9 @@ Bytes RecordOf(const Sweep& sweep) {
 // Every whole record a stream reader hands out, then its end.
 struct StreamRead {
   std::vector<Bytes> records;
-  std::uint64_t cutBytes = 0;
+  std::uint64_t cutBytes = 0;  // of the cut last record, then its time stamp and amplitudes
+  SweepTime cutTime;
+  Bytes cutRanks;
   SweepReadStatus status = SweepReadStatus::Reading;
   std::uint64_t bytesRead = 0;
 };
@@ -71,6 +73,8 @@ StreamRead ReadThrough(SweepReader& reader) {
     EXPECT_TRUE(cut->cut);
     EXPECT_GT(cut->bytes, 0u);
     read.cutBytes = cut->bytes;
+    read.cutTime = cut->time;
+    read.cutRanks.assign(cut->ranks.begin(), cut->ranks.end());
   }
   read.status = reader.Status();
   read.bytesRead = reader.BytesRead();
@@ -128,6 +132,14 @@ TEST(SweepReader, ByIndexGivesTheRecordsOfTheStream) {
                                run.begin() + static_cast<std::ptrdiff_t>(k * index.RecordSize())));
       }
     }
+    if (c.cutBytes > 0) {
+      Bytes buffer(index.RecordSize());
+      Sweep cut;
+      ASSERT_FALSE(index.ReadCutSweep(buffer, cut));
+      EXPECT_EQ(cut.bytes, read.cutBytes);
+      EXPECT_EQ(SweepTimeUs(cut.time), SweepTimeUs(read.cutTime));
+      EXPECT_EQ(Bytes(cut.ranks.begin(), cut.ranks.end()), read.cutRanks);
+    }
   }
 }
 
@@ -141,11 +153,11 @@ TEST(Sweep, BothReadersHandOutTheSameSweepsWholeOrCut) {
                          .Bytes();
   const SweepTime second{0xA1A2A3A4, 999999};
   const struct {
-    std::size_t body;        // bytes after the header
-    std::uint64_t whole;     // whole sweeps
+    std::size_t body;          // bytes after the header
+    std::uint64_t whole;       // whole sweeps
     std::uint32_t timeFields;  // of the cut record (when body is not whole records)
-    SweepTime time;          // of the cut record
-    Bytes ranks;             // of the cut record
+    SweepTime time;            // of the cut record
+    Bytes ranks;               // of the cut record
   } cases[] = {
       {0, 0, 0, {}, {}},  // no sweep at all
       {11, 1, 0, {}, {}},
