@@ -39,11 +39,11 @@ std::error_code WindowText(RecordingIndex& index, const RecordingWindow& window,
   std::vector<unsigned char> record(index.RecordSize());
   char time[UtcTimeText::kMaxLength];
   for (std::uint64_t s = window.firstSweep; s < window.firstSweep + window.sweeps; ++s) {
-    if (auto ec = index.ReadSweep(s, record)) return ec;
-    const SweepTime stamp = DecodeSweepTime(record.data());
-    text.append(time, times.Put(time, stamp.seconds, stamp.microseconds));
+    Sweep sweep;
+    if (auto ec = index.ReadSweep(s, record, sweep)) return ec;
+    text.append(time, times.Put(time, sweep.time.seconds, sweep.time.microseconds));
     for (std::uint32_t b = 0; b < window.bins; ++b) {
-      const std::uint8_t raw = record[kTimeStampSize + window.firstBin + b];
+      const std::uint8_t raw = sweep.ranks[window.firstBin + b];
       text += '\t';
       text += amplitudes.Text(raw);
     }

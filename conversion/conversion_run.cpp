@@ -47,7 +47,7 @@ ConversionResult EndRun(ConversionEvents& events, ConversionResult result, const
                         std::error_code writeError, bool writeFailedFirst) {
   result.bytesRead = reader.BytesRead();
   result.sweeps = reader.Sweeps();
-  result.cutBytes = reader.CutSweep().size();
+  result.cutBytes = reader.CutSweep() ? reader.CutSweep()->bytes : 0;
   result.lastRecordCut = result.cutBytes > 0;
   result.inputShrank = reader.Shrank();
   // A read or write that gave up for a stop request is a stop, not a failure.

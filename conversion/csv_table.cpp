@@ -97,14 +97,15 @@ char* PutRawTime(char* p, const SweepTime& time) {
 
 // Writes what a record cut short by the end of the input holds: each whole
 // field, each followed by ",", and no line end.
-char* PutCutRecord(char* p, std::span<const unsigned char> record, const AmplitudeTable& table) {
-  if (record.size() < 4) return p;
-  p = PutUnsigned(p, ReadBigEndian(record.data(), 4));
+char* PutCutRecord(char* p, const Sweep& cut, const AmplitudeTable& table) {
+  const std::uint32_t timeFields = cut.Part().timeFields;
+  if (timeFields == 0) return p;
+  p = PutUnsigned(p, cut.time.seconds);
   *p++ = ',';
-  if (record.size() < 8) return p;
-  p = PutUnsigned(p, ReadBigEndian(record.data() + 4, 4));
+  if (timeFields == 1) return p;
+  p = PutUnsigned(p, cut.time.microseconds);
   *p++ = ',';
-  return PutCells(p, record.data() + kTimeStampSize, record.size() - kTimeStampSize, table);
+  return PutCells(p, cut.ranks.data(), cut.ranks.size(), table);
 }
 
 // Writes the plain table (the heading, one line per record, a cut record's
@@ -139,10 +140,10 @@ ConversionResult WritePlainTable(SweepReader& reader, ByteSink& out, bool writeB
   writer.Commit(p);
 
   while (!writer.Failed()) {
-    const unsigned char* record = reader.Next();
-    if (!record) break;
-    p = PutRawTime(writer.Reserve(), DecodeSweepTime(record));
-    p = PutCells(p, record + kTimeStampSize, binCount, table);
+    const Sweep* sweep = reader.Next();
+    if (!sweep) break;
+    p = PutRawTime(writer.Reserve(), sweep->time);
+    p = PutCells(p, sweep->ranks.data(), binCount, table);
     if (binCount > 0) {
       p[-1] = '\r';
       *p++ = '\n';
@@ -152,9 +153,9 @@ ConversionResult WritePlainTable(SweepReader& reader, ByteSink& out, bool writeB
   // What was written behind the reading failed before the reading ended.
   const bool writeFailedFirst = bool(writer.Drain());
   // The end of the input (or a read error) may cut a record: every whole field before it is kept.
-  const std::span<const unsigned char> cut = reader.CutSweep();
-  if (!cut.empty() && !writer.Failed()) writer.Commit(PutCutRecord(writer.Reserve(), cut, table));
-  result.sweepsKept = reader.Sweeps() + (cut.size() >= kTimeStampSize ? 1 : 0);
+  const Sweep* cut = reader.CutSweep();
+  if (cut && !writer.Failed()) writer.Commit(PutCutRecord(writer.Reserve(), *cut, table));
+  result.sweepsKept = reader.Sweeps() + (cut && cut->HasTime() ? 1 : 0);
   result.binsKept = binCount;
 
   std::error_code writeError = writer.Flush();
@@ -310,17 +311,17 @@ class TableRun {
   ConversionResult Run() {
     WriteHeadings();
     while (!WriteError()) {
-      const unsigned char* record = m_reader.Next();
-      if (!record) break;
-      Sweep(record, m_result.header.binCount, true);
+      const vlk::Sweep* sweep = m_reader.Next();
+      if (!sweep) break;
+      Take(*sweep);
     }
     // What was written behind the reading failed before the reading ended.
     bool writeFailedFirst = false;
     for (Part& part : m_parts) writeFailedFirst = bool(part.writer->Drain()) || writeFailedFirst;
     // A record unread for a stop is not cut: the table ends with the last whole sweep.
-    const std::span<const unsigned char> cut = m_reader.CutSweep();
+    const vlk::Sweep* cut = m_reader.CutSweep();
     // A sweep without its whole time stamp has no place in a window or a group.
-    if (cut.size() >= kTimeStampSize && !WriteError()) Sweep(cut.data(), cut.size() - kTimeStampSize, false);
+    if (cut && cut->HasTime() && !WriteError()) Take(*cut);
     if (m_inGroup > 0 && !WriteError()) WriteGroup();
     m_result.binsKept = static_cast<std::uint32_t>(m_kept.size());
     std::size_t widest = 0;
@@ -378,18 +379,19 @@ class TableRun {
     }
   }
 
-  // Takes one sweep whose first `presentBins` bins arrived (all of them unless it is cut).
-  void Sweep(const unsigned char* record, std::size_t presentBins, bool whole) {
-    const SweepTime time = DecodeSweepTime(record);
+  // Takes one sweep, whole or a cut one with its whole time stamp.
+  void Take(const vlk::Sweep& sweep) {
+    const SweepTime time = sweep.time;
     const std::int64_t t = SweepTimeUs(time);
     const std::uint64_t index = m_sweepIndex++;
     if (t < m_options.fromUs || t >= m_options.toUs || m_skipAll) return;
     if (index < m_options.firstSweep || index >= m_options.endSweep) return;
     ++m_result.sweepsKept;
     const std::size_t present =
-        whole ? m_kept.size()
-              : static_cast<std::size_t>(std::lower_bound(m_kept.begin(), m_kept.end(), presentBins) - m_kept.begin());
-    const unsigned char* amplitudes = record + kTimeStampSize;
+        !sweep.cut ? m_kept.size()
+                   : static_cast<std::size_t>(std::lower_bound(m_kept.begin(), m_kept.end(), sweep.ranks.size()) -
+                                              m_kept.begin());
+    const unsigned char* amplitudes = sweep.ranks.data();
     if (!m_options.Reduces()) {
       if (m_options.layout == TableLayout::Wide) {
         WriteRawSweep(time, amplitudes, present);
@@ -406,7 +408,7 @@ class TableRun {
     }
     m_reducer.Add(amplitudes, m_kept, present, first);
     ++m_inGroup;
-    if (whole) {
+    if (!sweep.cut) {
       ++m_groupWhole;
     } else {
       m_groupCutPresent = present;

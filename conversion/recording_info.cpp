@@ -15,17 +15,16 @@ std::error_code ReadRecordingInfo(ByteSource& source, RecordingInfo& info, const
   info.fileSize = header.bytes;
   if (header.error) return header.error;
   TimeSegmentBuilder timeline(false);  // the figures only: a hostile file may break at every sweep
-  while (const unsigned char* record = reader.Next()) {
-    const SweepTime time = DecodeSweepTime(record);
-    if (!info.firstSweep) info.firstSweep = time;
-    info.lastSweep = time;
-    timeline.Add(time);
+  while (const Sweep* sweep = reader.Next()) {
+    if (!info.firstSweep) info.firstSweep = sweep->time;
+    info.lastSweep = sweep->time;
+    timeline.Add(sweep->time);
   }
   info.fileSize = reader.BytesRead();
   info.sweeps = reader.Sweeps();
   if (reader.Error()) return reader.Error();
   if (reader.Status() == SweepReadStatus::Stopped) return std::make_error_code(std::errc::interrupted);
-  info.cutBytes = reader.CutSweep().size();
+  info.cutBytes = reader.CutSweep() ? reader.CutSweep()->bytes : 0;
   info.lastRecordCut = info.cutBytes != 0;
   info.timeline = timeline.Summary();
   return {};
@@ -56,7 +55,8 @@ std::error_code ReadRecordingInfoAt(RandomAccessSource& source, RecordingInfo& i
 
 CsvExtent PlainCsvExtent(std::uint32_t binCount, std::uint64_t sweeps, std::uint64_t cutBytes) noexcept {
   // A cut record keeps its whole fields: seconds, microseconds, then amplitudes.
-  const std::uint64_t cutFields = cutBytes < 4 ? 0 : cutBytes < 8 ? 1 : cutBytes - 6;
+  const RecordPart cut = PartOfRecord(cutBytes);
+  const std::uint64_t cutFields = cut.timeFields + cut.bins;
   if (binCount > 0) return {1 + sweeps + (cutFields > 0 ? 1 : 0), std::uint64_t{binCount} + 2};
   // Without bins no record ends its line: they all run together on the second line.
   const std::uint64_t fields = 2 * sweeps + cutFields;

@@ -48,6 +48,7 @@ void SweepReader::StartAfterHeader(const HeaderRead& header) {
 
 void SweepReader::MakeBuffer() {
   m_recordSize = m_header.header.RecordSize();
+  m_sweep.bytes = m_recordSize;
   // Whole records, and room for the first piece beside a record begun in the last one.
   m_capacity = ((2 * kChunkBytes + m_recordSize - 1) / m_recordSize + 1) * m_recordSize;
   // Not zeroed: a small recording touches only the pages it fills.
@@ -65,7 +66,7 @@ bool SweepReader::AskToGoOn() {
   return false;
 }
 
-const unsigned char* SweepReader::Refill() {
+const Sweep* SweepReader::Refill() {
   if (m_status != SweepReadStatus::Reading || !m_buffer) return nullptr;
   if (!m_inputEnded) {
     // A record begun in the last piece moves to the front; the rest of the buffer is filled.
@@ -102,7 +103,7 @@ void SweepReader::EndPass() {
     // A record left unread for a stop is not cut short: it is dropped.
     m_status = SweepReadStatus::Stopped;
   } else {
-    m_cut = {m_next, tail};
+    if (tail > 0) m_cut = SweepOfRecord(m_next, tail, m_header.header);
     m_status = m_error ? SweepReadStatus::Failed : SweepReadStatus::End;
   }
   m_next = m_end;
@@ -113,9 +114,9 @@ RecordingIndex::RecordingIndex(RandomAccessSource& source) : m_source(source) {
   m_header = ReadHeader(start);
   m_size = source.Size();
   if (m_header.error) return;
-  const std::uint64_t body = m_size > kHeaderSize ? m_size - kHeaderSize : 0;
-  m_sweepCount = body / RecordSize();
-  m_cutBytes = body % RecordSize();
+  const RecordsInSize records = RecordsOfSize(m_header.header, m_size);
+  m_sweepCount = records.whole;
+  m_cutBytes = records.cutBytes;
 }
 
 std::error_code RecordingIndex::ReadExactly(std::uint64_t offset, std::span<unsigned char> bytes) {
@@ -133,17 +134,34 @@ std::error_code RecordingIndex::ReadSweeps(std::uint64_t first, std::uint64_t co
   return ReadExactly(SweepOffset(first), records.first(static_cast<std::size_t>(count * RecordSize())));
 }
 
+std::error_code RecordingIndex::ReadSweeps(std::uint64_t first, std::uint64_t count, std::span<unsigned char> buffer,
+                                           SweepRun& run) {
+  run = {};
+  if (auto ec = ReadSweeps(first, count, buffer)) return ec;
+  run = SweepRun(buffer, static_cast<std::size_t>(count), m_header.header);
+  return {};
+}
+
+std::error_code RecordingIndex::ReadSweep(std::uint64_t i, std::span<unsigned char> buffer, Sweep& sweep) {
+  SweepRun run;
+  if (auto ec = ReadSweeps(i, 1, buffer, run)) return ec;
+  sweep = run[0];
+  return {};
+}
+
+std::error_code RecordingIndex::ReadCutSweep(std::span<unsigned char> buffer, Sweep& sweep) {
+  if (m_cutBytes == 0 || buffer.size() < m_cutBytes) return std::make_error_code(std::errc::invalid_argument);
+  if (auto ec = ReadExactly(SweepOffset(m_sweepCount), buffer.first(static_cast<std::size_t>(m_cutBytes)))) return ec;
+  sweep = SweepOfRecord(buffer.data(), m_cutBytes, m_header.header);
+  return {};
+}
+
 std::error_code RecordingIndex::ReadTime(std::uint64_t i, SweepTime& time) {
   if (i >= m_sweepCount) return std::make_error_code(std::errc::invalid_argument);
   unsigned char stamp[kTimeStampSize];
   if (auto ec = ReadExactly(SweepOffset(i), stamp)) return ec;
   time = DecodeSweepTime(stamp);
   return {};
-}
-
-std::error_code RecordingIndex::ReadCutSweep(std::span<unsigned char> bytes) {
-  if (bytes.size() < m_cutBytes) return std::make_error_code(std::errc::invalid_argument);
-  return ReadExactly(SweepOffset(m_sweepCount), bytes.first(static_cast<std::size_t>(m_cutBytes)));
 }
 
 }  // namespace vlk

@@ -3,6 +3,7 @@
 // offset (RecordingIndex). Every pass over the sweeps reads through these.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -30,9 +31,71 @@ enum class SweepReadStatus {
   Failed,   // the header was refused or a read failed (Error()); the bytes before it are CutSweep()
 };
 
-// Reads a recording front to back: its header, then one whole sweep record
-// per Next(), served from a large buffer of its own so that a sweep costs no
-// read of the source.
+// What the first `bytes` bytes of a sweep record hold whole: the fields of its
+// time stamp (2: seconds and microseconds, 1: seconds, 0: none) and, after a
+// whole stamp, its amplitude bytes.
+struct RecordPart {
+  std::uint32_t timeFields = 0;  // whole fields of the time stamp
+  std::uint64_t bins = 0;        // amplitude bytes, 0 unless the stamp is whole
+};
+// What a record's first `bytes` bytes hold whole.
+constexpr RecordPart PartOfRecord(std::uint64_t bytes) noexcept {
+  if (bytes >= kTimeStampSize) return {2, bytes - kTimeStampSize};
+  return {bytes >= 4 ? 1u : 0u, 0};
+}
+
+// One sweep record as a reader hands it out; it points into bytes the reader
+// (or the caller's buffer) holds.
+struct Sweep {
+  SweepTime time;                       // its time stamp; a field the record does not hold whole is 0
+  std::span<const std::uint8_t> ranks;  // its raw amplitude bytes from bin 0: all N, or those a cut record holds
+  std::uint64_t bytes = 0;              // bytes of the record: RecordSize(), fewer when cut
+  bool cut = false;                     // the last record, cut short by the end of the input (or a failed read)
+
+  // The whole fields of its time stamp and its amplitude bytes.
+  constexpr RecordPart Part() const noexcept { return PartOfRecord(bytes); }
+  // True when its time stamp is whole (a cut record may end inside it).
+  constexpr bool HasTime() const noexcept { return bytes >= kTimeStampSize; }
+};
+
+// The sweep of the record at `record`, `bytes` long: whole when that is the
+// header's RecordSize(), else a cut last record.
+constexpr Sweep SweepOfRecord(const unsigned char* record, std::uint64_t bytes,
+                              const RecordingHeader& header) noexcept {
+  Sweep sweep;
+  sweep.bytes = bytes;
+  sweep.cut = bytes < header.RecordSize();
+  if (bytes >= 4) sweep.time.seconds = ReadBigEndian(record, 4);
+  if (bytes >= kTimeStampSize) {
+    sweep.time.microseconds = ReadBigEndian(record + 4, 4);
+    const std::uint64_t ranks = std::min<std::uint64_t>(bytes, header.RecordSize()) - kTimeStampSize;
+    sweep.ranks = {record + kTimeStampSize, static_cast<std::size_t>(ranks)};
+  }
+  return sweep;
+}
+
+// Where sweep i of a recording starts.
+constexpr std::uint64_t SweepOffset(const RecordingHeader& header, std::uint64_t i) noexcept {
+  return kHeaderSize + i * header.RecordSize();
+}
+
+// The sweep records in the first `size` bytes of a recording, header included.
+struct RecordsInSize {
+  std::uint64_t whole = 0;     // whole sweep records
+  std::uint64_t cutBytes = 0;  // bytes of a last record cut short (0: none)
+
+  // What the cut last record holds whole.
+  constexpr RecordPart Cut() const noexcept { return PartOfRecord(cutBytes); }
+};
+// The sweep records in a recording of `size` bytes with header.
+constexpr RecordsInSize RecordsOfSize(const RecordingHeader& header, std::uint64_t size) noexcept {
+  const std::uint64_t body = size > kHeaderSize ? size - kHeaderSize : 0;
+  return {body / header.RecordSize(), body % header.RecordSize()};
+}
+
+// Reads a recording front to back: its header, then one whole sweep per
+// Next(), served from a large buffer of its own so that a sweep costs no read
+// of the source.
 class SweepReader {
  public:
   // Reads source; sizeWhenOpened, when known, is where the input should end
@@ -51,16 +114,18 @@ class SweepReader {
   // BytesRead() counts from there.
   void StartAfterHeader(const HeaderRead& header);
 
-  // The next whole sweep record (RecordSize() bytes, valid until the next
-  // call), or nullptr once none follows: Status() says why.
-  const unsigned char* Next() {
+  // The next whole sweep (valid until the next call), or nullptr once none
+  // follows: Status() says why, and CutSweep() is a last record cut short.
+  const Sweep* Next() {
     if (m_bytesRead >= m_nextProgress && !AskToGoOn()) return nullptr;
     if (static_cast<std::size_t>(m_end - m_next) >= m_recordSize) {
       const unsigned char* record = m_next;
+      m_sweep.time = DecodeSweepTime(record);
+      m_sweep.ranks = {record + kTimeStampSize, m_recordSize - kTimeStampSize};
       m_next += m_recordSize;
       m_bytesRead += m_recordSize;
       ++m_sweeps;
-      return record;
+      return &m_sweep;
     }
     return Refill();
   }
@@ -69,9 +134,9 @@ class SweepReader {
   SweepReadStatus Status() const noexcept { return m_status; }
   // The read error that ended the pass (std::errc::operation_canceled for a stop request), or the header's.
   const std::error_code& Error() const noexcept { return m_error; }
-  // The bytes of a last record cut short by the end of the input or by a read
-  // failure; empty otherwise. Valid until the reader goes.
-  std::span<const unsigned char> CutSweep() const noexcept { return m_cut; }
+  // A last record cut short by the end of the input or by a read failure, or
+  // nullptr (none, or the pass has not ended). Valid until the reader goes.
+  const Sweep* CutSweep() const noexcept { return m_cut.bytes > 0 ? &m_cut : nullptr; }
   // Whole sweeps handed out by Next().
   std::uint64_t Sweeps() const noexcept { return m_sweeps; }
   // Bytes taken from the source: the header, the sweeps handed out and, once
@@ -85,7 +150,7 @@ class SweepReader {
 
  private:
   void MakeBuffer();
-  const unsigned char* Refill();
+  const Sweep* Refill();
   bool AskToGoOn();
   void EndPass();
 
@@ -102,7 +167,8 @@ class SweepReader {
   bool m_inputEnded = false;              // the source has said its last
   SweepReadStatus m_status = SweepReadStatus::Reading;
   std::error_code m_error;
-  std::span<const unsigned char> m_cut;
+  Sweep m_sweep;  // the whole sweep Next() handed out last
+  Sweep m_cut;    // the cut last record (no bytes: none)
   std::uint64_t m_sweeps = 0;
   std::uint64_t m_bytesRead = 0;
   std::uint64_t m_nextProgress;
@@ -119,8 +185,30 @@ class PositionalStream final : public ByteSource {
   std::uint64_t m_position;
 };
 
+// Whole sweeps read in one piece by RecordingIndex::ReadSweeps, by their place in it.
+class SweepRun {
+ public:
+  SweepRun() = default;
+  // The count whole records at the start of records, of the recording with header.
+  SweepRun(std::span<const unsigned char> records, std::size_t count, const RecordingHeader& header) noexcept
+      : m_records(records.data()), m_count(count), m_recordSize(header.RecordSize()) {}
+
+  // Sweeps in the run.
+  std::size_t Size() const noexcept { return m_count; }
+  // Sweep k of the run (k < Size()).
+  Sweep operator[](std::size_t k) const noexcept {
+    const unsigned char* record = m_records + k * m_recordSize;
+    return {DecodeSweepTime(record), {record + kTimeStampSize, m_recordSize - kTimeStampSize}, m_recordSize, false};
+  }
+
+ private:
+  const unsigned char* m_records = nullptr;
+  std::size_t m_count = 0;
+  std::size_t m_recordSize = kTimeStampSize;
+};
+
 // The sweeps of a recording read by index, from an input that can be read at
-// any offset: sweep i is the record at kHeaderSize + i * RecordSize().
+// any offset: sweep i is the record at SweepOffset(header, i).
 class RecordingIndex {
  public:
   // Reads and checks the header of source and takes its size; Header().error says whether sweeps follow.
@@ -136,22 +224,26 @@ class RecordingIndex {
   std::uint64_t SweepCount() const noexcept { return m_sweepCount; }
   // Bytes of a last record cut short by the end of the recording (0: none).
   std::uint64_t CutBytes() const noexcept { return m_cutBytes; }
-  // Where sweep i starts.
-  std::uint64_t SweepOffset(std::uint64_t i) const noexcept { return kHeaderSize + i * RecordSize(); }
-
   // Reads count whole sweeps from sweep first on into records, count *
   // RecordSize() bytes. Fails with std::errc::invalid_argument for sweeps that
   // are not there or too little room, or with a read error (std::errc::io_error
   // when the input has shrunk since).
   std::error_code ReadSweeps(std::uint64_t first, std::uint64_t count, std::span<unsigned char> records);
+  // Reads count whole sweeps from sweep first on into buffer (count *
+  // RecordSize() bytes at least), handed out by run; fails as ReadSweeps above.
+  std::error_code ReadSweeps(std::uint64_t first, std::uint64_t count, std::span<unsigned char> buffer, SweepRun& run);
   // Reads sweep i into record (RecordSize() bytes).
   std::error_code ReadSweep(std::uint64_t i, std::span<unsigned char> record) { return ReadSweeps(i, 1, record); }
+  // Reads whole sweep i into buffer (RecordSize() bytes at least), handed out as sweep.
+  std::error_code ReadSweep(std::uint64_t i, std::span<unsigned char> buffer, Sweep& sweep);
+  // Reads the last record cut short into buffer (CutBytes() bytes at least, as
+  // RecordSize() always is), handed out as sweep; std::errc::invalid_argument when there is none.
+  std::error_code ReadCutSweep(std::span<unsigned char> buffer, Sweep& sweep);
   // Reads the time stamp of sweep i alone.
   std::error_code ReadTime(std::uint64_t i, SweepTime& time);
-  // Reads the CutBytes() bytes of a last record cut short into bytes.
-  std::error_code ReadCutSweep(std::span<unsigned char> bytes);
 
  private:
+  std::uint64_t SweepOffset(std::uint64_t i) const noexcept { return vlk::SweepOffset(m_header.header, i); }
   std::error_code ReadExactly(std::uint64_t offset, std::span<unsigned char> bytes);
 
   RandomAccessSource& m_source;

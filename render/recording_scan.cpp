@@ -14,9 +14,8 @@
 namespace vlk::render {
 
 std::uint64_t SweepsInSize(const RecordingHeader& header, std::uint64_t size) noexcept {
-  if (size < kHeaderSize) return 0;
-  const std::uint64_t body = size - kHeaderSize, record = header.RecordSize();
-  return body / record + (body % record > kTimeStampSize ? 1 : 0);
+  const RecordsInSize records = RecordsOfSize(header, size);
+  return records.whole + (records.Cut().bins > 0 ? 1 : 0);
 }
 
 namespace {
@@ -69,6 +68,7 @@ std::error_code CountSweepsInSpan(RecordingIndex& index, const vlk::TimeSpan& wi
   const std::uint64_t perLook = record <= kPageBytes ? perRead : kPieceBytes / kPageBytes;
   std::vector<unsigned char> piece(perRead > 1 ? static_cast<std::size_t>(std::min(perRead, index.SweepCount())) * record : 0);
   SweepTime time;
+  SweepRun run;
   for (std::uint64_t first = 0; first < index.SweepCount();) {
     if (stop != nullptr && first % perLook == 0 && stop->load(std::memory_order_relaxed)) {
       return std::make_error_code(std::errc::operation_canceled);
@@ -78,20 +78,18 @@ std::error_code CountSweepsInSpan(RecordingIndex& index, const vlk::TimeSpan& wi
       if (const std::error_code ec = index.ReadTime(first, time)) return ec;
       if (InSpan(SweepTimeUs(time), window)) ++count;
     } else {
-      if (const std::error_code ec = index.ReadSweeps(first, n, piece)) return ec;
+      if (const std::error_code ec = index.ReadSweeps(first, n, piece, run)) return ec;
       for (std::size_t k = 0; k < n; ++k) {
-        if (InSpan(SweepTimeUs(DecodeSweepTime(piece.data() + k * record)), window)) ++count;
+        if (InSpan(SweepTimeUs(run[k].time), window)) ++count;
       }
     }
     first += n;
   }
-  if (index.CutBytes() > kTimeStampSize) {
-    std::vector<unsigned char> cut(static_cast<std::size_t>(index.CutBytes()));  // less than one record
-    if (const std::error_code ec = index.ReadCutSweep(cut)) return ec;
-    if (InSpan(SweepTimeUs(DecodeSweepTime(cut.data())), window) &&
-        PresentInBand(bins, cut.size() - kTimeStampSize) > 0) {
-      ++count;
-    }
+  if (index.CutBytes() > 0) {
+    std::vector<unsigned char> buffer(record);
+    Sweep cut;
+    if (const std::error_code ec = index.ReadCutSweep(buffer, cut)) return ec;
+    if (InSpan(SweepTimeUs(cut.time), window) && PresentInBand(bins, cut.ranks.size()) > 0) ++count;
   }
   return {};
 }
@@ -105,7 +103,6 @@ class Folder {
   Folder(const RecordingScan& scan, const RecordingWindow& band, const ScanOptions& options, SweepGrid& grid,
          std::uint64_t next = 0)
       : m_scale(scan.scale),
-        m_bins(scan.header.header.binCount),
         m_band(band),
         m_span(options.span.value_or(kAllTime)),
         m_first(options.window ? options.window->firstSweep : 0),
@@ -114,15 +111,15 @@ class Folder {
         m_grid(grid),
         m_ranks(scan.scale.RanksAreRaw() ? 0 : band.bins) {}
 
-  // Folds a record of which present bins are there; false when it is left out.
-  bool operator()(const unsigned char* record, std::size_t present) {
-    const std::uint64_t sweep = m_next++;
-    if (sweep < m_first || sweep >= m_end) return false;
-    const std::int64_t time = SweepTimeUs(DecodeSweepTime(record));
-    const std::uint32_t inBand = PresentInBand(m_band, present);
+  // Folds a sweep, whole or cut after its time stamp; false when it is left out.
+  bool operator()(const Sweep& sweep) {
+    const std::uint64_t index = m_next++;
+    if (index < m_first || index >= m_end) return false;
+    const std::int64_t time = SweepTimeUs(sweep.time);
+    const std::uint32_t inBand = PresentInBand(m_band, sweep.ranks.size());
     // A cut sweep without a bin of the band is not in the cut recording.
-    if (!InSpan(time, m_span) || (present < m_bins && inBand == 0)) return false;
-    const std::uint8_t* r = record + kTimeStampSize + m_band.firstBin;
+    if (!InSpan(time, m_span) || (sweep.cut && inBand == 0)) return false;
+    const std::uint8_t* r = sweep.ranks.data() + m_band.firstBin;
     if (!m_ranks.empty()) {
       m_scale.ToRanks(r, m_ranks.data(), inBand);
       r = m_ranks.data();
@@ -134,9 +131,9 @@ class Folder {
   // Folds the whole records the reader hands out until the grid holds `until` sweeps.
   void Records(SweepReader& reader, std::uint64_t until = UINT64_MAX) {
     while (m_grid.Sweeps() < until && m_next < m_end) {
-      const unsigned char* record = reader.Next();
-      if (!record) break;
-      (*this)(record, m_bins);
+      const Sweep* sweep = reader.Next();
+      if (!sweep) break;
+      (*this)(*sweep);
     }
   }
 
@@ -148,20 +145,17 @@ class Folder {
       return;
     }
     // A cut last record: its whole bins are drawn once its time stamp is complete.
-    const std::span<const unsigned char> cut = reader.CutSweep();
-    scan.cutBytes = cut.size();
-    if (cut.size() > kTimeStampSize) {
-      if ((*this)(cut.data(), cut.size() - kTimeStampSize)) {
-        scan.lastSweepCut = PresentInBand(m_band, cut.size() - kTimeStampSize) < m_band.bins;
-      }
+    const Sweep* cut = reader.CutSweep();
+    scan.cutBytes = cut ? cut->bytes : 0;
+    if (cut && !cut->ranks.empty()) {
+      if ((*this)(*cut)) scan.lastSweepCut = PresentInBand(m_band, cut->ranks.size()) < m_band.bins;
     } else {
-      scan.lastSweepCut = !cut.empty();
+      scan.lastSweepCut = cut != nullptr;
     }
   }
 
  private:
   const AmplitudeScale& m_scale;
-  std::size_t m_bins;
   const RecordingWindow& m_band;
   vlk::TimeSpan m_span;
   std::uint64_t m_first, m_end;  // the window's sweeps by index
@@ -208,9 +202,8 @@ RecordingScan ScanOnce(ByteSource& stream, const ScanOptions& options, std::opti
   } else if (options.inputSize) {
     expected = SweepsInSize(header, *options.inputSize);
     // A cut last sweep without a bin of the band is left out.
-    const std::uint64_t size = std::max<std::uint64_t>(*options.inputSize, kHeaderSize);
-    const std::uint64_t cut = (size - kHeaderSize) % header.RecordSize();
-    if (cut > kTimeStampSize && PresentInBand(band, static_cast<std::size_t>(cut - kTimeStampSize)) == 0) --*expected;
+    const RecordPart cut = RecordsOfSize(header, *options.inputSize).Cut();
+    if (cut.bins > 0 && PresentInBand(band, static_cast<std::size_t>(cut.bins)) == 0) --*expected;
   }
   const std::uint64_t firstSweep = options.window ? options.window->firstSweep : 0;
   if (options.window) {
@@ -221,7 +214,7 @@ RecordingScan ScanOnce(ByteSource& stream, const ScanOptions& options, std::opti
   std::optional<PositionalStream> fromFirst;
   std::optional<SweepReader> firstReader;
   if (options.positions && firstSweep > 0) {
-    fromFirst.emplace(*options.positions, kHeaderSize + firstSweep * header.RecordSize());
+    fromFirst.emplace(*options.positions, SweepOffset(header, firstSweep));
     firstReader.emplace(*fromFirst);
     firstReader->StartAfterHeader(scan.header);
   }
@@ -252,7 +245,7 @@ RecordingScan ScanOnce(ByteSource& stream, const ScanOptions& options, std::opti
       SweepGrid grid;
       Folder fold;
       Part(const ScanOptions& o, const RecordingScan& s, const RecordingWindow& b, std::uint64_t first, SweepGrid g)
-          : bytes(*o.positions, kHeaderSize + (first + g.Sweeps()) * s.header.header.RecordSize()),
+          : bytes(*o.positions, SweepOffset(s.header.header, first + g.Sweeps())),
             reader(bytes),
             grid(std::move(g)),
             fold(s, b, o, grid, first + grid.Sweeps()) {

@@ -184,11 +184,10 @@ std::error_code FoldExact(RecordingIndex& index, const AmplitudeScale& scale, co
   for (std::uint64_t done = 0; done < rect.sweeps;) {
     if (stop != nullptr && stop->load(std::memory_order_relaxed)) return std::make_error_code(std::errc::operation_canceled);
     const std::uint64_t count = std::min(piece, rect.sweeps - done);
-    if (auto ec = index.ReadSweeps(rect.firstSweep + done, count, {buffer.data(), static_cast<std::size_t>(count) * record})) {
-      return ec;
-    }
+    SweepRun run;
+    if (auto ec = index.ReadSweeps(rect.firstSweep + done, count, buffer, run)) return ec;
     for (std::uint64_t k = 0; k < count; ++k) {
-      bins.Add(buffer.data() + k * record + kTimeStampSize + rect.firstBin);
+      bins.Add(run[static_cast<std::size_t>(k)].ranks.data() + rect.firstBin);
       if (done + k + 1 < rowEnd) continue;
       const std::size_t cells = std::size_t{row} * grid.columns;
       for (std::uint32_t c = 0; c < grid.columns; ++c) {
@@ -339,13 +338,12 @@ void PeakCache::Halve() {
   Resize();
 }
 
-void PeakCache::AddSweeps(std::uint64_t first, std::uint64_t count, const unsigned char* records,
-                          std::size_t recordSize) {
+void PeakCache::AddSweeps(std::uint64_t first, const SweepRun& run) {
   std::vector<std::uint8_t> ranks(m_scale.RanksAreRaw() ? 0 : m_bins);
   const double* table = m_scale.PowerTable();
-  for (std::uint64_t k = 0; k < count && m_columns > 0; ++k) {
+  for (std::size_t k = 0; k < run.Size() && m_columns > 0; ++k) {
     const std::uint64_t s = first + k;
-    const std::uint8_t* r = records + k * recordSize + kTimeStampSize;
+    const std::uint8_t* r = run[k].ranks.data();
     if (!ranks.empty()) {
       m_scale.ToRanks(r, ranks.data(), m_bins);
       r = ranks.data();
@@ -365,7 +363,7 @@ void PeakCache::AddSweeps(std::uint64_t first, std::uint64_t count, const unsign
     ++m_openSweeps;
   }
   std::lock_guard lock(m_mutex);
-  m_exact = std::max(m_exact, first + count);
+  m_exact = std::max(m_exact, first + run.Size());
   // The bucket so far; it is exact once it holds all its sweeps or the recording's last.
   if (m_openSweeps > 0) {
     const bool whole = m_openSweeps == (std::uint64_t{1} << m_openShift) || m_exact >= m_sweeps;
@@ -447,13 +445,14 @@ std::error_code ReadCell(RecordingIndex& index, std::uint64_t sweep, std::uint32
   const RecordingHeader& header = index.Header().header;
   if (bin >= header.binCount) return std::make_error_code(std::errc::invalid_argument);
   std::vector<unsigned char> record(index.RecordSize());
-  if (auto ec = index.ReadSweep(sweep, record)) return ec;
+  Sweep read;
+  if (auto ec = index.ReadSweep(sweep, record, read)) return ec;
   readout.sweep = sweep;
-  readout.timeUs = SweepTimeUs(DecodeSweepTime(record.data()));
+  readout.timeUs = SweepTimeUs(read.time);
   readout.time = UtcText(readout.timeUs);
   readout.bin = bin;
   readout.frequencyHz = header.ColumnFrequency(bin);
-  const std::uint8_t raw = record[kTimeStampSize + bin];
+  const std::uint8_t raw = read.ranks[bin];
   readout.thousandths = ScaledAmplitude(header.ampOffset, header.ampRes, raw);
   FormatAmplitude(readout.amplitude, AmplitudeValue(readout.thousandths));
   return {};
@@ -597,11 +596,12 @@ void OverviewWorker::Run() {
     }
     const std::uint64_t count = std::min<std::uint64_t>(std::max<std::uint64_t>(1, kPieceBytes / record), available - first);
     buffer.resize(static_cast<std::size_t>(count) * record);
-    if (const std::error_code ec = index.ReadSweeps(first, count, buffer)) {
+    SweepRun run;
+    if (const std::error_code ec = index.ReadSweeps(first, count, buffer, run)) {
       std::lock_guard lock(m_mutex);
       m_error = ec;
     } else {
-      m_cache->AddSweeps(first, count, buffer.data(), record);
+      m_cache->AddSweeps(first, run);
     }
     const auto now = Clock::now();
     if (now - lastNotice >= std::chrono::milliseconds(100) || m_cache->ExactSweeps() >= target || Error()) {

@@ -154,9 +154,9 @@ class PeakCache {
   void Grow(std::uint64_t sweeps);
   // Fills the empty bucket that holds sweep s with that one sweep's ranks (bins of them), as a preview.
   void Sample(std::uint64_t s, const std::uint8_t* ranks);
-  // Folds count sweep records (recordSize bytes each) from sweep first on exactly; they come
-  // in order from ExactSweeps() on, from one thread.
-  void AddSweeps(std::uint64_t first, std::uint64_t count, const unsigned char* records, std::size_t recordSize);
+  // Folds the whole sweeps of run, from sweep first on, exactly; they come in
+  // order from ExactSweeps() on, from one thread.
+  void AddSweeps(std::uint64_t first, const SweepRun& run);
   // The rectangle folded from the buckets into at most width x height cells (never exact).
   ViewGrid Draw(const ViewRect& rect, std::uint32_t width, std::uint32_t height) const;
 

@@ -74,8 +74,9 @@ CString CRecordingDoc::Open(const CString& path, std::function<void()> notify) {
     const std::uint64_t half = (std::uint64_t{1} << shift) / 2;
     for (std::uint64_t bucket = 0; bucket < open->cache->Rows(); ++bucket) {
       const std::uint64_t s = std::min((bucket << shift) + half, sweeps - 1);
-      if (open->index->ReadSweep(s, record)) break;  // the pass will say what went wrong
-      open->scale.ToRanks(record.data() + kTimeStampSize, ranks.data(), bins);
+      Sweep sweep;
+      if (open->index->ReadSweep(s, record, sweep)) break;  // the pass will say what went wrong
+      open->scale.ToRanks(sweep.ranks.data(), ranks.data(), bins);
       open->cache->Sample(s, ranks.data());
     }
   }

@@ -41,10 +41,21 @@ Bytes Recording(std::uint32_t bins, std::uint64_t sweeps, std::uint64_t cut = 0)
   return gen::GenerateRecording(test::GeneratorOptionsFor(bins, sweeps, cut));
 }
 
+// The bytes of a whole sweep record: its time stamp, then its amplitudes.
+Bytes RecordOf(const Sweep& sweep) {
+  Bytes record(kTimeStampSize);
+  WriteBigEndian(record.data(), sweep.time.seconds, 4);
+  WriteBigEndian(record.data() + 4, sweep.time.microseconds, 4);
+  record.insert(record.end(), sweep.ranks.begin(), sweep.ranks.end());
+  return record;
+}
+
 // Every whole record a stream reader hands out, then its end.
 struct StreamRead {
   std::vector<Bytes> records;
-  Bytes cut;
+  std::uint64_t cutBytes = 0;  // of the cut last record, then its time stamp and amplitudes
+  SweepTime cutTime;
+  Bytes cutRanks;
   SweepReadStatus status = SweepReadStatus::Reading;
   std::uint64_t bytesRead = 0;
 };
@@ -52,10 +63,19 @@ struct StreamRead {
 StreamRead ReadThrough(SweepReader& reader) {
   StreamRead read;
   EXPECT_FALSE(reader.ReadHeader().error);
-  const std::size_t size = reader.Header().header.RecordSize();
-  while (const unsigned char* record = reader.Next()) read.records.emplace_back(record, record + size);
+  while (const Sweep* sweep = reader.Next()) {
+    EXPECT_FALSE(sweep->cut);
+    EXPECT_EQ(sweep->bytes, reader.Header().header.RecordSize());
+    read.records.push_back(RecordOf(*sweep));
+  }
   EXPECT_EQ(reader.Next(), nullptr) << "nothing follows the end";
-  read.cut.assign(reader.CutSweep().begin(), reader.CutSweep().end());
+  if (const Sweep* cut = reader.CutSweep()) {
+    EXPECT_TRUE(cut->cut);
+    EXPECT_GT(cut->bytes, 0u);
+    read.cutBytes = cut->bytes;
+    read.cutTime = cut->time;
+    read.cutRanks.assign(cut->ranks.begin(), cut->ranks.end());
+  }
   read.status = reader.Status();
   read.bytesRead = reader.BytesRead();
   EXPECT_EQ(reader.Sweeps(), read.records.size());
@@ -87,7 +107,7 @@ TEST(SweepReader, ByIndexGivesTheRecordsOfTheStream) {
     EXPECT_EQ(read.bytesRead, bytes.size());
     EXPECT_FALSE(reader.Shrank());
     ASSERT_EQ(read.records.size(), c.whole);
-    EXPECT_EQ(read.cut.size(), c.cutBytes);
+    EXPECT_EQ(read.cutBytes, c.cutBytes);
 
     MemorySource file(bytes);
     RecordingIndex index(file);
@@ -112,9 +132,106 @@ TEST(SweepReader, ByIndexGivesTheRecordsOfTheStream) {
                                run.begin() + static_cast<std::ptrdiff_t>(k * index.RecordSize())));
       }
     }
-    Bytes cut(index.CutBytes());
-    ASSERT_FALSE(index.ReadCutSweep(cut));
-    EXPECT_EQ(cut, read.cut);
+    if (c.cutBytes > 0) {
+      Bytes buffer(index.RecordSize());
+      Sweep cut;
+      ASSERT_FALSE(index.ReadCutSweep(buffer, cut));
+      EXPECT_EQ(cut.bytes, read.cutBytes);
+      EXPECT_EQ(SweepTimeUs(cut.time), SweepTimeUs(read.cutTime));
+      EXPECT_EQ(Bytes(cut.ranks.begin(), cut.ranks.end()), read.cutRanks);
+    }
+  }
+}
+
+// Two sweeps of 3 bins (records of 11 bytes), the second cut after each of its
+// bytes: both readers hand out the same whole sweeps and the same cut one.
+TEST(Sweep, BothReadersHandOutTheSameSweepsWholeOrCut) {
+  const RecordingHeader header = test::WorkedHeader();
+  const Bytes full = test::RecordingBuilder(header)
+                         .Sweep(0x01020304, 0x05060708, {9, 10, 11})
+                         .Sweep(0xA1A2A3A4, 999999, {200, 201, 202})
+                         .Bytes();
+  const SweepTime second{0xA1A2A3A4, 999999};
+  const struct {
+    std::size_t body;          // bytes after the header
+    std::uint64_t whole;       // whole sweeps
+    std::uint32_t timeFields;  // of the cut record (when body is not whole records)
+    SweepTime time;            // of the cut record
+    Bytes ranks;               // of the cut record
+  } cases[] = {
+      {0, 0, 0, {}, {}},  // no sweep at all
+      {11, 1, 0, {}, {}},
+      {12, 1, 0, {}, {}},
+      {13, 1, 0, {}, {}},
+      {14, 1, 0, {}, {}},
+      {15, 1, 1, {0xA1A2A3A4, 0}, {}},
+      {16, 1, 1, {0xA1A2A3A4, 0}, {}},
+      {17, 1, 1, {0xA1A2A3A4, 0}, {}},
+      {18, 1, 1, {0xA1A2A3A4, 0}, {}},
+      {19, 1, 2, second, {}},
+      {20, 1, 2, second, {200}},
+      {21, 1, 2, second, {200, 201}},
+      {22, 2, 0, {}, {}},
+  };
+  const auto expectWhole = [&](const Sweep& sweep, std::uint64_t i) {
+    EXPECT_FALSE(sweep.cut);
+    EXPECT_EQ(sweep.bytes, header.RecordSize());
+    EXPECT_EQ(sweep.Part().timeFields, 2u);
+    EXPECT_EQ(SweepTimeUs(sweep.time), i == 0 ? SweepTimeUs({0x01020304, 0x05060708}) : SweepTimeUs(second));
+    const Bytes ranks = i == 0 ? Bytes{9, 10, 11} : Bytes{200, 201, 202};
+    EXPECT_EQ(Bytes(sweep.ranks.begin(), sweep.ranks.end()), ranks);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    const Bytes bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(kHeaderSize + c.body));
+    const std::uint64_t cutBytes = c.body - c.whole * header.RecordSize();
+    const auto expectCut = [&](const Sweep& cut) {
+      EXPECT_TRUE(cut.cut);
+      EXPECT_EQ(cut.bytes, cutBytes);
+      EXPECT_EQ(cut.Part().timeFields, c.timeFields);
+      EXPECT_EQ(cut.Part().bins, c.ranks.size());
+      EXPECT_EQ(cut.HasTime(), c.timeFields == 2);
+      EXPECT_EQ(cut.time.seconds, c.time.seconds);
+      EXPECT_EQ(cut.time.microseconds, c.time.microseconds);
+      EXPECT_EQ(Bytes(cut.ranks.begin(), cut.ranks.end()), c.ranks);
+    };
+    const RecordsInSize inSize = RecordsOfSize(header, bytes.size());
+    EXPECT_EQ(inSize.whole, c.whole);
+    EXPECT_EQ(inSize.cutBytes, cutBytes);
+
+    // By stream.
+    MemorySource stream(bytes);
+    SweepReader reader(stream, bytes.size());
+    ASSERT_FALSE(reader.ReadHeader().error);
+    std::uint64_t i = 0;
+    for (; const Sweep* sweep = reader.Next(); ++i) expectWhole(*sweep, i);
+    EXPECT_EQ(i, c.whole);
+    EXPECT_EQ(reader.Status(), SweepReadStatus::End);
+    ASSERT_EQ(reader.CutSweep() != nullptr, cutBytes > 0);
+    if (reader.CutSweep()) expectCut(*reader.CutSweep());
+
+    // By index: one at a time, as a run, and the cut one.
+    MemorySource file(bytes);
+    RecordingIndex index(file);
+    ASSERT_EQ(index.SweepCount(), c.whole);
+    EXPECT_EQ(index.CutBytes(), cutBytes);
+    Bytes buffer(2 * header.RecordSize());
+    Sweep sweep;
+    for (i = 0; i < c.whole; ++i) {
+      ASSERT_FALSE(index.ReadSweep(i, buffer, sweep));
+      expectWhole(sweep, i);
+    }
+    EXPECT_EQ(index.ReadSweep(c.whole, buffer, sweep), std::errc::invalid_argument) << "the cut one is not whole";
+    SweepRun run;
+    ASSERT_FALSE(index.ReadSweeps(0, c.whole, buffer, run));
+    ASSERT_EQ(run.Size(), c.whole);
+    for (i = 0; i < c.whole; ++i) expectWhole(run[static_cast<std::size_t>(i)], i);
+    if (cutBytes > 0) {
+      ASSERT_FALSE(index.ReadCutSweep(buffer, sweep));
+      expectCut(sweep);
+    } else {
+      EXPECT_EQ(index.ReadCutSweep(buffer, sweep), std::errc::invalid_argument);
+    }
   }
 }
 
@@ -176,14 +293,14 @@ TEST(SweepReader, AsksToGoOnEveryProgressStepAndStopsWhenTold) {
     if (goOn) {
       EXPECT_EQ(read.status, SweepReadStatus::End);
       EXPECT_EQ(read.records.size(), 2099u);
-      EXPECT_EQ(read.cut.size(), recordSize - 100);
+      EXPECT_EQ(read.cutBytes, recordSize - 100);
     } else {
       // What was handed out before the question is all there is; nothing is cut.
       EXPECT_EQ(read.status, SweepReadStatus::Stopped);
       EXPECT_FALSE(reader.Error());
       EXPECT_EQ(read.bytesRead, asked[0]);
       EXPECT_EQ(read.records.size(), (asked[0] - kHeaderSize) / recordSize);
-      EXPECT_TRUE(read.cut.empty());
+      EXPECT_EQ(reader.CutSweep(), nullptr);
       EXPECT_FALSE(reader.Shrank());
     }
   }
@@ -210,7 +327,7 @@ TEST(SweepReader, ReadsThatGiveUpOrFailEndThePass) {
     EXPECT_EQ(read.status, c.status);
     EXPECT_EQ(reader.Error(), c.error);
     EXPECT_EQ(read.records.size(), 30u) << "the whole sweeps before it are handed out";
-    EXPECT_EQ(read.cut.size(), c.cut);
+    EXPECT_EQ(read.cutBytes, c.cut);
     EXPECT_EQ(read.bytesRead, limit);
     // Only an input that ended early has shrunk; a failed or stopped one says nothing.
     EXPECT_EQ(reader.Shrank(), c.status == SweepReadStatus::End);
@@ -228,7 +345,7 @@ TEST(SweepReader, AStopAtACutRecordDropsIt) {
     const StreamRead read = ReadThrough(reader);
     EXPECT_EQ(read.records.size(), 39u);
     EXPECT_EQ(read.status, goOn ? SweepReadStatus::End : SweepReadStatus::Stopped);
-    EXPECT_EQ(read.cut.size(), goOn ? 13u : 0u);
+    EXPECT_EQ(read.cutBytes, goOn ? 13u : 0u);
   }
 }
 

@@ -211,12 +211,12 @@ TEST(ViewModelTest, PeakCacheGoesFromPreviewToExact) {
   EXPECT_EQ(preview.rowPresent, std::vector<std::uint8_t>(8, 1));
 
   // The pass, in two pieces: after the first the rest is still a preview.
-  cache.AddSweeps(0, 500, bytes.data() + kHeaderSize, record);
+  cache.AddSweeps(0, SweepRun(std::span(bytes).subspan(SweepOffset(Header(kBins), 0)), 500, Header(kBins)));
   EXPECT_EQ(cache.ExactSweeps(), 500u);
   EXPECT_FALSE(cache.Complete());
   EXPECT_TRUE(cache.Draw(whole, 8, 8).preview);
   EXPECT_FALSE(cache.Draw({0, 496, 0, kBins}, 8, 8).preview);  // whole buckets of the part done
-  cache.AddSweeps(500, 500, bytes.data() + kHeaderSize + 500 * record, record);
+  cache.AddSweeps(500, SweepRun(std::span(bytes).subspan(SweepOffset(Header(kBins), 500)), 500, Header(kBins)));
   EXPECT_TRUE(cache.Complete());
 
   // Drawn on bucket and group bounds, the cache gives the exact cells.
@@ -235,14 +235,14 @@ TEST(ViewModelTest, PeakCacheGoesFromPreviewToExact) {
 TEST(ViewModelTest, PeakCacheMergesBucketsAsTheRecordingGrows) {
   constexpr std::uint32_t kBins = 4, kSweeps = 1000;
   const std::vector<unsigned char> bytes = RandomRecording(kBins, kSweeps, 3);
-  const std::size_t record = kTimeStampSize + kBins;
   const AmplitudeScale scale(Header(kBins).ampOffset, Header(kBins).ampRes);
   PeakCache cache(scale, kBins, 10, 16, 4);
   EXPECT_EQ(cache.Shift(), 0u);
   for (std::uint64_t done = 0; done < kSweeps;) {
     const std::uint64_t n = std::min<std::uint64_t>(37, kSweeps - done);
     cache.Grow(done + n);
-    cache.AddSweeps(done, n, bytes.data() + kHeaderSize + done * record, record);
+    const std::span<const unsigned char> records = std::span(bytes).subspan(SweepOffset(Header(kBins), done));
+    cache.AddSweeps(done, SweepRun(records, static_cast<std::size_t>(n), Header(kBins)));
     done += n;
   }
   EXPECT_EQ(cache.Sweeps(), kSweeps);
