@@ -15,6 +15,7 @@
 
 #include "conversion/amplitude_text.h"
 #include "conversion/memory_stream.h"
+#include "render/plot_frame.h"
 #include "render/recording_scan.h"
 #include "render/waterfall.h"
 #include "tests/support/decoded_png.h"
@@ -1033,6 +1034,86 @@ TEST(RenderWaterfall, TheAutomaticRangeShowsACarrierAndBurstsOverANoisyFloor) {
     // Hardly a pixel of the floor is lost in the top colour.
     const auto top = std::count(floorLevels.begin(), floorLevels.end(), kLevels - 1);
     EXPECT_LT(static_cast<double>(top), 0.001 * static_cast<double>(floorLevels.size()));
+  }
+}
+
+// Cells whose levels are a pattern of their row and column, none without data.
+class PatternCells final : public PlotCells {
+ public:
+  PatternCells(std::uint32_t rows, std::uint32_t columns) : m_rows(rows), m_columns(columns) {}
+  std::uint32_t Rows() const noexcept override { return m_rows; }
+  std::uint32_t Columns() const noexcept override { return m_columns; }
+  void RowLevels(std::uint32_t row, const AmplitudeRange&, std::uint8_t* levels) const override {
+    for (std::uint32_t c = 0; c < m_columns; ++c) levels[c] = Level(row, c);
+  }
+  static std::uint8_t Level(std::uint32_t row, std::uint32_t column) {
+    return static_cast<std::uint8_t>((row * 7 + column * 13) % kLevels);
+  }
+
+ private:
+  std::uint32_t m_rows, m_columns;
+};
+
+// The one drawer in every layout it is given, a picture file's (fitted to its labels) and a
+// window's (with side plots or without, down to a window too small for its margins): each
+// cell is a block of whole pixels at its place, and a cell's colour is drawn nowhere but on
+// the plot and the colour bar, always inside the picture.
+TEST(DrawPicture, EveryLayoutDrawsEachCellAsABlockOfWholePixels) {
+  enum class Kind { File, Window, WindowWithSidePlots };
+  const struct Case {
+    Kind kind;
+    std::uint32_t columns, rows;
+    std::uint32_t width, height;  // a file's plot at most, a window's size
+  } cases[] = {
+      {Kind::File, 300, 200, 1200, 800},    {Kind::File, 7, 3, 1200, 800},      {Kind::File, 1, 1, 50, 10},
+      {Kind::Window, 300, 200, 1460, 910},  {Kind::Window, 7, 3, 700, 500},     {Kind::Window, 64, 50, 100, 400},
+      {Kind::WindowWithSidePlots, 30, 20, 900, 700}, {Kind::WindowWithSidePlots, 64, 50, 60, 600},
+      {Kind::Window, 64, 50, 1, 1},
+  };
+  const AmplitudeRange range{-110, -10};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(c.kind) << ": " << c.columns << "x" << c.rows << " cells in "
+                                    << c.width << "x" << c.height);
+    const PatternCells cells(c.rows, c.columns);
+    const std::vector<std::uint32_t> columnStart = ColumnStarts(c.columns, c.columns);
+    std::vector<std::int64_t> rowTimes(c.rows);
+    for (std::uint32_t r = 0; r < c.rows; ++r) rowTimes[r] = (std::int64_t{kStart} + r) * 1000000;
+    PictureContent content;
+    content.title = "pattern.vlk";
+    content.cells = &cells;
+    content.startHz = 2.4e9;
+    content.stepHz = 1e5;
+    content.columnStart = columnStart;
+    content.rowTimes = rowTimes;
+    content.lastTime = rowTimes.back();
+    content.sweeps = c.rows;
+    ViewLayout layout;
+    if (c.kind == Kind::File) {
+      layout = FitPictureLayout(content, range, std::max(c.width / c.columns, 1u), std::max(c.height / c.rows, 1u));
+    } else {
+      layout = FitLayoutToCells(LayOutView(c.width, c.height, c.kind == Kind::WindowWithSidePlots), c.columns, c.rows);
+    }
+    const IndexedImage image = DrawPicture(layout, content, range, Colormap::Gray);
+    ASSERT_EQ(image.width, layout.width);
+    ASSERT_EQ(image.height, layout.height);
+    ASSERT_EQ(image.pixels.size(), std::size_t{image.width} * image.height);
+    const std::uint32_t blockWidth = layout.plotWidth / c.columns, blockHeight = layout.plotHeight / c.rows;
+    ASSERT_EQ(layout.plotWidth, c.columns * blockWidth);
+    ASSERT_EQ(layout.plotHeight, c.rows * blockHeight);
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+      for (std::uint32_t x = 0; x < image.width; ++x) {
+        const int px = static_cast<int>(x), py = static_cast<int>(y);
+        if (layout.InPlot(px, py)) {
+          const std::uint32_t column = (x - static_cast<std::uint32_t>(layout.plotLeft)) / blockWidth;
+          const std::uint32_t row = (y - static_cast<std::uint32_t>(layout.plotTop)) / blockHeight;
+          ASSERT_EQ(image.At(x, y), PatternCells::Level(row, column)) << x << "," << y;
+        } else if (image.At(x, y) < kPaper) {
+          const bool onBar = px >= layout.barLeft && px < layout.barLeft + layout.barWidth && py >= layout.plotTop &&
+                             py < layout.plotTop + layout.barHeight;
+          ASSERT_TRUE(onBar) << "a cell's colour at " << x << "," << y;
+        }
+      }
+    }
   }
 }
 
