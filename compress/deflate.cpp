@@ -39,7 +39,10 @@ int Deflater::Put(const unsigned char* data, std::size_t size, Flush flush, std:
     const int pieceFlush = piece == size ? zflush : Z_NO_FLUSH;
     for (;;) {
       if (out.size() == used) {
-        const std::size_t more = std::max<std::size_t>(used, std::size_t{1} << 18);
+        // Room for this piece's output, not for all so far: what resize fills
+        // with zeros is paid on every call, and callers put a row at a time.
+        // The vector's own growth keeps the reallocations geometric.
+        const std::size_t more = std::max<std::size_t>(deflateBound(&stream, static_cast<uLong>(piece)), 4096);
         try {
           out.resize(used + more);
         } catch (const std::bad_alloc&) {
