@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "conversion/recording_window.h"
@@ -126,6 +127,8 @@ class Folder {
   void End(const SweepReader& reader, RecordingScan& scan) {
     if (reader.Status() != SweepReadStatus::End) {
       scan.error = reader.Error();
+      // Stopped by keepGoing: a part of the recording is no picture of it.
+      if (!scan.error) scan.error = std::make_error_code(std::errc::operation_canceled);
       return;
     }
     // A cut last record: its whole bins are drawn once its time stamp is complete.
@@ -173,7 +176,17 @@ RecordingScan ScanOnce(ByteSource& stream, const ScanOptions& options, std::opti
   std::optional<PositionalStream> fromStart;
   if (options.positions) fromStart.emplace(*options.positions);
   ByteSource& source = fromStart ? static_cast<ByteSource&>(*fromStart) : stream;
-  SweepReader reader(source, options.inputSize);
+  // The parts' readers each count their own bytes: the host hears them together.
+  std::atomic<std::uint64_t> readByParts{0};
+  const auto partKeepGoing = [&]() -> KeepGoing {
+    if (!options.keepGoing) return {};
+    return [&, last = std::uint64_t{0}](std::uint64_t bytes) mutable {
+      const std::uint64_t total = readByParts.fetch_add(bytes - last, std::memory_order_relaxed) + (bytes - last);
+      last = bytes;
+      return options.keepGoing(total);
+    };
+  };
+  SweepReader reader(source, options.inputSize, partKeepGoing());
   scan.header = reader.ReadHeader();
   scan.bytesRead = scan.header.bytes;
   if ((scan.error = scan.header.error)) return scan;
@@ -217,9 +230,9 @@ RecordingScan ScanOnce(ByteSource& stream, const ScanOptions& options, std::opti
       SweepReader reader;
       SweepGrid grid;
       Folder fold;
-      Part(const ScanOptions& o, const RecordingScan& s, const BandBins& b, SweepGrid g)
+      Part(const ScanOptions& o, const RecordingScan& s, const BandBins& b, SweepGrid g, KeepGoing keepGoing)
           : bytes(*o.positions, kHeaderSize + g.Sweeps() * s.header.header.RecordSize()),
-            reader(bytes),
+            reader(bytes, std::nullopt, std::move(keepGoing)),
             grid(std::move(g)),
             fold(s, b, o.window, grid) {
         reader.StartAfterHeader(s.header);
@@ -227,7 +240,8 @@ RecordingScan ScanOnce(ByteSource& stream, const ScanOptions& options, std::opti
     };
     std::vector<std::unique_ptr<Part>> later;  // parts 1 .. parts-1
     for (std::uint32_t k = 1; k < parts; ++k) {
-      later.push_back(std::make_unique<Part>(options, scan, band, grid.Part(firstRows[k], firstRows[k + 1])));
+      later.push_back(
+          std::make_unique<Part>(options, scan, band, grid.Part(firstRows[k], firstRows[k + 1]), partKeepGoing()));
     }
     RunPartsOnThreads(parts, [&](std::size_t k) {
       if (k == 0) {

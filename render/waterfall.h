@@ -11,6 +11,7 @@
 
 #include "conversion/byte_stream.h"
 #include "conversion/recording_format.h"
+#include "conversion/sweep_reader.h"
 #include "render/palette.h"
 #include "render/sweep_grid.h"
 #include "render/waterfall_image.h"
@@ -36,6 +37,7 @@ struct RenderOptions {
   CsvOptions window;                    // only its band and span: the part of the recording drawn, as a table cuts it
   std::optional<std::uint64_t> windowSweeps;  // sweeps in the span, when counted in advance (CountSweepsInSpan)
   RandomAccessSource* positions = nullptr;  // the same recording by position, read through this (ScanOptions)
+  KeepGoing keepGoing = {};  // asked between pieces of the pass, from its threads at once; false stops it (ScanOptions)
 };
 
 // What a rendering did.
