@@ -760,18 +760,20 @@ class ViewerTest : public QObject {
       size.Arm();
       SaveWatch save;
       save.Arm();
-      // Every read waits a while, so the picture takes seconds to draw; its bytes are counted.
+      // Every read off the window's thread waits a while, so the picture takes seconds to draw
+      // while the window repaints as fast as ever; the picture's bytes are counted.
       struct SlowReads final : vlk::platform::IoFaultHook {
         SlowReads() { previous = vlk::platform::SetIoFaultHook(this); }
         ~SlowReads() override { vlk::platform::SetIoFaultHook(previous); }
         std::optional<vlk::platform::IoFault> Before(vlk::platform::IoCall call, std::size_t size) override {
-          if (call == vlk::platform::IoCall::Read) {
+          if (call == vlk::platform::IoCall::Read && std::this_thread::get_id() != window) {
             bytes += size;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
           }
           return std::nullopt;
         }
         vlk::platform::IoFaultHook* previous = nullptr;
+        const std::thread::id window = std::this_thread::get_id();
         std::atomic<std::uint64_t> bytes{0};
       } slow;
       // The question whether to replace the old picture answered Yes; any other box would be
