@@ -59,10 +59,9 @@ class WorkbookEvents final : public ConversionEvents {
   void Finished(const ConversionResult& result) override {
     m_result = result;
     if (result.status == ConversionStatus::Converted) {
-      std::error_code ec = m_book.Complete();
-      if (!ec) ec = m_output.Commit();
-      if (ec) {
-        m_result.status = ConversionStatus::WriteFailed;
+      if (const std::error_code ec = WriteToOutput(m_output, [this](platform::FileWriter&) { return m_book.Complete(); })) {
+        // A stop asked before the workbook took its place is a stop: no workbook was written.
+        m_result.status = ec == std::errc::operation_canceled ? ConversionStatus::Stopped : ConversionStatus::WriteFailed;
         m_result.error = ec;
       }
     }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "conversion/conversion_error.h"
+#include "platform/stop_signal.h"
 #include "platform/terminal.h"
 #include "platform/text.h"
 
@@ -170,6 +171,15 @@ std::variant<Output, OutputRefusal> OutputOpener::Open(const std::string& path, 
 std::variant<Output, OutputRefusal> OpenOutput(const std::string& path, const platform::FileReader& input,
                                                const OutputRequest& request) {
   return OutputOpener::Open(path, input, request);
+}
+
+std::error_code WriteToOutput(Output& output, const OutputWrite& write) {
+  std::error_code ec = write(output.Writer());
+  // A stop asked while the bytes were made leaves the old file: nothing is said to be written.
+  if (!ec && platform::StopRequested()) ec = std::make_error_code(std::errc::operation_canceled);
+  if (!ec) ec = output.Commit();
+  if (ec) (void)output.Discard();
+  return ec;
 }
 
 }  // namespace vlk

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -99,5 +100,16 @@ struct OutputRefusal {
 // std::errc::operation_canceled.
 std::variant<Output, OutputRefusal> OpenOutput(const std::string& path, const platform::FileReader& input,
                                                const OutputRequest& request);
+
+// Writes the bytes of an output, and only that: the policy commits or discards them.
+using OutputWrite = std::function<std::error_code(platform::FileWriter& writer)>;
+
+// Writes output through write, in the manner of LLVM's writeToOutput: write is
+// handed the output's writer; then the output is committed (synced when its
+// request asked so) when write returned no error and no stop is requested
+// (platform::StopRequested), else discarded, so that an image's or a
+// workbook's old file stays as it was. Returns write's error,
+// std::errc::operation_canceled for a stop, or the commit's error.
+std::error_code WriteToOutput(Output& output, const OutputWrite& write);
 
 }  // namespace vlk

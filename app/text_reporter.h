@@ -3,6 +3,7 @@
 // and alerts (the words themselves are in messages.h).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,6 +49,9 @@ class ConversionHost {
     (void)bytesRead;
     return true;
   }
+  // The flag a window's Cancel sets, for a pass that looks at a flag instead of asking Continue
+  // (the count of a span's sweeps); nullptr when only Continue says stop.
+  virtual const std::atomic<bool>* StopFlag() const noexcept { return nullptr; }
 };
 
 // Converts a recording from a source into a sink and reports to the host: the

@@ -3,44 +3,30 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <variant>
 #include <vector>
 
-#include "app/file_streams.h"
 #include "app/messages.h"
 #include "app/output_policy.h"
+#include "app/picture_run.h"
 #include "app/table_options.h"
 #include "cli/csv_options_cli.h"
-#include "conversion/conversion_error.h"
-#include "platform/file.h"
 #include "platform/text.h"
 #include "platform/stop_signal.h"
 #include "platform/terminal.h"
 #include "render/picture_options.h"
-#include "render/png_encoder.h"
-#include "render/recording_scan.h"
 #include "render/waterfall.h"
 #include "resources/version.h"
 
 namespace vlk::cli::png {
 namespace {
 
-namespace fs = std::filesystem;
-using platform::FileReader;
-
 void PrintLine(const std::string& text) {
   platform::WriteStandardError("vlk2png: " + text + "\n");
-}
-
-int Fail(const std::string& path, const std::string& reason) {
-  PrintLine(DisplayPath(path) + ": " + reason);
-  return kExitFailed;
 }
 
 // The command line, parsed.
@@ -154,73 +140,27 @@ std::string Number(double value) {
   return text;
 }
 
-// How a failure names an output.
-std::string OutputName(const std::string& path) { return path == "-" ? "standard output" : path; }
-
 int Render(const OutputJob& job, const Settings& settings) {
-  std::error_code ec;
-  FileReader file = job.input == "-" ? FileReader::StandardInput() : FileReader::Open(job.input, ec, 64 * 1024);
-  if (ec) return Fail(job.input, ErrorText(ec));
-  // Every check before a single sweep is drawn: a long rendering must not end in vain.
-  std::variant<Output, OutputRefusal> opened =
-      OpenOutput(job.output, file, {.kind = OutputKind::Whole, .dashIsStandardStream = true, .sync = settings.sync});
-  if (const auto* refusal = std::get_if<OutputRefusal>(&opened)) {
-    return Fail(OutputName(refusal->path), ErrorText(refusal->error));
-  }
-  Output& output = std::get<Output>(opened);
-
   render::RenderOptions options = settings.render;
   options.name = TitleName(job.input);
-  std::optional<PositionalFileSource> positions;
-  if (file.IsRegular()) {
-    options.inputSize = file.Size();
-    positions.emplace(file, *options.inputSize);
-    options.positions = &*positions;
-    // Rows of whole, equal numbers of sweeps need the number of sweeps in the span before the pass.
-    if (options.span) {
-      RecordingIndex index(*positions);
-      const RecordingHeader& header = index.Header().header;
-      const RecordingWindow bins = options.band ? WindowOfBand(header, options.band->minHz, options.band->maxHz)
-                                                : RecordingWindow{0, 0, 0, header.binCount};
-      std::uint64_t sweeps = 0;
-      if (!index.Header().error && !(ec = render::CountSweepsInSpan(index, *options.span, bins, sweeps))) {
-        options.windowSweeps = sweeps;
-      }
-      if (ec) return Fail(job.input, ErrorText(ec));
-    }
+  const PictureResult result =
+      RunPicture(job.input, job.output, options, {.dashIsStandardStream = true, .sync = settings.sync});
+  if (result.status != PictureStatus::Drawn) {
+    PrintLine(result.failure);
+    return kExitFailed;
   }
-  FileSource source(file);
-  std::vector<unsigned char> png;
-  const render::RenderResult result = render::RenderWaterfall(source, options, png);
-  if (result.error && result.error.category() == render::PngCategory()) {
-    return Fail(job.output, "cannot make the PNG: " + result.error.message());
-  }
-  if (result.error) {
-    return Fail(job.input, ReadFailureReason(result.error, result.header.header.fileVersion, result.bytesRead));
-  }
-  file.Close();
-
-  // An image is written whole or not at all: after a stop request the old one stays.
-  ec = output.Writer().Write(png.data(), png.size());
-  if (!ec && platform::StopSignal()) ec = std::make_error_code(std::errc::operation_canceled);
-  if (!ec) ec = output.Commit();
-  if (ec) {
-    (void)output.Discard();
-    return Fail(OutputName(job.output), ErrorText(ec));
-  }
+  const render::RenderResult& drawing = result.drawing;
   if (!settings.quiet) {
     const std::string line = DisplayPath(job.input) + " -> " + DisplayPath(job.output) + ": " +
-                             std::to_string(result.bins) + " bins x " +
-                             std::to_string(result.sweeps) + " sweeps, plot " + std::to_string(result.columns) +
-                             "x" + std::to_string(result.rows) + ", image " + std::to_string(result.imageWidth) +
-                             "x" + std::to_string(result.imageHeight) + ", colours " + Number(result.range.low) +
-                             " to " + Number(result.range.high) + "\n";
+                             std::to_string(drawing.bins) + " bins x " +
+                             std::to_string(drawing.sweeps) + " sweeps, plot " + std::to_string(drawing.columns) +
+                             "x" + std::to_string(drawing.rows) + ", image " + std::to_string(drawing.imageWidth) +
+                             "x" + std::to_string(drawing.imageHeight) + ", colours " + Number(drawing.range.low) +
+                             " to " + Number(drawing.range.high) + "\n";
     platform::WriteStandardError(line);
   }
   // Warned even when quiet, as vlk2csv warns: the picture is of less than the file held when it was opened.
-  if (result.inputShrank && options.inputSize) {
-    platform::WriteStandardError(ShrunkInputLogText(job.input, result.bytesRead, *options.inputSize));
-  }
+  for (const std::string& warning : result.warnings) platform::WriteStandardError(warning);
   return kExitRendered;
 }
 

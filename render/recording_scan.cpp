@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "conversion/recording_window.h"
@@ -142,6 +143,8 @@ class Folder {
     if (m_next >= m_end) return;  // the window ended before the recording
     if (reader.Status() != SweepReadStatus::End) {
       scan.error = reader.Error();
+      // Stopped by keepGoing: a part of the recording is no picture of it.
+      if (!scan.error) scan.error = std::make_error_code(std::errc::operation_canceled);
       return;
     }
     // A cut last record: its whole bins are drawn once its time stamp is complete.
@@ -188,7 +191,17 @@ RecordingScan ScanOnce(ByteSource& stream, const ScanOptions& options, std::opti
   std::optional<PositionalStream> fromStart;
   if (options.positions) fromStart.emplace(*options.positions);
   ByteSource& source = fromStart ? static_cast<ByteSource&>(*fromStart) : stream;
-  SweepReader headerReader(source, options.inputSize);
+  // The parts' readers each count their own bytes: the host hears them together.
+  std::atomic<std::uint64_t> readByParts{0};
+  const auto partKeepGoing = [&]() -> KeepGoing {
+    if (!options.keepGoing) return {};
+    return [&, last = std::uint64_t{0}](std::uint64_t bytes) mutable {
+      const std::uint64_t total = readByParts.fetch_add(bytes - last, std::memory_order_relaxed) + (bytes - last);
+      last = bytes;
+      return options.keepGoing(total);
+    };
+  };
+  SweepReader headerReader(source, options.inputSize, partKeepGoing());
   scan.header = headerReader.ReadHeader();
   scan.bytesRead = scan.header.bytes;
   if ((scan.error = scan.header.error)) return scan;
@@ -215,7 +228,7 @@ RecordingScan ScanOnce(ByteSource& stream, const ScanOptions& options, std::opti
   std::optional<SweepReader> firstReader;
   if (options.positions && firstSweep > 0) {
     fromFirst.emplace(*options.positions, SweepOffset(header, firstSweep));
-    firstReader.emplace(*fromFirst);
+    firstReader.emplace(*fromFirst, std::nullopt, partKeepGoing());
     firstReader->StartAfterHeader(scan.header);
   }
   SweepReader& reader = firstReader ? *firstReader : headerReader;
@@ -244,9 +257,10 @@ RecordingScan ScanOnce(ByteSource& stream, const ScanOptions& options, std::opti
       SweepReader reader;
       SweepGrid grid;
       Folder fold;
-      Part(const ScanOptions& o, const RecordingScan& s, const RecordingWindow& b, std::uint64_t first, SweepGrid g)
+      Part(const ScanOptions& o, const RecordingScan& s, const RecordingWindow& b, std::uint64_t first, SweepGrid g,
+           KeepGoing keepGoing)
           : bytes(*o.positions, SweepOffset(s.header.header, first + g.Sweeps())),
-            reader(bytes),
+            reader(bytes, std::nullopt, std::move(keepGoing)),
             grid(std::move(g)),
             fold(s, b, o, grid, first + grid.Sweeps()) {
         reader.StartAfterHeader(s.header);
@@ -254,7 +268,8 @@ RecordingScan ScanOnce(ByteSource& stream, const ScanOptions& options, std::opti
     };
     std::vector<std::unique_ptr<Part>> later;  // parts 1 .. parts-1
     for (std::uint32_t k = 1; k < parts; ++k) {
-      later.push_back(std::make_unique<Part>(options, scan, band, firstSweep, grid.Part(firstRows[k], firstRows[k + 1])));
+      later.push_back(std::make_unique<Part>(options, scan, band, firstSweep, grid.Part(firstRows[k], firstRows[k + 1]),
+                                             partKeepGoing()));
     }
     RunPartsOnThreads(parts, [&](std::size_t k) {
       if (k == 0) {

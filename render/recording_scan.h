@@ -32,6 +32,9 @@ struct ScanOptions {
   std::uint64_t splitFrom = std::uint64_t{16} << 20;  // bytes of sweeps a thread's part has at least,
                                                       // for the thread to be worth its cost
   std::uint32_t threads = 0;  // threads at most, never above kMaxScanThreads (0: the machine's cores)
+  // Asked every kProgressStep bytes with the bytes all parts have read, from the parts' threads at
+  // once; false stops the pass (std::errc::operation_canceled).
+  KeepGoing keepGoing = {};
 };
 
 // Threads a pass takes at most, each with a part of the rows, its reads and its open row: beyond it the

@@ -31,6 +31,7 @@ RenderResult RenderWaterfall(ByteSource& source, const RenderOptions& options, s
   scanOptions.window = options.window;
   scanOptions.windowSweeps = options.windowSweeps;
   scanOptions.positions = options.positions;
+  scanOptions.keepGoing = options.keepGoing;
   const RecordingScan scan = ScanRecording(source, scanOptions);
 
   RenderResult result;

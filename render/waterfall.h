@@ -12,6 +12,7 @@
 #include "conversion/byte_stream.h"
 #include "conversion/recording_format.h"
 #include "conversion/recording_window.h"
+#include "conversion/sweep_reader.h"
 #include "render/palette.h"
 #include "render/sweep_grid.h"
 #include "render/waterfall_image.h"
@@ -41,6 +42,7 @@ struct RenderOptions {
   std::optional<RecordingWindow> window;    // these sweeps and bins, with neither band nor span
   std::optional<std::uint64_t> windowSweeps;  // sweeps in the span, when counted in advance (CountSweepsInSpan)
   RandomAccessSource* positions = nullptr;  // the same recording by position, read through this (ScanOptions)
+  KeepGoing keepGoing = {};  // asked between pieces of the pass, from its threads at once; false stops it (ScanOptions)
 };
 
 // What a rendering did.

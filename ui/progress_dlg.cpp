@@ -35,6 +35,7 @@ class CProgressDlg::WorkerHost final : public ConversionHost {
     m_dialog.m_bytesRead.store(bytesRead, std::memory_order_relaxed);
     return !m_dialog.m_stop.load();
   }
+  const std::atomic<bool>* StopFlag() const noexcept override { return &m_dialog.m_stop; }
 
  private:
   CProgressDlg& m_dialog;

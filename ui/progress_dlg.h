@@ -1,4 +1,4 @@
-// The progress window of a long conversion, and the worker thread that runs it.
+// The progress window of a long run (a conversion, a picture), and the worker thread that runs it.
 #pragma once
 
 #include <atomic>
@@ -18,7 +18,7 @@
 
 namespace vlk::ui {
 
-// A conversion to run on the worker thread; it reports to the host it is given.
+// A run on the worker thread (a conversion, or a picture's run told as one); it reports to the host it is given.
 using ConversionJob = std::function<ConversionResult(ConversionHost& host)>;
 
 // Runs a conversion on a worker thread while the dialog that started it takes

@@ -1,14 +1,11 @@
 #include "ui/viewer_frame.h"
 
-#include "app/file_streams.h"
 #include "app/messages.h"
-#include "app/output_policy.h"
+#include "app/picture_run.h"
 #include "app/selection.h"
 #include "conversion/output_path.h"
 #include "platform/file.h"
 #include "platform/text.h"
-#include "render/png_encoder.h"
-#include "render/recording_scan.h"
 #include "render/view_image.h"
 #include "render/waterfall.h"
 #include "resources/string_table.h"
@@ -208,53 +205,46 @@ void CViewerFrame::OnFileExportPng() {
   // The view itself, its sweeps and bins: the picture of what the window shows.
   const render::ViewRect& rect = m_view.ViewRect();
   if (rect.sweeps > 0 && rect.bins > 0) options.window = rect;
-  std::error_code ec;
   const std::string input = m_doc.GetPathName();
   COutputFileDialog dialog("png", "PNG画像(*.png)|*.png|すべてのファイル(*.*)|*.*||", ProposeOutputPath(input, "png"),
                            this);
   if (dialog.DoModal() != kIdOk) return;
   const std::string output = dialog.GetPathName();
-
-  platform::FileReader file = platform::FileReader::Open(input, ec, 64 * 1024);
-  // The path opened again must still name the file shown, holding the recording shown.
-  if (!ec && !file.IsSameFile(m_doc.File())) ec = ConversionErrc::InputReplaced;
-  if (!ec && m_doc.IsReplaced()) ec = ConversionErrc::HeaderChanged;
-  if (ec) {
-    MessageBox(DisplayPath(input) + ": " + ErrorText(ec));
+  // The recording shown was replaced meanwhile: its picture is not this file's.
+  if (m_doc.IsReplaced()) {
+    MessageBox(DisplayPath(input) + ": " + ErrorText(ConversionErrc::HeaderChanged));
     return;
   }
-  std::variant<Output, OutputRefusal> opened = OpenOutput(output, file, {.kind = OutputKind::Whole, .sync = true});
-  if (const auto* refusal = std::get_if<OutputRefusal>(&opened)) {
-    MessageBox(DisplayPath(refusal->path) + ": " + ErrorText(refusal->error));
-    return;
-  }
-  Output& out = std::get<Output>(opened);
   options.name = m_doc.GetTitle();
-  options.inputSize = file.Size();
-  std::optional<PositionalFileSource> positions;
-  if (options.inputSize) options.positions = &positions.emplace(file, *options.inputSize);
-  FileSource source(file);
-  std::vector<unsigned char> png;
-  const render::RenderResult result = render::RenderWaterfall(source, options, png);
-  file.Close();
-  // A failed reading is the recording's, worded as vlk2png words it; the old picture stays.
-  if (result.error && result.error.category() != render::PngCategory()) {
-    (void)out.Discard();
-    MessageBox(DisplayPath(input) + ": " +
-               ReadFailureReason(result.error, result.header.header.fileVersion, result.bytesRead));
+  // On the progress window's worker, as a CSV export runs: the window stays responsive, and
+  // キャンセル, Esc, the close box and SIGTERM stop the fold between its pieces. Synced: the
+  // success said means the picture is on the disk.
+  PictureResult picture;
+  ExportHost host(*this);
+  {
+    CProgressDlg run(
+        [&](ConversionHost& runHost) {
+          picture = RunPicture(input, output, options, {.sync = true, .sameInputAs = &m_doc.File()}, &runHost);
+          ConversionResult result;
+          result.status = picture.status == PictureStatus::Drawn     ? ConversionStatus::Converted
+                          : picture.status == PictureStatus::Stopped ? ConversionStatus::Stopped
+                                                                     : ConversionStatus::OutputFailed;
+          return result;
+        },
+        host, this);
+    (void)run.Run();
+  }
+  // A cancelled picture was never written; the old file is as it was.
+  if (picture.status == PictureStatus::Stopped) return;
+  if (picture.status == PictureStatus::Failed) {
+    MessageBox(picture.failure);
     return;
   }
-  ec = result.error;
-  if (!ec) ec = out.Writer().Write(png.data(), png.size());
-  if (!ec) ec = out.Commit();
-  if (ec) {
-    (void)out.Discard();
-    MessageBox(DisplayPath(output) + ": " + ErrorText(ec));
-    return;
-  }
-  MessageBox(AfxFormatString(LoadString(IDS_VIEW_PNG_WRITTEN),
-                             {DisplayPath(output), std::to_string(result.imageWidth), std::to_string(result.imageHeight)}),
-             MB_ICONINFORMATION);
+  CString said = AfxFormatString(LoadString(IDS_VIEW_PNG_WRITTEN),
+                                 {DisplayPath(output), std::to_string(picture.drawing.imageWidth),
+                                  std::to_string(picture.drawing.imageHeight)});
+  for (const std::string& warning : picture.warnings) said += "\n" + warning;
+  MessageBox(said, picture.warnings.empty() ? MB_ICONINFORMATION : MB_ICONWARNING);
 }
 
 void CViewerFrame::OnAppExit() { SendClose(); }

@@ -43,6 +43,7 @@
 #include "tools/vlkgen/samples.h"
 #include "ui/framework/clipboard.h"
 #include "ui/framework/win_app.h"
+#include "ui/progress_dlg.h"
 #include "ui/resources/viewer_menu.h"
 #include "ui/viewer_frame.h"
 
@@ -765,6 +766,104 @@ class ViewerTest : public QObject {
       }
       QCOMPARE(differing, 0);
     }
+  }
+
+  // Ctrl+S draws on the progress window's worker, so the window shows it and takes
+  // キャンセル, Esc and its close box meanwhile: each stops the fold between its
+  // pieces, and the old picture stays as it was, no temporary file beside it.
+  void cancelledPictureExportLeavesTheOldFile_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("キャンセル") << "button";
+    QTest::newRow("Esc") << "Esc";
+    QTest::newRow("the close box") << "close";
+  }
+  void cancelledPictureExportLeavesTheOldFile() {
+    QFETCH(QString, how);
+    const QByteArray recording = Generated(4000, 12000);
+    WriteFile(Path("slow.vlk"), recording);
+    Open(Path("slow.vlk"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_frame->m_doc.Cache().Complete(), 20000);  // the overview reads no more
+    const QByteArray old("an old picture");
+    WriteFile(Path("slow.png"), old);
+    const QStringList before = QDir(m_dir.path()).entryList(QDir::Files);
+    bool shown = false;
+    // The watches below look no more once the export has returned.
+    const auto alive = std::make_shared<bool>(true);
+    // The progress window, once it shows, stopped as a user stops it.
+    std::function<void()> watch = [&, alive] {
+      if (!*alive) return;
+      for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* progress = dynamic_cast<vlk::ui::CProgressDlg*>(vlk::ui::CWnd::FromHandle(window));
+        if (progress == nullptr || !window->isVisible()) continue;
+        shown = true;
+        if (how == QStringLiteral("button")) {
+          QTest::mouseClick(qobject_cast<QPushButton*>(progress->GetDlgItem(IDCANCEL)), Qt::LeftButton);
+        } else if (how == QStringLiteral("Esc")) {
+          QTest::keyClick(progress->GetDlgItem(IDCANCEL), Qt::Key_Escape);
+        } else {
+          window->close();
+        }
+        return;
+      }
+      QTimer::singleShot(10, qApp, watch);
+    };
+    {
+      ExportWatch size{[](QDialog* dialog) { PressReturn(dialog); }, QStringLiteral("画像の大きさ")};
+      size.Arm();
+      SaveWatch save;
+      save.Arm();
+      // Every read off the window's thread waits a while, so the picture takes seconds to draw
+      // while the window repaints as fast as ever; the picture's bytes are counted.
+      struct SlowReads final : vlk::platform::IoFaultHook {
+        SlowReads() { previous = vlk::platform::SetIoFaultHook(this); }
+        ~SlowReads() override { vlk::platform::SetIoFaultHook(previous); }
+        std::optional<vlk::platform::IoFault> Before(vlk::platform::IoCall call, std::size_t size) override {
+          if (call == vlk::platform::IoCall::Read && std::this_thread::get_id() != window) {
+            bytes += size;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          }
+          return std::nullopt;
+        }
+        vlk::platform::IoFaultHook* previous = nullptr;
+        const std::thread::id window = std::this_thread::get_id();
+        std::atomic<std::uint64_t> bytes{0};
+      } slow;
+      // The question whether to replace the old picture answered Yes; any other box would be
+      // the end of a run that was not stopped.
+      int replaceAsked = 0;
+      QStringList otherBoxes;
+      std::function<void()> answer = [&, alive] {
+        if (!*alive) return;
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+          if (box->button(QMessageBox::Yes) != nullptr) {
+            ++replaceAsked;
+            box->button(QMessageBox::Yes)->click();
+          } else {
+            otherBoxes << box->text();
+            box->accept();
+          }
+        }
+        if (!shown || replaceAsked == 0) QTimer::singleShot(10, qApp, answer);
+      };
+      QTimer::singleShot(10, qApp, answer);
+      QTimer::singleShot(10, qApp, watch);
+      QTest::keyClick(View(), Qt::Key_S, Qt::ControlModifier);
+      *alive = false;
+      QCOMPARE(save.count, 1);
+      QCOMPARE(save.proposed, Path("slow.png"));
+      QCOMPARE(replaceAsked, 1);
+      QVERIFY2(otherBoxes.isEmpty(), qPrintable(otherBoxes.join(u'\n')));
+      // The fold gave up part way, not at the end of the recording.
+      QVERIFY2(slow.bytes.load() < static_cast<std::uint64_t>(recording.size()),
+               qPrintable(QString::number(slow.bytes.load()) + " bytes read"));
+    }
+    QVERIFY(shown);
+    QFile kept(Path("slow.png"));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), old);
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), before);
+    QVERIFY(Window()->isVisible());
+    QCOMPARE(Window()->windowTitle(), QStringLiteral("vlkview - slow.vlk"));
   }
 
   void refusesAPictureSizeAsVlk2pngDoesAndEscCancels() {
