@@ -129,6 +129,17 @@ std::vector<std::uint32_t> ColumnStarts(std::uint32_t bins, std::uint32_t column
   return starts;
 }
 
+Waterfall EmptyWaterfall(const AmplitudeScale& scale, Reduction reduction, std::uint32_t bins, std::uint32_t columns,
+                         std::uint32_t rows) {
+  Waterfall shape;
+  shape.bins = bins;
+  shape.columns = std::min(columns, bins);
+  shape.reduction = reduction;
+  for (std::size_t rank = 0; rank < 256; ++rank) shape.rankValues[rank] = scale.Value(static_cast<std::uint8_t>(rank));
+  shape.columnStart = ColumnStarts(bins, shape.columns);
+  return EmptyLike(shape, rows);
+}
+
 std::array<double, 2> Percentiles(const Waterfall& grid, double p, double q) {
   constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
   if (grid.reduction != Reduction::Mean) {
@@ -204,12 +215,7 @@ SweepGrid::SweepGrid(const AmplitudeScale& scale, Reduction reduction, std::uint
                      std::uint32_t width, std::uint32_t height,
                      std::optional<std::uint64_t> expectedSweeps)
     : m_scale(scale), m_height(std::max<std::uint32_t>(height, 1)), m_shortFrom(bins) {
-  Waterfall shape;
-  shape.bins = bins;
-  shape.columns = std::min(width, bins);
-  shape.reduction = reduction;
-  for (std::size_t rank = 0; rank < 256; ++rank) shape.rankValues[rank] = scale.Value(static_cast<std::uint8_t>(rank));
-  shape.columnStart = ColumnStarts(bins, shape.columns);
+  const std::uint32_t columns = std::min(width, bins);
   std::uint64_t rows = std::uint64_t{2} * m_height;
   if (expectedSweeps && *expectedSweeps > 0) {
     m_expected = expectedSweeps;
@@ -217,7 +223,7 @@ SweepGrid::SweepGrid(const AmplitudeScale& scale, Reduction reduction, std::uint
     m_rowEnd = *m_expected / rows;
   }
   // Without bins there are no cells: only the sweeps and their times are kept.
-  m_grid = EmptyLike(shape, shape.columns > 0 ? static_cast<std::uint32_t>(rows) : 0);
+  m_grid = EmptyWaterfall(scale, reduction, bins, columns, columns > 0 ? static_cast<std::uint32_t>(rows) : 0);
   m_rowSweeps.assign(m_grid.rows, 0);
   if (reduction != Reduction::Mean) {
     m_binRank.assign(bins, NoRank(reduction));

@@ -49,6 +49,10 @@ struct Waterfall {
 // starts at floor(x * bins / columns).
 std::vector<std::uint32_t> ColumnStarts(std::uint32_t bins, std::uint32_t columns);
 
+// A grid of rows x min(columns, bins) cells over `bins` bins that no sweep reached yet.
+Waterfall EmptyWaterfall(const AmplitudeScale& scale, Reduction reduction, std::uint32_t bins, std::uint32_t columns,
+                         std::uint32_t rows);
+
 // The nearest-rank percentiles p and q (0 .. 100) of the finite values the
 // cells show: the k-th smallest, k = ceil(p / 100 * n) but at least 1, of the n
 // values; cells no sweep reached are left out. NaN where no cell shows one.

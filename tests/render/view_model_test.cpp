@@ -86,6 +86,19 @@ DirectCell Direct(const std::vector<unsigned char>& bytes, std::uint32_t bins, s
   return cell;
 }
 
+// The mean of a direct cell as a grid shows it: a level in the amplitude unit.
+float MeanLevel(const DirectCell& cell, std::uint32_t bins) {
+  const AmplitudeScale scale(Header(bins).ampOffset, Header(bins).ampRes);
+  return MeanPowerValue(scale.Highest(), cell.meanPower);
+}
+
+// Whether some sweep reached each row of a grid.
+std::vector<bool> RowsPresent(const ViewGrid& grid) {
+  std::vector<bool> present(grid.rows);
+  for (std::uint32_t r = 0; r < grid.rows; ++r) present[r] = grid.RowPresent(r);
+  return present;
+}
+
 TEST(ViewModelTest, PixelsShowSweepsAndBinsAtEveryZoom) {
   struct Case {
     std::uint64_t first, n;
@@ -173,9 +186,9 @@ TEST(ViewModelTest, ExactFoldMatchesTheSweepsAtSeveralZooms) {
         const ItemSpan b = ItemsOfPixel(c.rect.firstBin, c.rect.bins, col, grid.columns);
         const DirectCell want = Direct(bytes, kBins, s.first, s.end, b.first, b.end);
         const std::size_t i = std::size_t{r} * grid.columns + col;
-        ASSERT_EQ(grid.maxRank[i], want.max) << r << "," << col;
-        ASSERT_EQ(grid.minRank[i], want.min) << r << "," << col;
-        ASSERT_NEAR(grid.meanPower[i], want.meanPower, 1e-6 * want.meanPower) << r << "," << col;
+        ASSERT_EQ(grid.max.ranks[i], want.max) << r << "," << col;
+        ASSERT_EQ(grid.min.ranks[i], want.min) << r << "," << col;
+        ASSERT_NEAR(grid.mean.means[i], MeanLevel(want, kBins), 1e-4) << r << "," << col;
       }
     }
   }
@@ -193,7 +206,7 @@ TEST(ViewModelTest, PeakCacheGoesFromPreviewToExact) {
   EXPECT_EQ(cache.Rows(), 63u);
   EXPECT_EQ(cache.Columns(), 8u);
   const ViewRect whole{0, kSweeps, 0, kBins};
-  EXPECT_EQ(cache.Draw(whole, 8, 8).rowPresent, std::vector<std::uint8_t>(8, 0));  // nothing yet
+  EXPECT_EQ(RowsPresent(cache.Draw(whole, 8, 8)), std::vector<bool>(8, false));  // nothing yet
 
   // A preview: one sampled sweep per bucket.
   const std::size_t record = kTimeStampSize + kBins;
@@ -205,7 +218,7 @@ TEST(ViewModelTest, PeakCacheGoesFromPreviewToExact) {
   ViewGrid preview = cache.Draw(whole, 8, 8);
   EXPECT_TRUE(preview.preview);
   EXPECT_FALSE(preview.exact);
-  EXPECT_EQ(preview.rowPresent, std::vector<std::uint8_t>(8, 1));
+  EXPECT_EQ(RowsPresent(preview), std::vector<bool>(8, true));
 
   // The pass, in two pieces: after the first the rest is still a preview.
   cache.AddSweeps(0, 500, bytes.data() + kHeaderSize, record);
@@ -222,9 +235,9 @@ TEST(ViewModelTest, PeakCacheGoesFromPreviewToExact) {
   for (std::uint32_t r = 0; r < drawn.rows; ++r) {
     for (std::uint32_t c = 0; c < drawn.columns; ++c) {
       const DirectCell want = Direct(bytes, kBins, r * 16, r * 16 + 16, c * 2, c * 2 + 2);
-      ASSERT_EQ(drawn.maxRank[r * 8 + c], want.max);
-      ASSERT_EQ(drawn.minRank[r * 8 + c], want.min);
-      ASSERT_NEAR(drawn.meanPower[r * 8 + c], want.meanPower, 1e-5 * want.meanPower);
+      ASSERT_EQ(drawn.max.ranks[r * 8 + c], want.max);
+      ASSERT_EQ(drawn.min.ranks[r * 8 + c], want.min);
+      ASSERT_NEAR(drawn.mean.means[r * 8 + c], MeanLevel(want, kBins), 1e-4);
     }
   }
 }
@@ -249,9 +262,9 @@ TEST(ViewModelTest, PeakCacheMergesBucketsAsTheRecordingGrows) {
   const ViewGrid all = cache.Draw({0, kSweeps, 0, kBins}, kBins, 1);
   for (std::uint32_t b = 0; b < kBins; ++b) {
     const DirectCell want = Direct(bytes, kBins, 0, kSweeps, b, b + 1);
-    EXPECT_EQ(all.maxRank[b], want.max);
-    EXPECT_EQ(all.minRank[b], want.min);
-    EXPECT_NEAR(all.meanPower[b], want.meanPower, 1e-5 * want.meanPower);
+    EXPECT_EQ(all.max.ranks[b], want.max);
+    EXPECT_EQ(all.min.ranks[b], want.min);
+    EXPECT_NEAR(all.mean.means[b], MeanLevel(want, kBins), 1e-4);
   }
 }
 
@@ -291,7 +304,7 @@ TEST(ViewModelTest, WorkerFillsTheCacheFollowsGrowthAndFoldsWideViews) {
   EXPECT_TRUE(exact->exact);
   EXPECT_EQ(exact->rect, rect);
   const DirectCell want = Direct(bytes, kBins, 100, 350, 2, 3);
-  EXPECT_EQ(exact->maxRank[0], want.max);
+  EXPECT_EQ(exact->max.ranks[0], want.max);
   EXPECT_FALSE(worker.Error());
 }
 
@@ -384,10 +397,11 @@ TEST(ViewModelTest, DefaultRangeComesFromTheCellsShown) {
   grid.rect = {0, 2, 0, 100};
   grid.rows = 2;
   grid.columns = 100;
-  grid.rowPresent = {1, 1};
-  grid.maxRank.resize(200);
-  grid.minRank.assign(200, 0);
-  for (std::size_t i = 0; i < 200; ++i) grid.maxRank[i] = static_cast<std::uint8_t>(i % 100);
+  grid.max = EmptyWaterfall(scale, Reduction::Max, 100, 100, 2);
+  grid.min = EmptyWaterfall(scale, Reduction::Min, 100, 100, 2);
+  grid.max.rowPresent = grid.min.rowPresent = {100, 100};
+  std::fill(grid.min.ranks.begin(), grid.min.ranks.end(), std::uint8_t{0});
+  for (std::size_t i = 0; i < 200; ++i) grid.max.ranks[i] = static_cast<std::uint8_t>(i % 100);
   struct Case {
     Reduction reduction;
     double low, high;
@@ -401,8 +415,8 @@ TEST(ViewModelTest, DefaultRangeComesFromTheCellsShown) {
     EXPECT_DOUBLE_EQ(range.low, c.low);
     EXPECT_DOUBLE_EQ(range.high, c.high);
   }
-  grid.rowPresent = {0, 1};  // rows without data do not count
-  for (std::size_t i = 0; i < 100; ++i) grid.maxRank[i] = 255;
+  grid.max.rowPresent = {0, 100};  // rows without data do not count
+  for (std::size_t i = 0; i < 100; ++i) grid.max.ranks[i] = 255;
   EXPECT_LT(DefaultViewRange(grid, scale, Reduction::Max).high, -70);
 }
 
