@@ -29,7 +29,7 @@ double Draw(vlk::ui::CRecordingDoc& doc, const vlk::render::ViewRect& rect, cons
   const auto t0 = Clock::now();
   vlk::render::ViewGrid grid;
   if (fromCache) {
-    grid = doc.Cache().Draw(rect, layout.plotWidth, layout.plotHeight);
+    grid = doc.Cache().Draw(rect, layout.plotWidth, layout.plotHeight, false);
   } else {
     vlk::render::FoldExact(doc.Index(), doc.Scale(), rect, layout.plotWidth, layout.plotHeight, false, grid);
   }

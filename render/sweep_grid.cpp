@@ -34,6 +34,18 @@ void FoldMin(std::uint8_t* __restrict acc, const std::uint8_t* __restrict ranks,
   for (; i < n; ++i) acc[i] = std::min(acc[i], ranks[i]);
 }
 
+// The highest of a rank and the ranks [first, end).
+std::uint8_t FoldedMax(std::uint8_t top, const std::uint8_t* first, const std::uint8_t* end) noexcept {
+  for (; first != end; ++first) top = *first > top ? *first : top;
+  return top;
+}
+
+// The lowest of a rank and the ranks [first, end).
+std::uint8_t FoldedMin(std::uint8_t low, const std::uint8_t* first, const std::uint8_t* end) noexcept {
+  for (; first != end; ++first) low = *first < low ? *first : low;
+  return low;
+}
+
 // The rank a cell of no sweep holds, which any rank folded into it replaces.
 constexpr std::uint8_t NoRank(Reduction reduction) noexcept { return reduction == Reduction::Min ? 255 : 0; }
 
@@ -344,23 +356,26 @@ void SweepGrid::FlushRow() {
   FoldPending();
   const std::size_t y = Slot(m_openRow);
   const std::size_t base = y * m_grid.columns;
-  // One loop per reduction: the choice is made once a row, not once a cell.
-  if (m_grid.reduction == Reduction::Max) {
-    for (std::uint32_t x = 0; x < m_grid.columns; ++x) {
-      std::uint8_t top = m_grid.ranks[base + x];
-      for (std::uint32_t b = m_grid.columnStart[x]; b < m_grid.columnStart[x + 1]; ++b) {
-        top = std::max(top, m_binRank[b]);
+  // One loop per reduction: the choice is made once a row, not once a cell. The cells are
+  // written through a pointer of their own: a store of a byte may alias anything, and the
+  // loops would load the bounds and the bins' vector again for every bin.
+  if (m_grid.reduction != Reduction::Mean) {
+    const std::uint32_t* start = m_grid.columnStart.data();
+    const std::uint8_t* bin = m_binRank.data();
+    std::uint8_t* cell = m_grid.ranks.data() + base;
+    const std::uint32_t columns = m_grid.columns;
+    if (columns == m_grid.bins) {
+      // A bin a column: the cells fold the bins as a sweep folds into them.
+      if (m_grid.reduction == Reduction::Max) {
+        FoldMax(cell, bin, columns);
+      } else {
+        FoldMin(cell, bin, columns);
       }
-      m_grid.ranks[base + x] = top;
-    }
-  } else if (m_grid.reduction == Reduction::Min) {
-    // Bins no sweep of the row reached (a cut last sweep) hold NoRank, which leaves a cell as it is.
-    for (std::uint32_t x = 0; x < m_grid.columns; ++x) {
-      std::uint8_t low = m_grid.ranks[base + x];
-      for (std::uint32_t b = m_grid.columnStart[x]; b < m_grid.columnStart[x + 1]; ++b) {
-        low = std::min(low, m_binRank[b]);
-      }
-      m_grid.ranks[base + x] = low;
+    } else if (m_grid.reduction == Reduction::Max) {
+      for (std::uint32_t x = 0; x < columns; ++x) cell[x] = FoldedMax(cell[x], bin + start[x], bin + start[x + 1]);
+    } else {
+      // Bins no sweep of the row reached (a cut last sweep) hold NoRank, which leaves a cell as it is.
+      for (std::uint32_t x = 0; x < columns; ++x) cell[x] = FoldedMin(cell[x], bin + start[x], bin + start[x + 1]);
     }
   }
   for (std::uint32_t x = 0; x < m_grid.columns && m_grid.reduction == Reduction::Mean; ++x) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "conversion/amplitude_text.h"
@@ -28,14 +29,14 @@ void MaxMin(const std::uint8_t* __restrict ranks, std::uint8_t* __restrict max, 
   }
 }
 
-// An empty grid of the rectangle at most width x height cells, its planes shaped (the mean's when asked for).
+// An empty grid of the rectangle at most width x height cells, with its planes when asked for (the mean's with withMean).
 void ShapeGrid(ViewGrid& grid, const AmplitudeScale& scale, const ViewRect& rect, std::uint32_t width,
-               std::uint32_t height, bool withMean) {
+               std::uint32_t height, bool withPlanes, bool withMean) {
   grid = {};
   grid.rect = rect;
   grid.rows = static_cast<std::uint32_t>(std::min<std::uint64_t>(rect.sweeps, height));
   grid.columns = std::min(rect.bins, width);
-  if (grid.rows == 0 || grid.columns == 0) return;
+  if (grid.rows == 0 || grid.columns == 0 || !withPlanes) return;
   grid.max = EmptyWaterfall(scale, Reduction::Max, rect.bins, grid.columns, grid.rows);
   grid.min = EmptyWaterfall(scale, Reduction::Min, rect.bins, grid.columns, grid.rows);
   if (withMean) grid.mean = EmptyWaterfall(scale, Reduction::Mean, rect.bins, grid.columns, grid.rows);
@@ -120,7 +121,7 @@ ViewSpan PanSpan(ViewSpan span, std::int64_t shift, std::uint64_t total) noexcep
 std::error_code FoldExact(RecordingIndex& index, const AmplitudeScale& scale, const ViewRect& rect,
                           std::uint32_t width, std::uint32_t height, bool withMean, ViewGrid& grid,
                           const std::atomic<bool>* stop) {
-  ShapeGrid(grid, scale, rect, width, height, withMean);
+  ShapeGrid(grid, scale, rect, width, height, false, false);  // the planes are the folds' own
   grid.exact = true;
   if (grid.rows == 0 || grid.columns == 0) return {};
   if (rect.firstSweep + rect.sweeps > index.SweepCount() || rect.firstBin + rect.bins > index.Header().header.binCount) {
@@ -150,7 +151,8 @@ std::error_code FoldExact(RecordingIndex& index, const AmplitudeScale& scale, co
     std::vector<SweepGrid>& grids = k == 0 ? whole : later[k - 1];
     const std::uint64_t first = grids[0].RowStart(firstRows[k]);
     const std::uint64_t end = k + 1 < parts ? grids[0].RowStart(firstRows[k + 1]) : rect.sweeps;
-    std::vector<unsigned char> buffer(static_cast<std::size_t>(std::min(piece, end - first)) * record);
+    // Left uninitialised: every byte is read into before it is looked at.
+    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(std::min(piece, end - first)) * record);
     std::vector<std::uint8_t> ranks(scale.RanksAreRaw() ? 0 : rect.bins);
     for (std::uint64_t done = first; done < end;) {
       if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
@@ -159,11 +161,11 @@ std::error_code FoldExact(RecordingIndex& index, const AmplitudeScale& scale, co
       }
       const std::uint64_t count = std::min(piece, end - done);
       if ((errors[k] = index.ReadSweeps(rect.firstSweep + done, count,
-                                        {buffer.data(), static_cast<std::size_t>(count) * record}))) {
+                                        {buffer.get(), static_cast<std::size_t>(count) * record}))) {
         return;
       }
       for (std::uint64_t j = 0; j < count; ++j) {
-        const unsigned char* sweep = buffer.data() + j * record;
+        const unsigned char* sweep = buffer.get() + j * record;
         const std::int64_t time = SweepTimeUs(DecodeSweepTime(sweep));
         const std::uint8_t* r = sweep + kTimeStampSize + rect.firstBin;
         if (!ranks.empty()) {
@@ -369,9 +371,9 @@ void PeakCache::ClearOpen() {
   m_openSweeps = 0;
 }
 
-ViewGrid PeakCache::Draw(const ViewRect& rect, std::uint32_t width, std::uint32_t height) const {
+ViewGrid PeakCache::Draw(const ViewRect& rect, std::uint32_t width, std::uint32_t height, bool withMean) const {
   ViewGrid grid;
-  ShapeGrid(grid, m_scale, rect, width, height, true);
+  ShapeGrid(grid, m_scale, rect, width, height, true, withMean);
   if (grid.rows == 0 || grid.columns == 0) return grid;
   std::vector<std::uint8_t> groupMax(m_columns), groupMin(m_columns);
   std::vector<double> groupPower(m_columns);
@@ -399,7 +401,8 @@ ViewGrid PeakCache::Draw(const ViewRect& rect, std::uint32_t width, std::uint32_
       weight += w;
     }
     if (weight == 0) continue;
-    grid.max.rowPresent[r] = grid.min.rowPresent[r] = grid.mean.rowPresent[r] = rect.bins;
+    grid.max.rowPresent[r] = grid.min.rowPresent[r] = rect.bins;
+    if (withMean) grid.mean.rowPresent[r] = rect.bins;
     const std::size_t cells = std::size_t{r} * grid.columns;
     for (std::uint32_t c = 0; c < grid.columns; ++c) {
       const ItemSpan bins = ItemsOfPixel(rect.firstBin, rect.bins, c, grid.columns);
@@ -417,7 +420,7 @@ ViewGrid PeakCache::Draw(const ViewRect& rect, std::uint32_t width, std::uint32_
       }
       grid.max.ranks[cells + c] = mx;
       grid.min.ranks[cells + c] = mn;
-      grid.mean.means[cells + c] = MeanPowerValue(m_scale.Highest(), power / (binsIn * weight));
+      if (withMean) grid.mean.means[cells + c] = MeanPowerValue(m_scale.Highest(), power / (binsIn * weight));
     }
   }
   return grid;

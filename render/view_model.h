@@ -161,8 +161,9 @@ class PeakCache {
   // Folds count sweep records (recordSize bytes each) from sweep first on exactly; they come
   // in order from ExactSweeps() on, from one thread.
   void AddSweeps(std::uint64_t first, std::uint64_t count, const unsigned char* records, std::size_t recordSize);
-  // The rectangle folded from the buckets into at most width x height cells (never exact).
-  ViewGrid Draw(const ViewRect& rect, std::uint32_t width, std::uint32_t height) const;
+  // The rectangle folded from the buckets into at most width x height cells (never exact); withMean
+  // also gives the mean.
+  ViewGrid Draw(const ViewRect& rect, std::uint32_t width, std::uint32_t height, bool withMean = true) const;
 
  private:
   static constexpr std::uint8_t kPreview = 1;

@@ -128,10 +128,10 @@ void CWaterfallView::Refold() {
     const bool withMean = m_reduction == Reduction::Mean;
     if (m_rect.sweeps * m_doc.Index().RecordSize() <= kExactViewBytes) {
       if (render::FoldExact(m_doc.Index(), m_doc.Scale(), m_rect, width, height, withMean, m_grid)) {
-        m_grid = m_doc.Cache().Draw(m_rect, width, height);
+        m_grid = m_doc.Cache().Draw(m_rect, width, height, withMean);
       }
     } else {
-      m_grid = m_doc.Cache().Draw(m_rect, width, height);
+      m_grid = m_doc.Cache().Draw(m_rect, width, height, withMean);
       // A part is read exactly at once, the whole once the pass has read it (it then draws as vlk2png
       // draws it); until then the cache shows it, and a whole still growing is not read twice.
       if (m_rect != Whole() || m_doc.Cache().Complete()) {
@@ -157,7 +157,8 @@ void CWaterfallView::OnWorkerNews() {
     }
   }
   if (!m_grid.exact) {
-    m_grid = m_doc.Cache().Draw(m_rect, m_frameLayout.plotWidth, m_frameLayout.plotHeight);
+    m_grid = m_doc.Cache().Draw(m_rect, m_frameLayout.plotWidth, m_frameLayout.plotHeight,
+                                m_reduction == Reduction::Mean);
     if (!m_refining && m_rect == Whole() && m_doc.Cache().Complete()) {
       m_doc.Worker().RequestExact(m_rect, m_frameLayout.plotWidth, m_frameLayout.plotHeight,
                                   m_reduction == Reduction::Mean);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -17,7 +18,9 @@
 #include "conversion/conversion_error.h"
 #include "conversion/memory_stream.h"
 #include "render/markers.h"
+#include "render/recording_scan.h"
 #include "render/view_image.h"
+#include "render/waterfall.h"
 #include "tools/vlkgen/samples.h"
 
 namespace vlk::render {
@@ -195,6 +198,73 @@ TEST(ViewModelTest, ExactFoldMatchesTheSweepsAtSeveralZooms) {
   ViewGrid grid;
   EXPECT_EQ(FoldExact(index, scale, {kSweeps - 1, 2, 0, kBins}, 10, 10, false, grid),
             std::make_error_code(std::errc::invalid_argument));
+}
+
+// A grid of the viewer and vlk2png's of the same window and size: equal to the bit.
+void ExpectSameGrid(const Waterfall& view, const Waterfall& png) {
+  EXPECT_EQ(view.reduction, png.reduction);
+  EXPECT_EQ(view.bins, png.bins);
+  EXPECT_EQ(view.rows, png.rows);
+  EXPECT_EQ(view.columns, png.columns);
+  EXPECT_EQ(view.columnStart, png.columnStart);
+  EXPECT_EQ(view.rowPresent, png.rowPresent);
+  EXPECT_EQ(view.rowTimes, png.rowTimes);
+  EXPECT_EQ(view.sweeps, png.sweeps);
+  EXPECT_EQ(view.ranks, png.ranks);
+  ASSERT_EQ(view.means.size(), png.means.size());
+  EXPECT_EQ(std::memcmp(view.means.data(), png.means.data(), png.means.size() * sizeof(float)), 0);
+}
+
+// The whole view, read exactly, is the grid vlk2png folds of the recording at the plot's size, for
+// every reduction: so the screen shows vlk2png's picture. Long enough to be folded in parts on threads.
+TEST(ViewModelTest, TheWholeViewIsTheGridVlk2pngFolds) {
+  constexpr std::uint32_t kBins = 512, kSweeps = 20011;
+  RecordingHeader backwards = Header(kBins);
+  backwards.ampOffset = 0;
+  backwards.ampRes = static_cast<std::uint32_t>(-500);  // ranks are not the raw bytes
+  const struct {
+    const char* name;
+    RecordingHeader header;
+  } recordings[] = {{"plain", Header(kBins)}, {"a scale read backwards", backwards}};
+  const struct {
+    std::uint32_t width, height;
+  } sizes[] = {{1199, 778}, {333, 211}, {512, 20011}, {2000, 30000}, {7, 3}, {1, 1}};
+  for (const auto& recording : recordings) {
+    gen::RecordingBuilder builder(recording.header);
+    std::mt19937 random(11);
+    std::vector<std::uint8_t> raw(kBins);
+    for (std::uint32_t s = 0; s < kSweeps; ++s) {
+      for (auto& r : raw) r = static_cast<std::uint8_t>(random() % 200);
+      builder.Sweep(1262304000 + s / 10, (s % 10) * 100000, raw);
+    }
+    const std::vector<unsigned char> bytes = builder.Bytes();
+    MemorySource source(bytes);
+    RecordingIndex index(source);
+    const AmplitudeScale scale(recording.header.ampOffset, recording.header.ampRes);
+    for (const auto& size : sizes) {
+      ViewGrid view;
+      ASSERT_FALSE(FoldExact(index, scale, {0, kSweeps, 0, kBins}, size.width, size.height, true, view));
+      for (const Reduction reduction : {Reduction::Max, Reduction::Min, Reduction::Mean}) {
+        SCOPED_TRACE(testing::Message() << recording.name << ", " << size.width << "x" << size.height << ", "
+                                        << static_cast<int>(reduction));
+        ScanOptions options;
+        options.reduction = reduction;
+        options.width = size.width;
+        options.height = size.height;
+        options.inputSize = bytes.size();
+        options.positions = &source;
+        PositionalStream unused(source);
+        const RecordingScan png = ScanRecording(unused, options);
+        ASSERT_FALSE(png.error);
+        ExpectSameGrid(view.Plane(reduction), png.waterfall);
+        const AmplitudeRange range = DefaultViewRange(view, scale, reduction);
+        const RenderOptions defaults;
+        const AmplitudeRange pngRange = AutomaticRange(png.waterfall, defaults.lowPercentile, defaults.highPercentile);
+        EXPECT_EQ(range.low, pngRange.low);
+        EXPECT_EQ(range.high, pngRange.high);
+      }
+    }
+  }
 }
 
 TEST(ViewModelTest, PeakCacheGoesFromPreviewToExact) {
