@@ -34,6 +34,23 @@ void FoldMin(std::uint8_t* __restrict acc, const std::uint8_t* __restrict ranks,
   for (; i < n; ++i) acc[i] = std::min(acc[i], ranks[i]);
 }
 
+// FoldMax into max and FoldMin into min in one pass over the ranks.
+void FoldMaxMin(std::uint8_t* __restrict max, std::uint8_t* __restrict min, const std::uint8_t* __restrict ranks,
+                std::size_t n) noexcept {
+  constexpr std::size_t kBlock = 64;
+  std::size_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    for (std::size_t k = 0; k < kBlock; ++k) {
+      max[i + k] = max[i + k] < ranks[i + k] ? ranks[i + k] : max[i + k];
+      min[i + k] = min[i + k] > ranks[i + k] ? ranks[i + k] : min[i + k];
+    }
+  }
+  for (; i < n; ++i) {
+    max[i] = std::max(max[i], ranks[i]);
+    min[i] = std::min(min[i], ranks[i]);
+  }
+}
+
 // The highest of a rank and the ranks [first, end).
 std::uint8_t FoldedMax(std::uint8_t top, const std::uint8_t* first, const std::uint8_t* end) noexcept {
   for (; first != end; ++first) top = *first > top ? *first : top;
@@ -261,12 +278,12 @@ std::uint64_t SweepGrid::RowOf(std::uint64_t sweep) {
   return sweep >> m_shift;
 }
 
-void SweepGrid::Add(const std::uint8_t* ranks, std::uint32_t present, std::int64_t time) {
+inline bool SweepGrid::Open(std::uint32_t& present, std::int64_t time) {
   if (m_grid.sweeps == 0) m_grid.firstTime = time;
   m_grid.lastTime = time;
   if (m_grid.columns == 0) {
     ++m_grid.sweeps;
-    return;
+    return false;
   }
   const std::uint64_t row = RowOf(m_grid.sweeps);
   if (m_openSweeps > 0 && row != m_openRow) FlushRow();
@@ -275,6 +292,18 @@ void SweepGrid::Add(const std::uint8_t* ranks, std::uint32_t present, std::int64
     m_openTime = time;
   }
   present = std::min(present, m_grid.bins);
+  return true;
+}
+
+inline void SweepGrid::Close(std::uint32_t present) noexcept {
+  ++m_openSweeps;
+  m_openPresent = std::max(m_openPresent, present);
+  if (present < m_grid.bins) m_shortFrom = m_cutPresent = present;
+  ++m_grid.sweeps;
+}
+
+void SweepGrid::Add(const std::uint8_t* ranks, std::uint32_t present, std::int64_t time) {
+  if (!Open(present, time)) return;
   if (m_grid.reduction == Reduction::Max) {
     FoldMax(m_binRank.data(), ranks, present);
   } else if (m_grid.reduction == Reduction::Min) {
@@ -296,10 +325,21 @@ void SweepGrid::Add(const std::uint8_t* ranks, std::uint32_t present, std::int64
       m_pendingPresent = kNoPending;
     }
   }
-  ++m_openSweeps;
-  m_openPresent = std::max(m_openPresent, present);
-  if (present < m_grid.bins) m_shortFrom = m_cutPresent = present;
-  ++m_grid.sweeps;
+  Close(present);
+}
+
+void SweepGrid::AddMaxMin(SweepGrid& max, SweepGrid& min, const std::uint8_t* ranks, std::uint32_t present,
+                          std::int64_t time) {
+  std::uint32_t presentMax = present, presentMin = present;
+  const bool toMax = max.Open(presentMax, time), toMin = min.Open(presentMin, time);
+  if (toMax && toMin && presentMax == presentMin) {
+    FoldMaxMin(max.m_binRank.data(), min.m_binRank.data(), ranks, presentMax);
+  } else {
+    if (toMax) FoldMax(max.m_binRank.data(), ranks, presentMax);
+    if (toMin) FoldMin(min.m_binRank.data(), ranks, presentMin);
+  }
+  if (toMax) max.Close(presentMax);
+  if (toMin) min.Close(presentMin);
 }
 
 SweepGrid::SweepGrid(const SweepGrid& whole, std::uint32_t first, std::uint32_t end)

@@ -172,7 +172,8 @@ std::error_code FoldExact(RecordingIndex& index, const AmplitudeScale& scale, co
           scale.ToRanks(r, ranks.data(), rect.bins);
           r = ranks.data();
         }
-        for (SweepGrid& g : grids) g.Add(r, rect.bins, time);
+        SweepGrid::AddMaxMin(grids[0], grids[1], r, rect.bins, time);
+        if (grids.size() > 2) grids[2].Add(r, rect.bins, time);
       }
       done += count;
     }
