@@ -554,7 +554,8 @@ void OverviewWorker::Run() {
           FoldExact(index, scale, request->rect, request->width, request->height, request->withMean, grid, &m_dropRequest);
       if (!ec) {
         std::lock_guard lock(m_mutex);
-        m_result = std::move(grid);
+        // Dropped once it was folded (asked again or cancelled): it is no longer wanted.
+        if (!m_dropRequest) m_result = std::move(grid);
       }
       if (!ec && m_notify) m_notify();
       continue;

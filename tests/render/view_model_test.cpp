@@ -376,6 +376,20 @@ TEST(ViewModelTest, WorkerFillsTheCacheFollowsGrowthAndFoldsWideViews) {
   const DirectCell want = Direct(bytes, kBins, 100, 350, 2, 3);
   EXPECT_EQ(exact->max.ranks[0], want.max);
   EXPECT_FALSE(worker.Error());
+
+  // A fold asked for and cancelled is never handed out, however far it got.
+  const int before = [&] {
+    std::lock_guard lock(mutex);
+    return notices;
+  }();
+  worker.RequestExact({0, kSweeps, 0, kBins}, 8, 8, true);
+  worker.CancelExact();
+  worker.RequestExact({0, 10, 0, kBins}, 8, 8, false);
+  EXPECT_TRUE(waitFor([&] { return notices > before; }));
+  EXPECT_TRUE(waitFor([&] { return (exact = worker.TakeExact()).has_value(); }));
+  EXPECT_EQ(exact->rect, (ViewRect{0, 10, 0, kBins}));
+  worker.CancelExact();
+  EXPECT_FALSE(worker.TakeExact().has_value());
 }
 
 // A recording written in place of the one the cache was made for (cat other.vlk > shown.vlk) is
