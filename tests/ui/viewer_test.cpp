@@ -35,10 +35,13 @@
 #include "app/text_reporter.h"
 #include "conversion/conversion_run.h"
 #include "conversion/memory_stream.h"
+#include "tests/support/decoded_png.h"
 #include "tests/support/test_support.h"
 #include "conversion/utc_time.h"
 #include "platform/file.h"
+#include "render/palette.h"
 #include "render/recording_scan.h"
+#include "render/waterfall.h"
 #include "resources/string_table.h"
 #include "tools/vlkgen/generator.h"
 #include "tools/vlkgen/samples.h"
@@ -1166,6 +1169,30 @@ class ViewerTest : public QObject {
       QCOMPARE(shown.means.size(), png.waterfall.means.size());
       QVERIFY(std::equal(shown.means.begin(), shown.means.end(), png.waterfall.means.begin(),
                          [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }));
+
+      // So every pixel of the plot on the screen is vlk2png's --no-labels picture of the plot's size.
+      vlk::render::RenderOptions picture = m_frame->m_view.PictureOptions();
+      picture.labels = false;
+      picture.inputSize = static_cast<std::uint64_t>(bytes.size());
+      picture.positions = &source;
+      vlk::PositionalStream stream(source);
+      std::vector<unsigned char> encoded;
+      QVERIFY(!vlk::render::RenderWaterfall(stream, picture, encoded).error);
+      const vlk::test::DecodedPng decoded = vlk::test::DecodePng(encoded);
+      const vlk::render::ViewLayout& layout = m_frame->m_view.Layout();
+      QCOMPARE(decoded.width, layout.plotWidth);
+      QCOMPARE(decoded.height, layout.plotHeight);
+      const std::vector<vlk::render::Rgb> palette = vlk::render::MakePalette(picture.colormap);
+      const vlk::render::IndexedImage& screen = m_frame->m_view.Image();
+      std::uint64_t differ = 0;
+      for (std::uint32_t y = 0; y < layout.plotHeight; ++y) {
+        for (std::uint32_t x = 0; x < layout.plotWidth; ++x) {
+          const std::uint8_t index = screen.At(static_cast<std::uint32_t>(layout.plotLeft) + x,
+                                               static_cast<std::uint32_t>(layout.plotTop) + y);
+          if (!(palette[index] == decoded.At(x, y))) ++differ;
+        }
+      }
+      QCOMPARE(differ, std::uint64_t{0});
     }
   }
 };
