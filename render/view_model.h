@@ -119,12 +119,13 @@ struct ViewGrid {
   // The amplitude of a cell by a reduction (the mean of linear power shown in the amplitude unit); NaN when absent.
   float Value(const AmplitudeScale&, Reduction reduction, std::uint32_t row, std::uint32_t column) const noexcept {
     // A view's row holds whole sweeps of its bins, or none: every cell of it is shown.
-    const Waterfall& plane = Plane(reduction);
-    if (row >= plane.rows || column >= plane.columns || plane.rowPresent[row] == 0) {
-      return std::numeric_limits<float>::quiet_NaN();
-    }
-    const std::size_t i = std::size_t{row} * plane.columns + column;
-    return reduction == Reduction::Mean ? plane.means[i] : plane.rankValues[plane.ranks[i]];
+    const auto shown = [&](const Waterfall& plane) {
+      return row < plane.rows && column < plane.columns && plane.rowPresent[row] != 0;
+    };
+    const std::size_t i = std::size_t{row} * columns + column;
+    if (reduction == Reduction::Mean) return shown(mean) ? mean.means[i] : std::numeric_limits<float>::quiet_NaN();
+    const Waterfall& plane = reduction == Reduction::Max ? max : min;
+    return shown(plane) ? plane.rankValues[plane.ranks[i]] : std::numeric_limits<float>::quiet_NaN();
   }
 };
 
