@@ -1,7 +1,8 @@
 // The viewer's figures for one recording: the time to the first picture (the
 // preview of sampled sweeps, drawn at 1200 x 800), to the exact overview (the
-// worker's pass), the redraw of zoomed views read by position, and the peak
-// memory. Usage: view_bench FILE...
+// worker's pass), the whole view read exactly once the pass is done (the
+// cells vlk2png draws), the redraw of zoomed views read by position, and the
+// peak memory. Usage: view_bench FILE...
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -29,7 +30,7 @@ double Draw(vlk::ui::CRecordingDoc& doc, const vlk::render::ViewRect& rect, cons
   const auto t0 = Clock::now();
   vlk::render::ViewGrid grid;
   if (fromCache) {
-    grid = doc.Cache().Draw(rect, layout.plotWidth, layout.plotHeight);
+    grid = doc.Cache().Draw(rect, layout.plotWidth, layout.plotHeight, false);
   } else {
     vlk::render::FoldExact(doc.Index(), doc.Scale(), rect, layout.plotWidth, layout.plotHeight, false, grid);
   }
@@ -72,6 +73,7 @@ int main(int argc, char* argv[]) {
     std::printf("  first picture         %8.1f ms\n", Ms(t0, t1));
     std::printf("  exact overview        %8.1f ms\n", Ms(t0, t2));
     std::printf("  whole from the cache  %8.1f ms\n", Draw(doc, whole, layout, true));
+    std::printf("  whole read exactly    %8.1f ms\n", Draw(doc, whole, layout, false));
     const std::uint64_t mid = doc.Sweeps() / 2;
     const std::uint32_t bins = doc.Header().binCount;
     const struct {

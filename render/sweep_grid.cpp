@@ -34,6 +34,35 @@ void FoldMin(std::uint8_t* __restrict acc, const std::uint8_t* __restrict ranks,
   for (; i < n; ++i) acc[i] = std::min(acc[i], ranks[i]);
 }
 
+// FoldMax into max and FoldMin into min in one pass over the ranks.
+void FoldMaxMin(std::uint8_t* __restrict max, std::uint8_t* __restrict min, const std::uint8_t* __restrict ranks,
+                std::size_t n) noexcept {
+  constexpr std::size_t kBlock = 64;
+  std::size_t i = 0;
+  for (; i + kBlock <= n; i += kBlock) {
+    for (std::size_t k = 0; k < kBlock; ++k) {
+      max[i + k] = max[i + k] < ranks[i + k] ? ranks[i + k] : max[i + k];
+      min[i + k] = min[i + k] > ranks[i + k] ? ranks[i + k] : min[i + k];
+    }
+  }
+  for (; i < n; ++i) {
+    max[i] = std::max(max[i], ranks[i]);
+    min[i] = std::min(min[i], ranks[i]);
+  }
+}
+
+// The highest of a rank and the ranks [first, end).
+std::uint8_t FoldedMax(std::uint8_t top, const std::uint8_t* first, const std::uint8_t* end) noexcept {
+  for (; first != end; ++first) top = *first > top ? *first : top;
+  return top;
+}
+
+// The lowest of a rank and the ranks [first, end).
+std::uint8_t FoldedMin(std::uint8_t low, const std::uint8_t* first, const std::uint8_t* end) noexcept {
+  for (; first != end; ++first) low = *first < low ? *first : low;
+  return low;
+}
+
 // The rank a cell of no sweep holds, which any rank folded into it replaces.
 constexpr std::uint8_t NoRank(Reduction reduction) noexcept { return reduction == Reduction::Min ? 255 : 0; }
 
@@ -129,6 +158,17 @@ std::vector<std::uint32_t> ColumnStarts(std::uint32_t bins, std::uint32_t column
   return starts;
 }
 
+Waterfall EmptyWaterfall(const AmplitudeScale& scale, Reduction reduction, std::uint32_t bins, std::uint32_t columns,
+                         std::uint32_t rows) {
+  Waterfall shape;
+  shape.bins = bins;
+  shape.columns = std::min(columns, bins);
+  shape.reduction = reduction;
+  for (std::size_t rank = 0; rank < 256; ++rank) shape.rankValues[rank] = scale.Value(static_cast<std::uint8_t>(rank));
+  shape.columnStart = ColumnStarts(bins, shape.columns);
+  return EmptyLike(shape, rows);
+}
+
 std::array<double, 2> Percentiles(const Waterfall& grid, double p, double q) {
   constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
   if (grid.reduction != Reduction::Mean) {
@@ -204,12 +244,7 @@ SweepGrid::SweepGrid(const AmplitudeScale& scale, Reduction reduction, std::uint
                      std::uint32_t width, std::uint32_t height,
                      std::optional<std::uint64_t> expectedSweeps)
     : m_scale(scale), m_height(std::max<std::uint32_t>(height, 1)), m_shortFrom(bins) {
-  Waterfall shape;
-  shape.bins = bins;
-  shape.columns = std::min(width, bins);
-  shape.reduction = reduction;
-  for (std::size_t rank = 0; rank < 256; ++rank) shape.rankValues[rank] = scale.Value(static_cast<std::uint8_t>(rank));
-  shape.columnStart = ColumnStarts(bins, shape.columns);
+  const std::uint32_t columns = std::min(width, bins);
   std::uint64_t rows = std::uint64_t{2} * m_height;
   if (expectedSweeps && *expectedSweeps > 0) {
     m_expected = expectedSweeps;
@@ -217,7 +252,7 @@ SweepGrid::SweepGrid(const AmplitudeScale& scale, Reduction reduction, std::uint
     m_rowEnd = *m_expected / rows;
   }
   // Without bins there are no cells: only the sweeps and their times are kept.
-  m_grid = EmptyLike(shape, shape.columns > 0 ? static_cast<std::uint32_t>(rows) : 0);
+  m_grid = EmptyWaterfall(scale, reduction, bins, columns, columns > 0 ? static_cast<std::uint32_t>(rows) : 0);
   m_rowSweeps.assign(m_grid.rows, 0);
   if (reduction != Reduction::Mean) {
     m_binRank.assign(bins, NoRank(reduction));
@@ -243,12 +278,12 @@ std::uint64_t SweepGrid::RowOf(std::uint64_t sweep) {
   return sweep >> m_shift;
 }
 
-void SweepGrid::Add(const std::uint8_t* ranks, std::uint32_t present, std::int64_t time) {
+inline bool SweepGrid::Open(std::uint32_t& present, std::int64_t time) {
   if (m_grid.sweeps == 0) m_grid.firstTime = time;
   m_grid.lastTime = time;
   if (m_grid.columns == 0) {
     ++m_grid.sweeps;
-    return;
+    return false;
   }
   const std::uint64_t row = RowOf(m_grid.sweeps);
   if (m_openSweeps > 0 && row != m_openRow) FlushRow();
@@ -257,6 +292,18 @@ void SweepGrid::Add(const std::uint8_t* ranks, std::uint32_t present, std::int64
     m_openTime = time;
   }
   present = std::min(present, m_grid.bins);
+  return true;
+}
+
+inline void SweepGrid::Close(std::uint32_t present) noexcept {
+  ++m_openSweeps;
+  m_openPresent = std::max(m_openPresent, present);
+  if (present < m_grid.bins) m_shortFrom = m_cutPresent = present;
+  ++m_grid.sweeps;
+}
+
+void SweepGrid::Add(const std::uint8_t* ranks, std::uint32_t present, std::int64_t time) {
+  if (!Open(present, time)) return;
   if (m_grid.reduction == Reduction::Max) {
     FoldMax(m_binRank.data(), ranks, present);
   } else if (m_grid.reduction == Reduction::Min) {
@@ -278,10 +325,21 @@ void SweepGrid::Add(const std::uint8_t* ranks, std::uint32_t present, std::int64
       m_pendingPresent = kNoPending;
     }
   }
-  ++m_openSweeps;
-  m_openPresent = std::max(m_openPresent, present);
-  if (present < m_grid.bins) m_shortFrom = m_cutPresent = present;
-  ++m_grid.sweeps;
+  Close(present);
+}
+
+void SweepGrid::AddMaxMin(SweepGrid& max, SweepGrid& min, const std::uint8_t* ranks, std::uint32_t present,
+                          std::int64_t time) {
+  std::uint32_t presentMax = present, presentMin = present;
+  const bool toMax = max.Open(presentMax, time), toMin = min.Open(presentMin, time);
+  if (toMax && toMin && presentMax == presentMin) {
+    FoldMaxMin(max.m_binRank.data(), min.m_binRank.data(), ranks, presentMax);
+  } else {
+    if (toMax) FoldMax(max.m_binRank.data(), ranks, presentMax);
+    if (toMin) FoldMin(min.m_binRank.data(), ranks, presentMin);
+  }
+  if (toMax) max.Close(presentMax);
+  if (toMin) min.Close(presentMin);
 }
 
 SweepGrid::SweepGrid(const SweepGrid& whole, std::uint32_t first, std::uint32_t end)
@@ -338,23 +396,26 @@ void SweepGrid::FlushRow() {
   FoldPending();
   const std::size_t y = Slot(m_openRow);
   const std::size_t base = y * m_grid.columns;
-  // One loop per reduction: the choice is made once a row, not once a cell.
-  if (m_grid.reduction == Reduction::Max) {
-    for (std::uint32_t x = 0; x < m_grid.columns; ++x) {
-      std::uint8_t top = m_grid.ranks[base + x];
-      for (std::uint32_t b = m_grid.columnStart[x]; b < m_grid.columnStart[x + 1]; ++b) {
-        top = std::max(top, m_binRank[b]);
+  // One loop per reduction: the choice is made once a row, not once a cell. The cells are
+  // written through a pointer of their own: a store of a byte may alias anything, and the
+  // loops would load the bounds and the bins' vector again for every bin.
+  if (m_grid.reduction != Reduction::Mean) {
+    const std::uint32_t* start = m_grid.columnStart.data();
+    const std::uint8_t* bin = m_binRank.data();
+    std::uint8_t* cell = m_grid.ranks.data() + base;
+    const std::uint32_t columns = m_grid.columns;
+    if (columns == m_grid.bins) {
+      // A bin a column: the cells fold the bins as a sweep folds into them.
+      if (m_grid.reduction == Reduction::Max) {
+        FoldMax(cell, bin, columns);
+      } else {
+        FoldMin(cell, bin, columns);
       }
-      m_grid.ranks[base + x] = top;
-    }
-  } else if (m_grid.reduction == Reduction::Min) {
-    // Bins no sweep of the row reached (a cut last sweep) hold NoRank, which leaves a cell as it is.
-    for (std::uint32_t x = 0; x < m_grid.columns; ++x) {
-      std::uint8_t low = m_grid.ranks[base + x];
-      for (std::uint32_t b = m_grid.columnStart[x]; b < m_grid.columnStart[x + 1]; ++b) {
-        low = std::min(low, m_binRank[b]);
-      }
-      m_grid.ranks[base + x] = low;
+    } else if (m_grid.reduction == Reduction::Max) {
+      for (std::uint32_t x = 0; x < columns; ++x) cell[x] = FoldedMax(cell[x], bin + start[x], bin + start[x + 1]);
+    } else {
+      // Bins no sweep of the row reached (a cut last sweep) hold NoRank, which leaves a cell as it is.
+      for (std::uint32_t x = 0; x < columns; ++x) cell[x] = FoldedMin(cell[x], bin + start[x], bin + start[x + 1]);
     }
   }
   for (std::uint32_t x = 0; x < m_grid.columns && m_grid.reduction == Reduction::Mean; ++x) {

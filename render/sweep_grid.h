@@ -49,6 +49,10 @@ struct Waterfall {
 // starts at floor(x * bins / columns).
 std::vector<std::uint32_t> ColumnStarts(std::uint32_t bins, std::uint32_t columns);
 
+// A grid of rows x min(columns, bins) cells over `bins` bins that no sweep reached yet.
+Waterfall EmptyWaterfall(const AmplitudeScale& scale, Reduction reduction, std::uint32_t bins, std::uint32_t columns,
+                         std::uint32_t rows);
+
 // The nearest-rank percentiles p and q (0 .. 100) of the finite values the
 // cells show: the k-th smallest, k = ceil(p / 100 * n) but at least 1, of the n
 // values; cells no sweep reached are left out. NaN where no cell shows one.
@@ -72,6 +76,10 @@ class SweepGrid {
 
   // Folds the next sweep: its bins as ranks (present of them: fewer only in a cut last sweep).
   void Add(const std::uint8_t* ranks, std::uint32_t present, std::int64_t time);
+  // Folds the next sweep into a grid of Reduction::Max and one of Reduction::Min of one shape at once,
+  // as max.Add and min.Add do.
+  static void AddMaxMin(SweepGrid& max, SweepGrid& min, const std::uint8_t* ranks, std::uint32_t present,
+                        std::int64_t time);
   // Sweeps folded so far.
   std::uint64_t Sweeps() const noexcept { return m_grid.sweeps; }
   // Rows of the grid.
@@ -94,6 +102,9 @@ class SweepGrid {
   Waterfall Finish();
 
  private:
+  // Add's steps before and after the fold of the ranks: false when there are no cells to fold into.
+  bool Open(std::uint32_t& present, std::int64_t time);
+  void Close(std::uint32_t present) noexcept;
   std::uint64_t RowOf(std::uint64_t sweep);
   void FlushRow();
   void FoldPending() noexcept;

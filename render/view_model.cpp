@@ -4,12 +4,15 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "conversion/amplitude_text.h"
 #include "conversion/conversion_error.h"
 #include "conversion/power_mean.h"
 #include "conversion/utc_time.h"
+#include "render/parts_on_threads.h"
+#include "render/recording_scan.h"
 #include "render/waterfall.h"
 
 namespace vlk::render {
@@ -26,67 +29,21 @@ void MaxMin(const std::uint8_t* __restrict ranks, std::uint8_t* __restrict max, 
   }
 }
 
-// Per-bin maxima, minima and power sums over the sweeps of one row of cells.
-class BinAccumulator {
- public:
-  BinAccumulator(const AmplitudeScale& scale, std::uint32_t bins, bool withMean)
-      : m_scale(scale), m_max(bins, 0), m_min(bins, 255), m_power(withMean ? bins : 0, 0.0),
-        m_ranks(scale.RanksAreRaw() ? 0 : bins) {}
-
-  void Add(const std::uint8_t* raw) {
-    const std::uint8_t* r = raw;
-    const std::size_t n = m_max.size();
-    if (!m_ranks.empty()) {
-      m_scale.ToRanks(raw, m_ranks.data(), n);
-      r = m_ranks.data();
-    }
-    MaxMin(r, m_max.data(), m_min.data(), n);
-    if (!m_power.empty()) {
-      const double* table = m_scale.PowerTable();
-      double* p = m_power.data();
-      for (std::size_t b = 0; b < n; ++b) p[b] += table[r[b]];
-    }
-    ++m_sweeps;
-  }
-
-  std::uint64_t Sweeps() const noexcept { return m_sweeps; }
-
-  // Reduces bins [first, end) into one cell.
-  void Reduce(std::uint32_t first, std::uint32_t end, std::uint8_t& max, std::uint8_t& min, float* mean) const {
-    max = *std::max_element(m_max.data() + first, m_max.data() + end);
-    min = *std::min_element(m_min.data() + first, m_min.data() + end);
-    if (mean != nullptr) {
-      double sum = 0;
-      for (std::uint32_t b = first; b < end; ++b) sum += m_power[b];
-      *mean = static_cast<float>(sum / (static_cast<double>(m_sweeps) * (end - first)));
-    }
-  }
-
-  void Clear() {
-    std::fill(m_max.begin(), m_max.end(), std::uint8_t{0});
-    std::fill(m_min.begin(), m_min.end(), std::uint8_t{255});
-    std::fill(m_power.begin(), m_power.end(), 0.0);
-    m_sweeps = 0;
-  }
-
- private:
-  const AmplitudeScale& m_scale;
-  std::vector<std::uint8_t> m_max, m_min;
-  std::vector<double> m_power;
-  std::vector<std::uint8_t> m_ranks;
-  std::uint64_t m_sweeps = 0;
-};
-
-void ShapeGrid(ViewGrid& grid, const ViewRect& rect, std::uint32_t width, std::uint32_t height, bool withMean) {
+// An empty grid of the rectangle at most width x height cells, with its planes when asked for (the mean's with withMean).
+void ShapeGrid(ViewGrid& grid, const AmplitudeScale& scale, const ViewRect& rect, std::uint32_t width,
+               std::uint32_t height, bool withPlanes, bool withMean) {
+  grid = {};
   grid.rect = rect;
   grid.rows = static_cast<std::uint32_t>(std::min<std::uint64_t>(rect.sweeps, height));
   grid.columns = std::min(rect.bins, width);
-  const std::size_t cells = std::size_t{grid.rows} * grid.columns;
-  grid.maxRank.assign(cells, 0);
-  grid.minRank.assign(cells, 255);
-  grid.meanPower.assign(withMean ? cells : 0, 0.0f);
-  grid.rowPresent.assign(grid.rows, 0);
+  if (grid.rows == 0 || grid.columns == 0 || !withPlanes) return;
+  grid.max = EmptyWaterfall(scale, Reduction::Max, rect.bins, grid.columns, grid.rows);
+  grid.min = EmptyWaterfall(scale, Reduction::Min, rect.bins, grid.columns, grid.rows);
+  if (withMean) grid.mean = EmptyWaterfall(scale, Reduction::Mean, rect.bins, grid.columns, grid.rows);
 }
+
+// Bytes of sweeps a thread's part of an exact fold has at least, for the thread to be worth its cost.
+constexpr std::uint64_t kFoldPartBytes = std::uint64_t{4} << 20;
 
 }  // namespace
 
@@ -164,43 +121,73 @@ ViewSpan PanSpan(ViewSpan span, std::int64_t shift, std::uint64_t total) noexcep
 std::error_code FoldExact(RecordingIndex& index, const AmplitudeScale& scale, const ViewRect& rect,
                           std::uint32_t width, std::uint32_t height, bool withMean, ViewGrid& grid,
                           const std::atomic<bool>* stop) {
-  ShapeGrid(grid, rect, width, height, withMean);
+  ShapeGrid(grid, scale, rect, width, height, false, false);  // the planes are the folds' own
   grid.exact = true;
-  grid.preview = false;
   if (grid.rows == 0 || grid.columns == 0) return {};
   if (rect.firstSweep + rect.sweeps > index.SweepCount() || rect.firstBin + rect.bins > index.Header().header.binCount) {
     return std::make_error_code(std::errc::invalid_argument);
   }
+  // One grid a reduction, each the one vlk2png folds, all fed the same sweeps.
+  std::vector<Reduction> reductions{Reduction::Max, Reduction::Min};
+  if (withMean) reductions.push_back(Reduction::Mean);
+  std::vector<SweepGrid> whole;
+  for (const Reduction reduction : reductions) whole.emplace_back(scale, reduction, rect.bins, width, height, rect.sweeps);
+
+  // Split at the starts of rows as ScanRecording splits a recording: each part folds its rows
+  // from its own reads, and the first grid takes the parts' rows in turn.
   const std::size_t record = index.RecordSize();
+  std::uint64_t parts = std::max(1u, std::thread::hardware_concurrency());
+  parts = std::min<std::uint64_t>({parts, kMaxScanThreads, grid.rows, rect.sweeps * record / kFoldPartBytes});
+  parts = std::max<std::uint64_t>(parts, 1);
+  std::vector<std::uint32_t> firstRows(parts + 1);
+  for (std::uint64_t k = 0; k <= parts; ++k) firstRows[k] = static_cast<std::uint32_t>(k * grid.rows / parts);
+  std::vector<std::vector<SweepGrid>> later(parts - 1);
+  for (std::uint64_t k = 1; k < parts; ++k) {
+    for (const SweepGrid& g : whole) later[k - 1].push_back(g.Part(firstRows[k], firstRows[k + 1]));
+  }
+  std::vector<std::error_code> errors(parts);
   const std::uint64_t piece = std::max<std::uint64_t>(1, kPieceBytes / record);
-  std::vector<unsigned char> buffer(static_cast<std::size_t>(std::min(piece, rect.sweeps)) * record);
-  std::vector<std::uint32_t> columnStart(grid.columns + 1);
-  for (std::uint32_t c = 0; c <= grid.columns; ++c) {
-    columnStart[c] = static_cast<std::uint32_t>(CellStart(rect.bins, grid.columns, c));
-  }
-  BinAccumulator bins(scale, rect.bins, withMean);
-  std::uint32_t row = 0;
-  std::uint64_t rowEnd = CellStart(rect.sweeps, grid.rows, 1);
-  for (std::uint64_t done = 0; done < rect.sweeps;) {
-    if (stop != nullptr && stop->load(std::memory_order_relaxed)) return std::make_error_code(std::errc::operation_canceled);
-    const std::uint64_t count = std::min(piece, rect.sweeps - done);
-    SweepRun run;
-    if (auto ec = index.ReadSweeps(rect.firstSweep + done, count, buffer, run)) return ec;
-    for (std::uint64_t k = 0; k < count; ++k) {
-      bins.Add(run[static_cast<std::size_t>(k)].ranks.data() + rect.firstBin);
-      if (done + k + 1 < rowEnd) continue;
-      const std::size_t cells = std::size_t{row} * grid.columns;
-      for (std::uint32_t c = 0; c < grid.columns; ++c) {
-        bins.Reduce(columnStart[c], columnStart[c + 1], grid.maxRank[cells + c], grid.minRank[cells + c],
-                    withMean ? &grid.meanPower[cells + c] : nullptr);
+  RunPartsOnThreads(parts, [&](std::size_t k) {
+    std::vector<SweepGrid>& grids = k == 0 ? whole : later[k - 1];
+    const std::uint64_t first = grids[0].RowStart(firstRows[k]);
+    const std::uint64_t end = k + 1 < parts ? grids[0].RowStart(firstRows[k + 1]) : rect.sweeps;
+    // Left uninitialised: every byte is read into before it is looked at.
+    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(std::min(piece, end - first)) * record);
+    std::vector<std::uint8_t> ranks(scale.RanksAreRaw() ? 0 : rect.bins);
+    for (std::uint64_t done = first; done < end;) {
+      if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
+        errors[k] = std::make_error_code(std::errc::operation_canceled);
+        return;
       }
-      grid.rowPresent[row] = 1;
-      bins.Clear();
-      ++row;
-      rowEnd = CellStart(rect.sweeps, grid.rows, row + 1);
+      const std::uint64_t count = std::min(piece, end - done);
+      SweepRun run;
+      if ((errors[k] = index.ReadSweeps(rect.firstSweep + done, count,
+                                        {buffer.get(), static_cast<std::size_t>(count) * record}, run))) {
+        return;
+      }
+      for (std::uint64_t j = 0; j < count; ++j) {
+        const Sweep& sweep = run[static_cast<std::size_t>(j)];
+        const std::int64_t time = SweepTimeUs(sweep.time);
+        const std::uint8_t* r = sweep.ranks.data() + rect.firstBin;
+        if (!ranks.empty()) {
+          scale.ToRanks(r, ranks.data(), rect.bins);
+          r = ranks.data();
+        }
+        SweepGrid::AddMaxMin(grids[0], grids[1], r, rect.bins, time);
+        if (grids.size() > 2) grids[2].Add(r, rect.bins, time);
+      }
+      done += count;
     }
-    done += count;
+  });
+  for (const std::error_code& ec : errors) {
+    if (ec) return ec;
   }
+  for (std::uint64_t k = 1; k < parts; ++k) {
+    for (std::size_t p = 0; p < whole.size(); ++p) whole[p].Join(later[k - 1][p]);
+  }
+  grid.max = whole[0].Finish();
+  grid.min = whole[1].Finish();
+  if (withMean) grid.mean = whole[2].Finish();
   return {};
 }
 
@@ -385,9 +372,9 @@ void PeakCache::ClearOpen() {
   m_openSweeps = 0;
 }
 
-ViewGrid PeakCache::Draw(const ViewRect& rect, std::uint32_t width, std::uint32_t height) const {
+ViewGrid PeakCache::Draw(const ViewRect& rect, std::uint32_t width, std::uint32_t height, bool withMean) const {
   ViewGrid grid;
-  ShapeGrid(grid, rect, width, height, true);
+  ShapeGrid(grid, m_scale, rect, width, height, true, withMean);
   if (grid.rows == 0 || grid.columns == 0) return grid;
   std::vector<std::uint8_t> groupMax(m_columns), groupMin(m_columns);
   std::vector<double> groupPower(m_columns);
@@ -415,7 +402,8 @@ ViewGrid PeakCache::Draw(const ViewRect& rect, std::uint32_t width, std::uint32_
       weight += w;
     }
     if (weight == 0) continue;
-    grid.rowPresent[r] = 1;
+    grid.max.rowPresent[r] = grid.min.rowPresent[r] = rect.bins;
+    if (withMean) grid.mean.rowPresent[r] = rect.bins;
     const std::size_t cells = std::size_t{r} * grid.columns;
     for (std::uint32_t c = 0; c < grid.columns; ++c) {
       const ItemSpan bins = ItemsOfPixel(rect.firstBin, rect.bins, c, grid.columns);
@@ -431,9 +419,9 @@ ViewGrid PeakCache::Draw(const ViewRect& rect, std::uint32_t width, std::uint32_
         power += groupPower[g] * n;
         binsIn += n;
       }
-      grid.maxRank[cells + c] = mx;
-      grid.minRank[cells + c] = mn;
-      grid.meanPower[cells + c] = static_cast<float>(power / (binsIn * weight));
+      grid.max.ranks[cells + c] = mx;
+      grid.min.ranks[cells + c] = mn;
+      if (withMean) grid.mean.means[cells + c] = MeanPowerValue(m_scale.Highest(), power / (binsIn * weight));
     }
   }
   return grid;
@@ -458,32 +446,10 @@ std::error_code ReadCell(RecordingIndex& index, std::uint64_t sweep, std::uint32
   return {};
 }
 
-AmplitudeRange DefaultViewRange(const ViewGrid& grid, const AmplitudeScale& scale, Reduction reduction) {
-  // The cells as the picture of vlk2png holds them, so that both pick their range by one rule.
-  Waterfall shown;
-  shown.bins = grid.rect.bins;
-  shown.columns = grid.columns;
-  shown.rows = grid.rows;
-  shown.reduction = reduction == Reduction::Mean ? Reduction::Mean : Reduction::Max;
-  if (reduction == Reduction::Mean) {
-    shown.means.resize(std::size_t{grid.rows} * grid.columns);
-    for (std::uint32_t r = 0; r < grid.rows; ++r) {
-      for (std::uint32_t c = 0; c < grid.columns; ++c) {
-        shown.means[std::size_t{r} * grid.columns + c] = grid.Value(scale, reduction, r, c);
-      }
-    }
-  } else {
-    shown.ranks = reduction == Reduction::Max ? grid.maxRank : grid.minRank;
-    for (std::size_t rank = 0; rank < 256; ++rank) shown.rankValues[rank] = scale.Value(static_cast<std::uint8_t>(rank));
-  }
-  shown.columnStart.resize(std::size_t{grid.columns} + 1);
-  for (std::uint32_t c = 0; c <= grid.columns; ++c) {
-    shown.columnStart[c] = static_cast<std::uint32_t>(CellStart(grid.rect.bins, grid.columns, c));
-  }
-  shown.rowPresent.resize(grid.rows);
-  for (std::uint32_t r = 0; r < grid.rows; ++r) shown.rowPresent[r] = grid.rowPresent[r] ? grid.rect.bins : 0;
+AmplitudeRange DefaultViewRange(const ViewGrid& grid, const AmplitudeScale&, Reduction reduction) {
+  // The cells are the grid vlk2png folds, so that both pick their range by one rule.
   const RenderOptions defaults;
-  return AutomaticRange(shown, defaults.lowPercentile, defaults.highPercentile);
+  return AutomaticRange(grid.Plane(reduction), defaults.lowPercentile, defaults.highPercentile);
 }
 
 // --- OverviewWorker ----------------------------------------------------------
@@ -521,6 +487,16 @@ void OverviewWorker::RequestExact(const ViewRect& rect, std::uint32_t width, std
   {
     std::lock_guard lock(m_mutex);
     m_request = Request{rect, width, height, withMean};
+    m_result.reset();
+    m_dropRequest = true;
+  }
+  m_wake.notify_all();
+}
+
+void OverviewWorker::CancelExact() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_request.reset();
     m_result.reset();
     m_dropRequest = true;
   }
@@ -579,7 +555,8 @@ void OverviewWorker::Run() {
           FoldExact(index, scale, request->rect, request->width, request->height, request->withMean, grid, &m_dropRequest);
       if (!ec) {
         std::lock_guard lock(m_mutex);
-        m_result = std::move(grid);
+        // Dropped once it was folded (asked again or cancelled): it is no longer wanted.
+        if (!m_dropRequest) m_result = std::move(grid);
       }
       if (!ec && m_notify) m_notify();
       continue;

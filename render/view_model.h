@@ -24,6 +24,7 @@
 #include "conversion/recording_format.h"
 #include "conversion/recording_window.h"
 #include "conversion/sweep_reader.h"
+#include "render/sweep_grid.h"
 #include "render/waterfall_image.h"
 
 namespace vlk::render {
@@ -94,35 +95,43 @@ inline ViewRect RectOf(ViewSpan time, ViewSpan frequency) noexcept {
 
 // A rectangle folded into cells: min(sweeps, height) rows by min(bins, width)
 // columns, row r holding sweeps CellStart(sweeps, rows, r) on, column c bins
-// CellStart(bins, columns, c) on, as three reductions over amplitude ranks.
+// CellStart(bins, columns, c) on, as the grids of three reductions, each the one
+// vlk2png folds of the same window and size.
 struct ViewGrid {
   ViewRect rect;                      // what the cells hold
   std::uint32_t rows = 0;             // cells down
   std::uint32_t columns = 0;          // cells across
-  std::vector<std::uint8_t> maxRank;  // rows x columns: the highest rank of each cell
-  std::vector<std::uint8_t> minRank;  // rows x columns: the lowest rank
-  std::vector<float> meanPower;       // rows x columns: mean power relative to the scale's highest; empty when not folded
-  std::vector<std::uint8_t> rowPresent;  // per row: 1 when some sweep reached it
+  Waterfall max;                      // the highest amplitude of each cell
+  Waterfall min;                      // the lowest
+  Waterfall mean;                     // the mean of linear power; no rows when not folded
   bool exact = false;                 // read from the sweeps themselves, not from the peak cache
   bool preview = false;               // some cells come from sampled sweeps (the peak cache before its pass)
 
+  // The grid of a reduction.
+  const Waterfall& Plane(Reduction reduction) const noexcept {
+    return reduction == Reduction::Max ? max : reduction == Reduction::Min ? min : mean;
+  }
+  // True when the mean was folded too.
+  bool HasMean() const noexcept { return rows > 0 && mean.rows == rows; }
+  // True when some sweep reached the row.
+  bool RowPresent(std::uint32_t row) const noexcept { return row < max.rows && max.rowPresent[row] > 0; }
+
   // The amplitude of a cell by a reduction (the mean of linear power shown in the amplitude unit); NaN when absent.
-  float Value(const AmplitudeScale& scale, Reduction reduction, std::uint32_t row, std::uint32_t column) const noexcept {
-    if (row >= rows || column >= columns || !rowPresent[row]) return std::numeric_limits<float>::quiet_NaN();
+  float Value(const AmplitudeScale&, Reduction reduction, std::uint32_t row, std::uint32_t column) const noexcept {
+    // A view's row holds whole sweeps of its bins, or none: every cell of it is shown.
+    const auto shown = [&](const Waterfall& plane) {
+      return row < plane.rows && column < plane.columns && plane.rowPresent[row] != 0;
+    };
     const std::size_t i = std::size_t{row} * columns + column;
-    switch (reduction) {
-      case Reduction::Max: return scale.Value(maxRank[i]);
-      case Reduction::Min: return scale.Value(minRank[i]);
-      case Reduction::Mean:
-        if (meanPower.empty()) return std::numeric_limits<float>::quiet_NaN();
-        return MeanPowerValue(scale.Highest(), meanPower[i]);
-    }
-    return std::numeric_limits<float>::quiet_NaN();
+    if (reduction == Reduction::Mean) return shown(mean) ? mean.means[i] : std::numeric_limits<float>::quiet_NaN();
+    const Waterfall& plane = reduction == Reduction::Max ? max : min;
+    return shown(plane) ? plane.rankValues[plane.ranks[i]] : std::numeric_limits<float>::quiet_NaN();
   }
 };
 
 // Folds the rectangle exactly from the sweeps it holds into at most width x height cells,
-// reading whole records by position; withMean also folds the mean power. stop, when set, is
+// reading whole records by position, as vlk2png folds a window of a known length (SweepGrid,
+// a long one in parts on threads); withMean also folds the mean power. stop, when set, is
 // looked at between pieces and abandons the fold (std::errc::operation_canceled).
 std::error_code FoldExact(RecordingIndex& index, const AmplitudeScale& scale, const ViewRect& rect,
                           std::uint32_t width, std::uint32_t height, bool withMean, ViewGrid& grid,
@@ -157,8 +166,9 @@ class PeakCache {
   // Folds the whole sweeps of run, from sweep first on, exactly; they come in
   // order from ExactSweeps() on, from one thread.
   void AddSweeps(std::uint64_t first, const SweepRun& run);
-  // The rectangle folded from the buckets into at most width x height cells (never exact).
-  ViewGrid Draw(const ViewRect& rect, std::uint32_t width, std::uint32_t height) const;
+  // The rectangle folded from the buckets into at most width x height cells (never exact); withMean
+  // also gives the mean.
+  ViewGrid Draw(const ViewRect& rect, std::uint32_t width, std::uint32_t height, bool withMean = true) const;
 
  private:
   static constexpr std::uint8_t kPreview = 1;
@@ -232,6 +242,8 @@ class OverviewWorker {
   void Grow(std::uint64_t sweeps);
   // Asks for the exact fold of a view (the previous request, if any, is dropped).
   void RequestExact(const ViewRect& rect, std::uint32_t width, std::uint32_t height, bool withMean);
+  // Drops the exact fold asked for, folded or not.
+  void CancelExact();
   // The exact fold last finished, if it has not been taken yet.
   std::optional<ViewGrid> TakeExact();
   // A read error that ended the pass, if any.

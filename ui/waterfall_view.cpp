@@ -96,7 +96,7 @@ void CWaterfallView::SetColormap(render::Colormap colormap) {
 void CWaterfallView::SetReduction(Reduction reduction) {
   m_reduction = reduction;
   // A folded view holds the maxima and minima; the mean only where it was asked for.
-  if (reduction == Reduction::Mean && m_grid.meanPower.empty() && m_grid.rows > 0) {
+  if (reduction == Reduction::Mean && !m_grid.HasMean() && m_grid.rows > 0) {
     Refold();
   } else {
     Repaint();
@@ -128,14 +128,17 @@ void CWaterfallView::Refold() {
     const bool withMean = m_reduction == Reduction::Mean;
     if (m_rect.sweeps * m_doc.Index().RecordSize() <= kExactViewBytes) {
       if (render::FoldExact(m_doc.Index(), m_doc.Scale(), m_rect, width, height, withMean, m_grid)) {
-        m_grid = m_doc.Cache().Draw(m_rect, width, height);
+        m_grid = m_doc.Cache().Draw(m_rect, width, height, withMean);
       }
     } else {
-      m_grid = m_doc.Cache().Draw(m_rect, width, height);
-      // The whole recording's exact overview is the finished cache; a part of it is read exactly.
-      if (m_rect != Whole()) {
+      m_grid = m_doc.Cache().Draw(m_rect, width, height, withMean);
+      // A part is read exactly at once, the whole once the pass has read it (it then draws as vlk2png
+      // draws it); until then the cache shows it, and a whole still growing is not read twice.
+      if (m_rect != Whole() || m_doc.Cache().Complete()) {
         m_doc.Worker().RequestExact(m_rect, width, height, withMean);
         m_refining = true;
+      } else {
+        m_doc.Worker().CancelExact();
       }
     }
   }
@@ -154,7 +157,13 @@ void CWaterfallView::OnWorkerNews() {
     }
   }
   if (!m_grid.exact) {
-    m_grid = m_doc.Cache().Draw(m_rect, m_frameLayout.plotWidth, m_frameLayout.plotHeight);
+    m_grid = m_doc.Cache().Draw(m_rect, m_frameLayout.plotWidth, m_frameLayout.plotHeight,
+                                m_reduction == Reduction::Mean);
+    if (!m_refining && m_rect == Whole() && m_doc.Cache().Complete()) {
+      m_doc.Worker().RequestExact(m_rect, m_frameLayout.plotWidth, m_frameLayout.plotHeight,
+                                  m_reduction == Reduction::Mean);
+      m_refining = true;
+    }
     Repaint();
   } else {
     UpdateStatus();
@@ -346,7 +355,7 @@ CString CWaterfallView::ReadoutAt(CPoint point) {
     }
     text += "   (" + std::to_string(cells.sweeps) + " x " + std::to_string(cells.bins) +
             ": max " + Amplitude(grid->Value(m_doc.Scale(), Reduction::Max, row, column));
-    if (!grid->meanPower.empty()) {
+    if (grid->HasMean()) {
       char mean[32];
       std::snprintf(mean, sizeof mean, "%.2f", grid->Value(m_doc.Scale(), Reduction::Mean, row, column));
       text += ", mean " + std::string(mean);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "conversion/memory_stream.h"
 #include "render/label_text.h"
 #include "render/markers.h"
+#include "render/recording_scan.h"
 #include "render/view_image.h"
 #include "render/waterfall.h"
 #include "tests/support/decoded_png.h"
@@ -87,6 +89,19 @@ DirectCell Direct(const std::vector<unsigned char>& bytes, std::uint32_t bins, s
   }
   cell.meanPower = sum / static_cast<double>((s1 - s0) * (b1 - b0));
   return cell;
+}
+
+// The mean of a direct cell as a grid shows it: a level in the amplitude unit.
+float MeanLevel(const DirectCell& cell, std::uint32_t bins) {
+  const AmplitudeScale scale(Header(bins).ampOffset, Header(bins).ampRes);
+  return MeanPowerValue(scale.Highest(), cell.meanPower);
+}
+
+// Whether some sweep reached each row of a grid.
+std::vector<bool> RowsPresent(const ViewGrid& grid) {
+  std::vector<bool> present(grid.rows);
+  for (std::uint32_t r = 0; r < grid.rows; ++r) present[r] = grid.RowPresent(r);
+  return present;
 }
 
 TEST(ViewModelTest, PixelsShowSweepsAndBinsAtEveryZoom) {
@@ -176,15 +191,82 @@ TEST(ViewModelTest, ExactFoldMatchesTheSweepsAtSeveralZooms) {
         const ItemSpan b = ItemsOfPixel(c.rect.firstBin, c.rect.bins, col, grid.columns);
         const DirectCell want = Direct(bytes, kBins, s.first, s.end, b.first, b.end);
         const std::size_t i = std::size_t{r} * grid.columns + col;
-        ASSERT_EQ(grid.maxRank[i], want.max) << r << "," << col;
-        ASSERT_EQ(grid.minRank[i], want.min) << r << "," << col;
-        ASSERT_NEAR(grid.meanPower[i], want.meanPower, 1e-6 * want.meanPower) << r << "," << col;
+        ASSERT_EQ(grid.max.ranks[i], want.max) << r << "," << col;
+        ASSERT_EQ(grid.min.ranks[i], want.min) << r << "," << col;
+        ASSERT_NEAR(grid.mean.means[i], MeanLevel(want, kBins), 1e-4) << r << "," << col;
       }
     }
   }
   ViewGrid grid;
   EXPECT_EQ(FoldExact(index, scale, {kSweeps - 1, 2, 0, kBins}, 10, 10, false, grid),
             std::make_error_code(std::errc::invalid_argument));
+}
+
+// A grid of the viewer and vlk2png's of the same window and size: equal to the bit.
+void ExpectSameGrid(const Waterfall& view, const Waterfall& png) {
+  EXPECT_EQ(view.reduction, png.reduction);
+  EXPECT_EQ(view.bins, png.bins);
+  EXPECT_EQ(view.rows, png.rows);
+  EXPECT_EQ(view.columns, png.columns);
+  EXPECT_EQ(view.columnStart, png.columnStart);
+  EXPECT_EQ(view.rowPresent, png.rowPresent);
+  EXPECT_EQ(view.rowTimes, png.rowTimes);
+  EXPECT_EQ(view.sweeps, png.sweeps);
+  EXPECT_EQ(view.ranks, png.ranks);
+  ASSERT_EQ(view.means.size(), png.means.size());
+  EXPECT_EQ(std::memcmp(view.means.data(), png.means.data(), png.means.size() * sizeof(float)), 0);
+}
+
+// The whole view, read exactly, is the grid vlk2png folds of the recording at the plot's size, for
+// every reduction: so the screen shows vlk2png's picture. Long enough to be folded in parts on threads.
+TEST(ViewModelTest, TheWholeViewIsTheGridVlk2pngFolds) {
+  constexpr std::uint32_t kBins = 512, kSweeps = 20011;
+  RecordingHeader backwards = Header(kBins);
+  backwards.ampOffset = 0;
+  backwards.ampRes = static_cast<std::uint32_t>(-500);  // ranks are not the raw bytes
+  const struct {
+    const char* name;
+    RecordingHeader header;
+  } recordings[] = {{"plain", Header(kBins)}, {"a scale read backwards", backwards}};
+  const struct {
+    std::uint32_t width, height;
+  } sizes[] = {{1199, 778}, {333, 211}, {512, 20011}, {2000, 30000}, {7, 3}, {1, 1}};
+  for (const auto& recording : recordings) {
+    gen::RecordingBuilder builder(recording.header);
+    std::mt19937 random(11);
+    std::vector<std::uint8_t> raw(kBins);
+    for (std::uint32_t s = 0; s < kSweeps; ++s) {
+      for (auto& r : raw) r = static_cast<std::uint8_t>(random() % 200);
+      builder.Sweep(1262304000 + s / 10, (s % 10) * 100000, raw);
+    }
+    const std::vector<unsigned char> bytes = builder.Bytes();
+    MemorySource source(bytes);
+    RecordingIndex index(source);
+    const AmplitudeScale scale(recording.header.ampOffset, recording.header.ampRes);
+    for (const auto& size : sizes) {
+      ViewGrid view;
+      ASSERT_FALSE(FoldExact(index, scale, {0, kSweeps, 0, kBins}, size.width, size.height, true, view));
+      for (const Reduction reduction : {Reduction::Max, Reduction::Min, Reduction::Mean}) {
+        SCOPED_TRACE(testing::Message() << recording.name << ", " << size.width << "x" << size.height << ", "
+                                        << static_cast<int>(reduction));
+        ScanOptions options;
+        options.reduction = reduction;
+        options.width = size.width;
+        options.height = size.height;
+        options.inputSize = bytes.size();
+        options.positions = &source;
+        PositionalStream unused(source);
+        const RecordingScan png = ScanRecording(unused, options);
+        ASSERT_FALSE(png.error);
+        ExpectSameGrid(view.Plane(reduction), png.waterfall);
+        const AmplitudeRange range = DefaultViewRange(view, scale, reduction);
+        const RenderOptions defaults;
+        const AmplitudeRange pngRange = AutomaticRange(png.waterfall, defaults.lowPercentile, defaults.highPercentile);
+        EXPECT_EQ(range.low, pngRange.low);
+        EXPECT_EQ(range.high, pngRange.high);
+      }
+    }
+  }
 }
 
 TEST(ViewModelTest, PeakCacheGoesFromPreviewToExact) {
@@ -196,7 +278,7 @@ TEST(ViewModelTest, PeakCacheGoesFromPreviewToExact) {
   EXPECT_EQ(cache.Rows(), 63u);
   EXPECT_EQ(cache.Columns(), 8u);
   const ViewRect whole{0, kSweeps, 0, kBins};
-  EXPECT_EQ(cache.Draw(whole, 8, 8).rowPresent, std::vector<std::uint8_t>(8, 0));  // nothing yet
+  EXPECT_EQ(RowsPresent(cache.Draw(whole, 8, 8)), std::vector<bool>(8, false));  // nothing yet
 
   // A preview: one sampled sweep per bucket.
   const std::size_t record = kTimeStampSize + kBins;
@@ -208,7 +290,7 @@ TEST(ViewModelTest, PeakCacheGoesFromPreviewToExact) {
   ViewGrid preview = cache.Draw(whole, 8, 8);
   EXPECT_TRUE(preview.preview);
   EXPECT_FALSE(preview.exact);
-  EXPECT_EQ(preview.rowPresent, std::vector<std::uint8_t>(8, 1));
+  EXPECT_EQ(RowsPresent(preview), std::vector<bool>(8, true));
 
   // The pass, in two pieces: after the first the rest is still a preview.
   cache.AddSweeps(0, SweepRun(std::span(bytes).subspan(SweepOffset(Header(kBins), 0)), 500, Header(kBins)));
@@ -225,9 +307,9 @@ TEST(ViewModelTest, PeakCacheGoesFromPreviewToExact) {
   for (std::uint32_t r = 0; r < drawn.rows; ++r) {
     for (std::uint32_t c = 0; c < drawn.columns; ++c) {
       const DirectCell want = Direct(bytes, kBins, r * 16, r * 16 + 16, c * 2, c * 2 + 2);
-      ASSERT_EQ(drawn.maxRank[r * 8 + c], want.max);
-      ASSERT_EQ(drawn.minRank[r * 8 + c], want.min);
-      ASSERT_NEAR(drawn.meanPower[r * 8 + c], want.meanPower, 1e-5 * want.meanPower);
+      ASSERT_EQ(drawn.max.ranks[r * 8 + c], want.max);
+      ASSERT_EQ(drawn.min.ranks[r * 8 + c], want.min);
+      ASSERT_NEAR(drawn.mean.means[r * 8 + c], MeanLevel(want, kBins), 1e-4);
     }
   }
 }
@@ -252,9 +334,9 @@ TEST(ViewModelTest, PeakCacheMergesBucketsAsTheRecordingGrows) {
   const ViewGrid all = cache.Draw({0, kSweeps, 0, kBins}, kBins, 1);
   for (std::uint32_t b = 0; b < kBins; ++b) {
     const DirectCell want = Direct(bytes, kBins, 0, kSweeps, b, b + 1);
-    EXPECT_EQ(all.maxRank[b], want.max);
-    EXPECT_EQ(all.minRank[b], want.min);
-    EXPECT_NEAR(all.meanPower[b], want.meanPower, 1e-5 * want.meanPower);
+    EXPECT_EQ(all.max.ranks[b], want.max);
+    EXPECT_EQ(all.min.ranks[b], want.min);
+    EXPECT_NEAR(all.mean.means[b], MeanLevel(want, kBins), 1e-4);
   }
 }
 
@@ -294,8 +376,22 @@ TEST(ViewModelTest, WorkerFillsTheCacheFollowsGrowthAndFoldsWideViews) {
   EXPECT_TRUE(exact->exact);
   EXPECT_EQ(exact->rect, rect);
   const DirectCell want = Direct(bytes, kBins, 100, 350, 2, 3);
-  EXPECT_EQ(exact->maxRank[0], want.max);
+  EXPECT_EQ(exact->max.ranks[0], want.max);
   EXPECT_FALSE(worker.Error());
+
+  // A fold asked for and cancelled is never handed out, however far it got.
+  const int before = [&] {
+    std::lock_guard lock(mutex);
+    return notices;
+  }();
+  worker.RequestExact({0, kSweeps, 0, kBins}, 8, 8, true);
+  worker.CancelExact();
+  worker.RequestExact({0, 10, 0, kBins}, 8, 8, false);
+  EXPECT_TRUE(waitFor([&] { return notices > before; }));
+  EXPECT_TRUE(waitFor([&] { return (exact = worker.TakeExact()).has_value(); }));
+  EXPECT_EQ(exact->rect, (ViewRect{0, 10, 0, kBins}));
+  worker.CancelExact();
+  EXPECT_FALSE(worker.TakeExact().has_value());
 }
 
 // A recording written in place of the one the cache was made for (cat other.vlk > shown.vlk) is
@@ -387,10 +483,11 @@ TEST(ViewModelTest, DefaultRangeComesFromTheCellsShown) {
   grid.rect = {0, 2, 0, 100};
   grid.rows = 2;
   grid.columns = 100;
-  grid.rowPresent = {1, 1};
-  grid.maxRank.resize(200);
-  grid.minRank.assign(200, 0);
-  for (std::size_t i = 0; i < 200; ++i) grid.maxRank[i] = static_cast<std::uint8_t>(i % 100);
+  grid.max = EmptyWaterfall(scale, Reduction::Max, 100, 100, 2);
+  grid.min = EmptyWaterfall(scale, Reduction::Min, 100, 100, 2);
+  grid.max.rowPresent = grid.min.rowPresent = {100, 100};
+  std::fill(grid.min.ranks.begin(), grid.min.ranks.end(), std::uint8_t{0});
+  for (std::size_t i = 0; i < 200; ++i) grid.max.ranks[i] = static_cast<std::uint8_t>(i % 100);
   struct Case {
     Reduction reduction;
     double low, high;
@@ -404,8 +501,8 @@ TEST(ViewModelTest, DefaultRangeComesFromTheCellsShown) {
     EXPECT_DOUBLE_EQ(range.low, c.low);
     EXPECT_DOUBLE_EQ(range.high, c.high);
   }
-  grid.rowPresent = {0, 1};  // rows without data do not count
-  for (std::size_t i = 0; i < 100; ++i) grid.maxRank[i] = 255;
+  grid.max.rowPresent = {0, 100};  // rows without data do not count
+  for (std::size_t i = 0; i < 100; ++i) grid.max.ranks[i] = 255;
   EXPECT_LT(DefaultViewRange(grid, scale, Reduction::Max).high, -70);
 }
 

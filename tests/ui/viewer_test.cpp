@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -35,9 +36,13 @@
 #include "app/text_reporter.h"
 #include "conversion/conversion_run.h"
 #include "conversion/memory_stream.h"
+#include "tests/support/decoded_png.h"
 #include "tests/support/test_support.h"
 #include "conversion/utc_time.h"
 #include "platform/file.h"
+#include "render/palette.h"
+#include "render/recording_scan.h"
+#include "render/waterfall.h"
 #include "resources/string_table.h"
 #include "tools/vlkgen/generator.h"
 #include "tools/vlkgen/samples.h"
@@ -1283,6 +1288,63 @@ class ViewerTest : public QObject {
     m_frame->SendCommand(ID_VIEW_ZOOM_IN);
     QTRY_VERIFY_WITH_TIMEOUT(m_frame->m_view.Grid().exact, 20000);
     QCOMPARE(m_frame->m_view.Grid().rect, Rect());
+  }
+
+  // The whole of a recording too long to read at once, once the pass has read it, shows the cells
+  // vlk2png draws of it at the plot's size, whichever reduction is shown.
+  void theWholeViewOnceReadIsVlk2pngsPicture() {
+    const QByteArray bytes = Generated(2048, 30000);
+    WriteFile(Path("whole.vlk"), bytes);
+    Open(Path("whole.vlk"));
+    QVERIFY(!m_frame->m_view.Grid().exact);
+    vlk::MemorySource source({reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<std::size_t>(bytes.size())});
+    for (const auto& [id, reduction] : {std::pair{ID_VIEW_MAX, vlk::Reduction::Max}, std::pair{ID_VIEW_MIN, vlk::Reduction::Min},
+                                        std::pair{ID_VIEW_MEAN, vlk::Reduction::Mean}}) {
+      m_frame->SendCommand(id);
+      QTRY_VERIFY_WITH_TIMEOUT(m_frame->m_view.Grid().exact && m_frame->m_view.Grid().Plane(reduction).rows > 0, 20000);
+      const vlk::render::ViewGrid& grid = m_frame->m_view.Grid();
+      QCOMPARE(grid.rect, (vlk::render::ViewRect{0, 30000, 0, 2048}));
+      vlk::render::ScanOptions options;
+      options.reduction = reduction;
+      options.width = grid.columns;
+      options.height = grid.rows;
+      options.inputSize = static_cast<std::uint64_t>(bytes.size());
+      options.positions = &source;
+      vlk::PositionalStream unused(source);
+      const vlk::render::RecordingScan png = vlk::render::ScanRecording(unused, options);
+      const vlk::render::Waterfall& shown = grid.Plane(reduction);
+      QCOMPARE(shown.rows, png.waterfall.rows);
+      QCOMPARE(shown.columns, png.waterfall.columns);
+      QVERIFY(shown.rowPresent == png.waterfall.rowPresent);
+      QVERIFY(shown.ranks == png.waterfall.ranks);
+      QCOMPARE(shown.means.size(), png.waterfall.means.size());
+      QVERIFY(std::equal(shown.means.begin(), shown.means.end(), png.waterfall.means.begin(),
+                         [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }));
+
+      // So every pixel of the plot on the screen is vlk2png's --no-labels picture of the plot's size.
+      vlk::render::RenderOptions picture = m_frame->m_view.PictureOptions();
+      picture.labels = false;
+      picture.inputSize = static_cast<std::uint64_t>(bytes.size());
+      picture.positions = &source;
+      vlk::PositionalStream stream(source);
+      std::vector<unsigned char> encoded;
+      QVERIFY(!vlk::render::RenderWaterfall(stream, picture, encoded).error);
+      const vlk::test::DecodedPng decoded = vlk::test::DecodePng(encoded);
+      const vlk::render::ViewLayout& layout = m_frame->m_view.Layout();
+      QCOMPARE(decoded.width, layout.plotWidth);
+      QCOMPARE(decoded.height, layout.plotHeight);
+      const std::vector<vlk::render::Rgb> palette = vlk::render::MakePalette(picture.colormap);
+      const vlk::render::IndexedImage& screen = m_frame->m_view.Image();
+      std::uint64_t differ = 0;
+      for (std::uint32_t y = 0; y < layout.plotHeight; ++y) {
+        for (std::uint32_t x = 0; x < layout.plotWidth; ++x) {
+          const std::uint8_t index = screen.At(static_cast<std::uint32_t>(layout.plotLeft) + x,
+                                               static_cast<std::uint32_t>(layout.plotTop) + y);
+          if (!(palette[index] == decoded.At(x, y))) ++differ;
+        }
+      }
+      QCOMPARE(differ, std::uint64_t{0});
+    }
   }
 };
 
