@@ -75,10 +75,13 @@ platform::FileWriter& Output::Writer() noexcept { return m_image ? m_image->Writ
 
 std::error_code Output::Commit() noexcept {
   if (!m_image) return m_file.Close();
+  // The lock on the old image is let go only once the new one has its place,
+  // where the platform lets a held file be replaced; elsewhere just before.
+  std::error_code closed;
+  if (!platform::CanReplaceOpenFile()) closed = m_file.Close();
   const std::error_code ec = m_image->Keep(m_target);
   m_image.reset();
-  // The lock on the old image is let go only once the new one has its place.
-  const std::error_code closed = m_file.Close();
+  if (platform::CanReplaceOpenFile()) closed = m_file.Close();
   return ec ? ec : closed;
 }
 

@@ -59,7 +59,11 @@ std::error_code make_error_code(FileErrc e) noexcept {
   return {static_cast<int>(e), category};
 }
 
-std::string ErrorText(const std::error_code& ec) { return ec.message(); }
+std::string ErrorText(const std::error_code& ec) {
+  // Windows' C library has no text of its own for ECANCELED ("Unknown error").
+  if (ec == std::errc::operation_canceled) return "Operation canceled";
+  return ec.message();
+}
 
 }  // namespace vlk::platform
 
@@ -493,6 +497,8 @@ NativeHandle StandardOutputHandle() noexcept { return detail::StandardNative(tru
 std::error_code ReplaceFile(const std::string& from, const std::string& to) noexcept {
   return detail::ReplaceNative(from, to);
 }
+
+bool CanReplaceOpenFile() noexcept { return detail::kReplacesOpenFiles; }
 
 // --- Paths ------------------------------------------------------------------
 

@@ -262,6 +262,8 @@ NativeHandle StandardOutputHandle() noexcept;
 
 // Renames from to to, atomically replacing a file already there.
 std::error_code ReplaceFile(const std::string& from, const std::string& to) noexcept;
+// True where a file this process holds open for writing can be renamed over (POSIX); on Windows its handle must go first.
+bool CanReplaceOpenFile() noexcept;
 
 // Size of the regular file at path; empty for devices, pipes, folders and missing files.
 std::optional<std::uint64_t> RegularFileSize(const std::string& path) noexcept;
