@@ -69,6 +69,15 @@ IndexedImage LabelledImage(const Waterfall& grid, const AmplitudeRange& range, C
   title.lastSweepCut = labels.lastSweepCut;
   title.columns = grid.columns;
   title.rows = grid.rows;
+  if (labels.time != nullptr) {
+    // Segments share the rows by duration: the rows' sweeps differ between them.
+    title.rows = labels.time->Rows();
+    title.rowSweepsLeast = UINT64_MAX;
+    for (const SegmentRows& s : labels.time->segments) {
+      title.rowSweepsLeast = std::min(title.rowSweepsLeast, s.segment.sweepCount / s.rows);
+      title.rowSweepsMost = std::max(title.rowSweepsMost, (s.segment.sweepCount + s.rows - 1) / s.rows);
+    }
+  }
   title.reduction = labels.reduction;
   PictureContent content;
   content.title = PictureTitle(title);
@@ -79,6 +88,7 @@ IndexedImage LabelledImage(const Waterfall& grid, const AmplitudeRange& range, C
   content.rowTimes = grid.rowTimes;
   content.lastTime = grid.lastTime;
   content.sweeps = grid.sweeps;
+  content.time = labels.time;
   content.noBins = grid.bins == 0;
   return DrawPicture(FitPictureLayout(content, range, block.width, block.height), content, range, colormap);
 }

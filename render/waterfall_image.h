@@ -8,6 +8,7 @@
 #include "render/indexed_image.h"
 #include "render/palette.h"
 #include "render/sweep_grid.h"
+#include "render/time_layout.h"
 
 namespace vlk::render {
 
@@ -18,6 +19,7 @@ struct ImageLabels {
   double stepHz = 0;           // distance between bins
   Reduction reduction = Reduction::Max;
   bool lastSweepCut = false;   // the recording ends inside a sweep
+  const TimeLayout* time = nullptr;  // rows by time: the grid's rows are its segments' and bands' (PictureContent)
 };
 
 // The pixels each cell of the grid is drawn as: a block of width x height.

@@ -113,10 +113,12 @@ void ExpectLaidOut(const TimeLayout& layout, const WindowSegments& window, const
       ASSERT_EQ(b.top, y);
       ASSERT_EQ(b.at.sweep, sweep) << "a band lies between the sweeps of its break";
       ASSERT_EQ(b.label, BreakLabel(b.at));
-      y += kBreakBand;
+      y += layout.bandHeight;
     }
   }
   ASSERT_EQ(y, layout.height);
+  ASSERT_GE(layout.bandHeight, kBreakBand);
+  ASSERT_EQ(layout.bandHeight % static_cast<int>(layout.rowHeight), 0) << "a band of whole rows";
   ASSERT_EQ(sweep, times.size());
   // Every sweep's row against the line through its segment's time (its
   // index where breaks were left out for want of room).
@@ -137,7 +139,7 @@ void ExpectLaidOut(const TimeLayout& layout, const WindowSegments& window, const
   const int line = Metrics(FontStyle::Regular).lineHeight;
   for (const BreakBand& b : layout.bands) {
     bool labelled = false, crowded = false;
-    for (const Tick& t : labels.ticks) labelled |= t.label == b.label && t.position == b.top + kBreakBand / 2;
+    for (const Tick& t : labels.ticks) labelled |= t.label == b.label && t.position == b.top + layout.bandHeight / 2;
     for (const BreakBand& other : layout.bands) crowded |= &other != &b && std::abs(other.top - b.top) < line;
     if (!crowded) {
       ASSERT_TRUE(labelled) << b.label << " at " << plotHeight;
