@@ -45,24 +45,8 @@ PictureAxes AxesOf(const PictureContent& content, const AmplitudeRange& range, s
     axes.frequency = FittedFrequencyAxis(content.startHz, content.stepHz, content.columnStart,
                                          std::max<std::uint32_t>(plotWidth / columns, 1));
   }
-  if (HasCells(content) && content.time != nullptr) {
-    // Each segment's own axis over its rows, then the labels of all placed apart.
-    const TimeLayout& time = *content.time;
-    std::vector<Axis> segmentAxes;
-    for (const SegmentRows& s : time.segments) {
-      const std::size_t firstRow = static_cast<std::size_t>(s.top) / time.rowHeight;
-      const std::span<const std::int64_t> rowTimes =
-          firstRow + s.rows <= content.rowTimes.size() ? content.rowTimes.subspan(firstRow, s.rows)
-                                                       : std::span<const std::int64_t>();
-      segmentAxes.push_back(TimeAxis(rowTimes, s.segment.lastUs, s.segment.sweepCount, time.rowHeight,
-                                     3.0 * text.lineHeight));
-    }
-    axes.time = TimeLabels(time, segmentAxes, static_cast<int>(plotHeight));
-  } else if (HasCells(content)) {
-    axes.time = TimeAxis(content.rowTimes, content.lastTime, content.sweeps,
-                         std::max<std::uint32_t>(plotHeight / content.cells->Rows(), 1), 3.0 * text.lineHeight);
-  }
   if (HasCells(content)) {
+    axes.time = PictureTimeAxis(content, plotHeight);
     axes.amplitude = AmplitudeAxis(range.low, range.high, barHeight, 2.5 * text.lineHeight);
   }
   return axes;
@@ -86,6 +70,26 @@ const std::string kTimeTitle = "Time (UTC)";
 const std::string kAmplitudeTitle = "Amplitude";
 
 }  // namespace
+
+Axis PictureTimeAxis(const PictureContent& content, std::uint32_t plotHeight) {
+  if (!HasCells(content)) return {};
+  const double minSpacing = 3.0 * Metrics(FontStyle::Regular).lineHeight;
+  if (content.time == nullptr) {
+    return TimeAxis(content.rowTimes, content.lastTime, content.sweeps,
+                    std::max<std::uint32_t>(plotHeight / content.cells->Rows(), 1), minSpacing);
+  }
+  // Each segment's own axis over its rows, then the labels of all placed apart.
+  const TimeLayout& time = *content.time;
+  std::vector<Axis> segmentAxes;
+  for (const SegmentRows& s : time.segments) {
+    const std::size_t firstRow = static_cast<std::size_t>(s.top) / time.rowHeight;
+    const std::span<const std::int64_t> rowTimes = firstRow + s.rows <= content.rowTimes.size()
+                                                       ? content.rowTimes.subspan(firstRow, s.rows)
+                                                       : std::span<const std::int64_t>();
+    segmentAxes.push_back(TimeAxis(rowTimes, s.segment.lastUs, s.segment.sweepCount, time.rowHeight, minSpacing));
+  }
+  return TimeLabels(time, segmentAxes, static_cast<int>(plotHeight));
+}
 
 ViewLayout LayOutView(std::uint32_t width, std::uint32_t height, bool sidePlots) {
   const FontMetrics text = Metrics(FontStyle::Regular);

@@ -110,6 +110,10 @@ struct TitleFacts {
 // The title of a picture.
 std::string PictureTitle(const TitleFacts& facts);
 
+// The time ticks of a picture whose plot is plotHeight pixels high: over its rows, or TimeLabels over
+// the segments of rows by time (none without cells).
+Axis PictureTimeAxis(const PictureContent& content, std::uint32_t plotHeight);
+
 // The layout of a picture file: a plot of whole blocks of `block` pixels per cell (an empty frame
 // without cells), the picture as large as its labels need.
 ViewLayout FitPictureLayout(const PictureContent& content, const AmplitudeRange& range, std::uint32_t blockWidth,

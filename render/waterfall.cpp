@@ -181,10 +181,11 @@ RenderResult RenderWaterfall(ByteSource& source, const RenderOptions& options, s
     labels.reduction = options.reduction;
     labels.lastSweepCut = scan.lastSweepCut;
     labels.time = time ? &*time : nullptr;
-    image = LabelledImage(grid, result.range, options.colormap, labels, block);
+    image = LabelledImage(grid, result.range, options.colormap, labels, block, &result.timeTicks);
   } else {
     image = PlotImage(grid, result.range, options.colormap, block);
   }
+  result.time = std::move(time);
   result.imageWidth = image.width;
   result.imageHeight = image.height;
   const std::size_t before = png.size();

@@ -14,6 +14,7 @@
 #include "conversion/recording_window.h"
 #include "render/palette.h"
 #include "render/sweep_grid.h"
+#include "render/time_layout.h"
 #include "render/waterfall_image.h"
 
 namespace vlk::render {
@@ -57,6 +58,8 @@ struct RenderResult {
   std::uint32_t imageHeight = 0;
   AmplitudeRange range;          // the colour range used
   bool inputShrank = false;      // the recording shrank while it was read: what remained is drawn
+  std::optional<TimeLayout> time;  // rows by time: the segments' rows and the bands between (none: no break drawn)
+  Axis timeTicks;                // the time ticks drawn (with labels), from the plot's top
 
   // True when a PNG was made.
   bool Succeeded() const noexcept { return !error; }

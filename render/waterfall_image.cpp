@@ -60,7 +60,7 @@ IndexedImage PlotImage(const Waterfall& grid, const AmplitudeRange& range, Color
 }
 
 IndexedImage LabelledImage(const Waterfall& grid, const AmplitudeRange& range, Colormap colormap,
-                           const ImageLabels& labels, CellBlock block) {
+                           const ImageLabels& labels, CellBlock block, Axis* timeTicks) {
   const WaterfallCells cells(grid);
   TitleFacts title;
   title.name = labels.name;
@@ -90,7 +90,9 @@ IndexedImage LabelledImage(const Waterfall& grid, const AmplitudeRange& range, C
   content.sweeps = grid.sweeps;
   content.time = labels.time;
   content.noBins = grid.bins == 0;
-  return DrawPicture(FitPictureLayout(content, range, block.width, block.height), content, range, colormap);
+  const ViewLayout layout = FitPictureLayout(content, range, block.width, block.height);
+  if (timeTicks != nullptr) *timeTicks = PictureTimeAxis(content, layout.plotHeight);
+  return DrawPicture(layout, content, range, colormap);
 }
 
 }  // namespace vlk::render

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "render/axis_ticks.h"
 #include "render/indexed_image.h"
 #include "render/palette.h"
 #include "render/sweep_grid.h"
@@ -38,7 +39,8 @@ IndexedImage PlotImage(const Waterfall& grid, const AmplitudeRange& range, Color
 
 // The plot area with its title, axes and colour bar, on white paper. A grid
 // without cells gives the axes that apply and a note in an empty frame.
+// timeTicks, when given, gets the time ticks drawn.
 IndexedImage LabelledImage(const Waterfall& grid, const AmplitudeRange& range, Colormap colormap,
-                           const ImageLabels& labels, CellBlock block);
+                           const ImageLabels& labels, CellBlock block, Axis* timeTicks = nullptr);
 
 }  // namespace vlk::render
