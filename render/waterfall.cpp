@@ -141,7 +141,7 @@ RenderResult RenderWaterfall(ByteSource& source, const RenderOptions& options, s
   std::optional<TimeLayout> time;
   const std::uint64_t firstSweep = options.window ? options.window->firstSweep : 0;
   const bool wholeRecording = !options.window || (firstSweep == 0 && scan.waterfall.sweeps < options.window->sweeps);
-  if (options.positions && !options.span && scan.waterfall.rows > 1 &&
+  if (options.rowsByTime && options.positions && !options.span && scan.waterfall.rows > 1 &&
       (scan.steps.MayBreak() || !wholeRecording)) {
     const std::optional<WindowSegments> window =
         SegmentsOfWindow(*options.positions, scan, firstSweep, scan.waterfall.sweeps);

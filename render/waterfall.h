@@ -42,6 +42,7 @@ struct RenderOptions {
   std::optional<RecordingWindow> window;    // these sweeps and bins, with neither band nor span
   std::optional<std::uint64_t> windowSweeps;  // sweeps in the span, when counted in advance (CountSweepsInSpan)
   RandomAccessSource* positions = nullptr;  // the same recording by position, read through this (ScanOptions)
+  bool rowsByTime = true;  // through positions: rows by time where the sweeps drawn have breaks (render/time_layout.h)
 };
 
 // What a rendering did.
