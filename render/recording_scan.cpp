@@ -146,11 +146,18 @@ class Folder {
     }
     m_grid.Add(r, inBand, time);
     m_steps.Add(time);
+    if (m_firstFolded == UINT64_MAX) m_firstFolded = index;
+    m_lastFolded = index;
     return true;
   }
 
   // The stamps folded.
   const StampSteps& Steps() const noexcept { return m_steps; }
+  // The index of the first sweep folded, when the sweeps folded follow each other.
+  std::optional<std::uint64_t> ConsecutiveFrom() const noexcept {
+    if (m_firstFolded == UINT64_MAX || m_lastFolded - m_firstFolded + 1 != m_grid.Sweeps()) return std::nullopt;
+    return m_firstFolded;
+  }
 
   // Folds the whole records the reader hands out until the grid holds `until` sweeps.
   void Records(SweepReader& reader, std::uint64_t until = UINT64_MAX) {
@@ -187,6 +194,7 @@ class Folder {
   SweepGrid& m_grid;
   std::vector<std::uint8_t> m_ranks;
   StampSteps m_steps;
+  std::uint64_t m_firstFolded = UINT64_MAX, m_lastFolded = 0;  // indexes of the first and last sweep folded
 };
 
 // Into how many parts, one thread each, a pass is split: as many as the
@@ -317,6 +325,7 @@ RecordingScan ScanOnce(ByteSource& stream, const ScanOptions& options, std::opti
   fold.End(reader, scan);
   if (scan.error) return scan;
   scan.steps = fold.Steps();
+  scan.consecutiveFrom = fold.ConsecutiveFrom();
   scan.waterfall = grid.Finish();
   return scan;
 }

@@ -86,6 +86,7 @@ struct RecordingScan {
   bool lastSweepCut = false;             // the last sweep drawn lacks bins of the band
   bool shrank = false;                   // fewer sweeps than its size promised: drawn again from what remained
   StampSteps steps;                      // of the sweeps folded, in their order
+  std::optional<std::uint64_t> consecutiveFrom;  // in one pass: the first sweep folded, when the others follow it
 };
 
 // Counts the sweeps whose time t has fromUs <= t < toUs, a cut last sweep with at least one bin

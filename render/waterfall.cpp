@@ -79,6 +79,8 @@ bool FoldSegments(ByteSource& source, const ScanOptions& options, const Recordin
     const SegmentRows& s = layout.segments[i];
     ScanOptions part = options;
     part.band.reset();
+    part.span.reset();
+    part.windowSweeps.reset();
     part.window = RecordingWindow{firstSweep + s.segment.firstSweep, s.segment.sweepCount, whole.firstBin, grid.bins};
     part.height = s.rows;
     RecordingScan scan = ScanRecording(source, part);
@@ -137,18 +139,21 @@ RenderResult RenderWaterfall(ByteSource& source, const RenderOptions& options, s
 
   // Rows by time where the sweeps drawn have breaks: the stamps are read again
   // by position only where those the fold saw pass may hold one (or the window
-  // leaves out sweeps whose intervals set the gap threshold).
+  // leaves out sweeps whose intervals set the gap threshold). A span is drawn
+  // so as the window of its sweeps when they follow each other (a clock that
+  // went back into it mixes them with others: by index).
   std::optional<TimeLayout> time;
-  const std::uint64_t firstSweep = options.window ? options.window->firstSweep : 0;
-  const bool wholeRecording = !options.window || (firstSweep == 0 && scan.waterfall.sweeps < options.window->sweeps);
-  if (options.rowsByTime && options.positions && !options.span && scan.waterfall.rows > 1 &&
+  std::optional<std::uint64_t> firstSweep = options.window ? options.window->firstSweep : 0;
+  if (options.span) firstSweep = scan.consecutiveFrom;
+  const bool wholeRecording = !options.span && (!options.window || (firstSweep == 0 && scan.waterfall.sweeps < options.window->sweeps));
+  if (options.rowsByTime && options.positions && firstSweep && scan.waterfall.rows > 1 &&
       (scan.steps.MayBreak() || !wholeRecording)) {
     const std::optional<WindowSegments> window =
-        SegmentsOfWindow(*options.positions, scan, firstSweep, scan.waterfall.sweeps);
+        SegmentsOfWindow(*options.positions, scan, *firstSweep, scan.waterfall.sweeps);
     if (window && !window->breaks.empty()) {
       TimeLayout layout = LayoutTime(*window, static_cast<int>(scanOptions.height), options.blocks);
       RecordingScan byTime;
-      if (layout.segments.size() > 1 && FoldSegments(source, scanOptions, scan, layout, firstSweep, byTime)) {
+      if (layout.segments.size() > 1 && FoldSegments(source, scanOptions, scan, layout, *firstSweep, byTime)) {
         if ((result.error = byTime.error)) {
           result.bytesRead = byTime.bytesRead;
           return result;

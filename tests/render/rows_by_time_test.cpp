@@ -200,7 +200,7 @@ TEST(RowsByTime, TwoRecordingsJoinedShowTheHourBetween) {
             labels.end());
 }
 
-// Rows by time only where there is a break; the picture of the same sweeps
+// A window or a span shows the breaks among its sweeps; the picture of sweeps
 // without one (a window that ends before it) is byte for byte the one drawn by index.
 TEST(RowsByTime, AWindowDrawsTheBreaksInsideIt) {
   const std::vector<std::int64_t> times = Stamps().Run(500, kMs100).Jump(600 * kSecond).Run(500, kMs100).Times();
@@ -213,6 +213,18 @@ TEST(RowsByTime, AWindowDrawsTheBreaksInsideIt) {
   ASSERT_EQ(d.result.time->bands.size(), 1u);
   EXPECT_EQ(d.result.time->bands[0].at.sweep, 200u) << "counted from the window's first sweep";
   EXPECT_EQ(d.result.bins, 5u);
+
+  // A span across it, as --from and --to give: the picture of the window of its sweeps.
+  for (const bool counted : {true, false}) {
+    RenderOptions span;
+    span.span = vlk::TimeSpan{times[300], times[700]};
+    if (counted) span.windowSweeps = 400;
+    const Drawn spanned = Draw(recording, span);
+    ASSERT_TRUE(spanned.result.time);
+    RenderOptions window;
+    window.window = RecordingWindow{300, 400, 0, kBins};
+    EXPECT_EQ(spanned.png.pixels, Draw(recording, window).png.pixels);
+  }
 
   RenderOptions before;
   before.window = RecordingWindow{0, 500, 0, kBins};
