@@ -140,10 +140,10 @@ TimeLayout LayoutTime(const WindowSegments& window, int plotHeight, bool blocks)
     const int h = static_cast<int>(rowHeight);
     return (kBreakBand + h - 1) / h * h;
   };
-  while (layout.rowHeight > 1 &&
-         static_cast<std::int64_t>(rows) * layout.rowHeight + std::int64_t{bands} * bandOf(layout.rowHeight) > plotHeight) {
-    --layout.rowHeight;
-  }
+  const auto fits = [&](std::uint32_t rowHeight) {
+    return std::int64_t{rows} * rowHeight + std::int64_t{bands} * bandOf(rowHeight) <= plotHeight;
+  };
+  while (layout.rowHeight > 1 && !fits(layout.rowHeight)) --layout.rowHeight;
   layout.bandHeight = bandOf(layout.rowHeight);
 
   // One row each, then each next row by Sainte-Lague's rule (the highest weight / (2 rows + 1))

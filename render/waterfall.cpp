@@ -145,7 +145,8 @@ RenderResult RenderWaterfall(ByteSource& source, const RenderOptions& options, s
   std::optional<TimeLayout> time;
   std::optional<std::uint64_t> firstSweep = options.window ? options.window->firstSweep : 0;
   if (options.span) firstSweep = scan.consecutiveFrom;
-  const bool wholeRecording = !options.span && (!options.window || (firstSweep == 0 && scan.waterfall.sweeps < options.window->sweeps));
+  const bool wholeRecording =
+      !options.span && (!options.window || (firstSweep == 0 && scan.waterfall.sweeps < options.window->sweeps));
   if (options.rowsByTime && options.positions && firstSweep && scan.waterfall.rows > 1 &&
       (scan.steps.MayBreak() || !wholeRecording)) {
     const std::optional<WindowSegments> window =

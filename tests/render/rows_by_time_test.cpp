@@ -34,7 +34,9 @@ std::vector<unsigned char> RecordingOf(const std::vector<std::int64_t>& times, s
   test::RecordingBuilder builder(h);
   for (std::uint64_t s = 0; s < times.size(); ++s) {
     std::vector<std::uint8_t> raw(kBins);
-    for (std::uint32_t b = 0; b < kBins; ++b) raw[b] = s == burst ? kBurst : static_cast<std::uint8_t>(40 + (b * 7 + s) % 20);
+    for (std::uint32_t b = 0; b < kBins; ++b) {
+      raw[b] = s == burst ? kBurst : static_cast<std::uint8_t>(40 + (b * 7 + s) % 20);
+    }
     builder.Sweep(static_cast<std::uint32_t>(times[s] / kSecond), static_cast<std::uint32_t>(times[s] % kSecond), raw);
   }
   return builder.Bytes();
@@ -76,7 +78,9 @@ std::vector<std::uint64_t> Probes(const TimeSegments& segments) {
   for (std::size_t i = 0; i < segments.SegmentCount(); ++i) {
     if (i == 3 && segments.SegmentCount() > 4) i = segments.SegmentCount() - 1;  // the first three and the last
     const TimeSegment s = segments.Segment(i);
-    for (const std::uint64_t k : {std::uint64_t{0}, s.sweepCount / 2, s.sweepCount - 1}) probes.push_back(s.firstSweep + k);
+    for (const std::uint64_t k : {std::uint64_t{0}, s.sweepCount / 2, s.sweepCount - 1}) {
+      probes.push_back(s.firstSweep + k);
+    }
   }
   probes.erase(std::unique(probes.begin(), probes.end()), probes.end());
   return probes;
@@ -105,7 +109,9 @@ TEST(RowsByTime, EverySweepInItsSegmentsRowsAndBandsBetween) {
         // Every band all of the no-data colour, and no sweep's colour.
         for (const BreakBand& b : layout.bands) {
           for (int y = b.top; y < b.top + layout.bandHeight; ++y) {
-            for (std::uint32_t x = 0; x < d.png.width; ++x) ASSERT_EQ(d.png.At(x, static_cast<std::uint32_t>(y)), kEmpty);
+            for (std::uint32_t x = 0; x < d.png.width; ++x) {
+              ASSERT_EQ(d.png.At(x, static_cast<std::uint32_t>(y)), kEmpty);
+            }
           }
         }
         if (height == 400 && c.breaks <= 3) {
@@ -169,7 +175,9 @@ TEST(RowsByTime, LabelsNeverOverlapAndSayTheBreaks) {
       for (const BreakBand& b : d.result.time->bands) {
         bool labelled = false, crowded = false;
         for (const Tick& t : d.result.timeTicks.ticks) labelled |= t.label == b.label;
-        for (const BreakBand& other : d.result.time->bands) crowded |= &other != &b && std::abs(other.top - b.top) < line;
+        for (const BreakBand& other : d.result.time->bands) {
+          crowded |= &other != &b && std::abs(other.top - b.top) < line;
+        }
         if (!crowded) {
           EXPECT_TRUE(labelled) << b.label;
         }
