@@ -13,6 +13,7 @@
 #include "conversion/memory_stream.h"
 #include "conversion/time_segments.h"
 #include "render/label_text.h"
+#include "render/recording_scan.h"
 #include "render/waterfall.h"
 #include "tests/render/gap_corpus.h"
 #include "tests/support/decoded_png.h"
@@ -244,6 +245,39 @@ TEST(RowsByTime, AWindowDrawsTheBreaksInsideIt) {
   RenderOptions whole;
   const Drawn alone = Draw(RecordingOf(first), whole);
   EXPECT_EQ(inside.png.pixels, alone.png.pixels);
+}
+
+// What the fold notes as stamps pass says "may break" for every run with a
+// break, and the same for a run cut into parts on threads and joined.
+TEST(StampSteps, MayBreakWheneverThereIsABreakAndJoinsAsOnePass) {
+  std::vector<CorpusCase> corpus = Corpus();
+  corpus.push_back(
+      {"a gap just over the threshold", Stamps().Run(100, kMs100).Jump(4 * kMs100 + 1).Run(100, kMs100), 1});
+  corpus.push_back({"jitter under it", Stamps().Run(100, kMs100).Run(100, kMs100 / 5).Run(100, kMs100), 0});
+  for (const CorpusCase& c : corpus) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::int64_t>& times = c.stamps.Times();
+    ASSERT_EQ(SegmentsOf(times).Breaks().size(), c.breaks);
+    StampSteps whole;
+    for (const std::int64_t t : times) whole.Add(t);
+    if (c.breaks > 0) {
+      EXPECT_TRUE(whole.MayBreak());
+    }
+    for (const std::size_t cut : {std::size_t{0}, std::size_t{1}, times.size() / 3, times.size() - 1, times.size()}) {
+      StampSteps first, second;
+      for (std::size_t i = 0; i < times.size(); ++i) (i < cut ? first : second).Add(times[i]);
+      first.Join(second);
+      EXPECT_EQ(first.any, whole.any);
+      EXPECT_EQ(first.firstUs, whole.firstUs);
+      EXPECT_EQ(first.lastUs, whole.lastUs);
+      EXPECT_EQ(first.shortestForwardUs, whole.shortestForwardUs);
+      EXPECT_EQ(first.longestForwardUs, whole.longestForwardUs);
+      EXPECT_EQ(first.stepBack, whole.stepBack);
+    }
+  }
+  StampSteps steady;
+  for (const std::int64_t t : Stamps().Run(1000, kMs100).Times()) steady.Add(t);
+  EXPECT_FALSE(steady.MayBreak()) << "a steady recording is not read again";
 }
 
 // A clock that only goes back, a step at every sweep: more breaks than any
