@@ -46,8 +46,7 @@ PictureAxes AxesOf(const PictureContent& content, const AmplitudeRange& range, s
                                          std::max<std::uint32_t>(plotWidth / columns, 1));
   }
   if (HasCells(content)) {
-    axes.time = TimeAxis(content.rowTimes, content.lastTime, content.sweeps,
-                         std::max<std::uint32_t>(plotHeight / content.cells->Rows(), 1), 3.0 * text.lineHeight);
+    axes.time = PictureTimeAxis(content, plotHeight);
     axes.amplitude = AmplitudeAxis(range.low, range.high, barHeight, 2.5 * text.lineHeight);
   }
   return axes;
@@ -71,6 +70,26 @@ const std::string kTimeTitle = "Time (UTC)";
 const std::string kAmplitudeTitle = "Amplitude";
 
 }  // namespace
+
+Axis PictureTimeAxis(const PictureContent& content, std::uint32_t plotHeight) {
+  if (!HasCells(content)) return {};
+  const double minSpacing = 3.0 * Metrics(FontStyle::Regular).lineHeight;
+  if (content.time == nullptr) {
+    return TimeAxis(content.rowTimes, content.lastTime, content.sweeps,
+                    std::max<std::uint32_t>(plotHeight / content.cells->Rows(), 1), minSpacing);
+  }
+  // Each segment's own axis over its rows, then the labels of all placed apart.
+  const TimeLayout& time = *content.time;
+  std::vector<Axis> segmentAxes;
+  for (const SegmentRows& s : time.segments) {
+    const std::size_t firstRow = static_cast<std::size_t>(s.top) / time.rowHeight;
+    const std::span<const std::int64_t> rowTimes = firstRow + s.rows <= content.rowTimes.size()
+                                                       ? content.rowTimes.subspan(firstRow, s.rows)
+                                                       : std::span<const std::int64_t>();
+    segmentAxes.push_back(TimeAxis(rowTimes, s.segment.lastUs, s.segment.sweepCount, time.rowHeight, minSpacing));
+  }
+  return TimeLabels(time, segmentAxes, static_cast<int>(plotHeight));
+}
 
 ViewLayout LayOutView(std::uint32_t width, std::uint32_t height, bool sidePlots) {
   const FontMetrics text = Metrics(FontStyle::Regular);
@@ -125,8 +144,12 @@ std::string PictureTitle(const TitleFacts& f) {
   const auto per = [](std::uint64_t n, std::uint32_t cells, const char* one, const char* many) {
     return (n % cells == 0 ? "" : "up to ") + CountedText((n + cells - 1) / cells, one, many);
   };
+  const std::string sweepsPerRow =
+      f.rowSweepsMost == 0 ? per(f.shownSweeps, f.rows, "sweep", "sweeps")
+                           : (f.rowSweepsLeast == f.rowSweepsMost ? "" : "up to ") +
+                                 CountedText(f.rowSweepsMost, "sweep", "sweeps");
   title += std::string("   ") + ReductionWord(f.reduction) + per(f.shownBins, f.columns, "bin", "bins") + " x " +
-           per(f.shownSweeps, f.rows, "sweep", "sweeps") + (f.perCell ? " per cell" : " per pixel");
+           sweepsPerRow + (f.perCell ? " per cell" : " per pixel");
   if (f.perCell && (f.blockWidth > 1 || f.blockHeight > 1)) {
     title += " (" + std::to_string(f.blockWidth) + " x " + std::to_string(f.blockHeight) + " pixels)";
   }
@@ -272,7 +295,8 @@ void DrawTimeTicks(IndexedImage& image, const Axis& time, int plotLeft, int plot
   for (const Tick& t : time.ticks) {
     const int y = plotTop + TickPixel(t, plotHeight);
     image.Fill(plotLeft - 1 - kTick, y, plotLeft - 1, y + 1, kBlack);
-    const int baseline = y + text.capHeight / 2;
+    // Where TimeLabels measured it.
+    const int baseline = plotTop + TimeLabelSpan(t, plotHeight).baseline;
     DrawText(image, right - TextWidth(t.label, FontStyle::Regular), baseline, t.label, FontStyle::Regular);
     if (!t.date.empty()) {
       DrawText(image, right - TextWidth(t.date, FontStyle::Regular), baseline - text.lineHeight, t.date,

@@ -14,6 +14,7 @@
 #include "render/axis_ticks.h"
 #include "render/indexed_image.h"
 #include "render/palette.h"
+#include "render/time_layout.h"
 
 namespace vlk::render {
 
@@ -80,6 +81,8 @@ struct PictureContent {
   std::span<const std::int64_t> rowTimes;    // time of each row's top edge, µs since the epoch
   std::int64_t lastTime = 0;                 // time of the last sweep shown
   std::uint64_t sweeps = 0;                  // sweeps shown
+  const TimeLayout* time = nullptr;          // rows by time: the segments' rows and bands (the rows' times above
+                                             // for every row, a band's included); none: one segment, row by row
   bool noBins = false;                       // an empty frame says there are no bins rather than no sweeps
 };
 
@@ -96,7 +99,9 @@ struct TitleFacts {
   std::uint64_t firstSweep = 0;
   std::uint64_t shownSweeps = 0;
   std::uint32_t columns = 0;          // the cells
-  std::uint32_t rows = 0;
+  std::uint32_t rows = 0;             // the cells that hold sweeps
+  std::uint64_t rowSweepsLeast = 0;   // rows by time: the fewest and the most sweeps a row holds
+  std::uint64_t rowSweepsMost = 0;    // (0: shownSweeps shared by rows)
   Reduction reduction = Reduction::Max;
   bool perCell = false;               // "per cell (W x H pixels)" where cells are blocks, rather than "per pixel"
   std::uint32_t blockWidth = 1;       // pixels per cell
@@ -104,6 +109,10 @@ struct TitleFacts {
 };
 // The title of a picture.
 std::string PictureTitle(const TitleFacts& facts);
+
+// The time ticks of a picture whose plot is plotHeight pixels high: over its rows, or TimeLabels over
+// the segments of rows by time (none without cells).
+Axis PictureTimeAxis(const PictureContent& content, std::uint32_t plotHeight);
 
 // The layout of a picture file: a plot of whole blocks of `block` pixels per cell (an empty frame
 // without cells), the picture as large as its labels need.

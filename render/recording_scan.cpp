@@ -10,9 +10,29 @@
 
 #include "conversion/recording_window.h"
 #include "conversion/sweep_reader.h"
+#include "conversion/time_segments.h"
 #include "render/parts_on_threads.h"
 
 namespace vlk::render {
+
+void StampSteps::Join(const StampSteps& later) noexcept {
+  if (!later.any) return;
+  if (!any) {
+    *this = later;
+    return;
+  }
+  Step(later.firstUs - lastUs);
+  if (later.shortestForwardUs != INT64_MAX) Step(later.shortestForwardUs);
+  if (later.longestForwardUs > 0) Step(later.longestForwardUs);
+  stepBack = stepBack || later.stepBack;
+  lastUs = later.lastUs;
+}
+
+bool StampSteps::MayBreak() const noexcept {
+  if (stepBack) return true;
+  if (longestForwardUs <= kMinGapThresholdUs) return false;
+  return (longestForwardUs - 1) / kGapFactor >= shortestForwardUs;  // longest > kGapFactor * shortest, without overflow
+}
 
 std::uint64_t SweepsInSize(const RecordingHeader& header, std::uint64_t size) noexcept {
   const RecordsInSize records = RecordsOfSize(header, size);
@@ -126,7 +146,18 @@ class Folder {
       r = m_ranks.data();
     }
     m_grid.Add(r, inBand, time);
+    m_steps.Add(time);
+    if (m_firstFolded == UINT64_MAX) m_firstFolded = index;
+    m_lastFolded = index;
     return true;
+  }
+
+  // The stamps folded.
+  const StampSteps& Steps() const noexcept { return m_steps; }
+  // The index of the first sweep folded, when the sweeps folded follow each other.
+  std::optional<std::uint64_t> ConsecutiveFrom() const noexcept {
+    if (m_firstFolded == UINT64_MAX || m_lastFolded - m_firstFolded + 1 != m_grid.Sweeps()) return std::nullopt;
+    return m_firstFolded;
   }
 
   // Folds the whole records the reader hands out until the grid holds `until` sweeps.
@@ -165,6 +196,8 @@ class Folder {
   std::uint64_t m_next;          // the index of the next record
   SweepGrid& m_grid;
   std::vector<std::uint8_t> m_ranks;
+  StampSteps m_steps;
+  std::uint64_t m_firstFolded = UINT64_MAX, m_lastFolded = 0;  // indexes of the first and last sweep folded
 };
 
 // Into how many parts, one thread each, a pass is split: as many as the
@@ -283,6 +316,7 @@ RecordingScan ScanOnce(ByteSource& stream, const ScanOptions& options, std::opti
     // part's reader says how the whole pass ended.
     if (grid.Sweeps() == ends[0]) {
       scan.bytesRead = reader.BytesRead() + (firstReader ? scan.header.bytes : 0);
+      scan.steps = fold.Steps();
       for (std::uint32_t k = 1; k < parts; ++k) {
         Part& part = *later[k - 1];
         scan.bytesRead += part.reader.BytesRead();
@@ -291,6 +325,7 @@ RecordingScan ScanOnce(ByteSource& stream, const ScanOptions& options, std::opti
           part.fold.End(part.reader, scan);  // its cut last record is its grid's
           if (scan.error) return scan;
         }
+        scan.steps.Join(part.fold.Steps());
         grid.Join(part.grid);
         if (last) {
           scan.waterfall = grid.Finish();
@@ -304,6 +339,8 @@ RecordingScan ScanOnce(ByteSource& stream, const ScanOptions& options, std::opti
   scan.bytesRead = reader.BytesRead() + (firstReader ? scan.header.bytes : 0);
   fold.End(reader, scan);
   if (scan.error) return scan;
+  scan.steps = fold.Steps();
+  scan.consecutiveFrom = fold.ConsecutiveFrom();
   scan.waterfall = grid.Finish();
   return scan;
 }

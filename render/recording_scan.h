@@ -2,6 +2,7 @@
 // into the image grid as it passes.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -41,6 +42,41 @@ struct ScanOptions {
 // picture's own steps, not the fold, take most of the time.
 inline constexpr std::uint32_t kMaxScanThreads = 8;
 
+// The intervals between the stamps of the sweeps a pass folded, noted as
+// they pass: enough to tell that a run has no break (conversion/time_segments.h)
+// without reading its stamps again.
+struct StampSteps {
+  bool any = false;                  // a stamp was taken
+  std::int64_t firstUs = 0;          // the first and the last stamp
+  std::int64_t lastUs = 0;
+  std::int64_t shortestForwardUs = INT64_MAX;  // the shortest and longest interval longer than zero
+  std::int64_t longestForwardUs = 0;
+  bool stepBack = false;             // a stamp earlier than the one before it
+
+  // Takes the next stamp.
+  void Add(std::int64_t us) noexcept {
+    if (any) Step(us - lastUs);
+    else firstUs = us;
+    any = true;
+    lastUs = us;
+  }
+  // Takes the stamps of a run that follows these.
+  void Join(const StampSteps& later) noexcept;
+  // False when no threshold of the rule can find a break: no step back and
+  // no interval above kGapFactor times the shortest (no median is shorter) or above kMinGapThresholdUs.
+  bool MayBreak() const noexcept;
+
+ private:
+  void Step(std::int64_t us) noexcept {
+    if (us < 0) {
+      stepBack = true;
+    } else if (us > 0) {
+      shortestForwardUs = std::min(shortestForwardUs, us);
+      longestForwardUs = std::max(longestForwardUs, us);
+    }
+  }
+};
+
 // What the pass found.
 struct RecordingScan {
   HeaderRead header;                     // the header; its error is the refusal or a read error
@@ -52,6 +88,8 @@ struct RecordingScan {
   std::uint32_t firstBin = 0;            // the first bin of the band (the grid's bins follow it)
   bool lastSweepCut = false;             // the last sweep drawn lacks bins of the band
   bool shrank = false;                   // fewer sweeps than its size promised: drawn again from what remained
+  StampSteps steps;                      // of the sweeps folded, in their order
+  std::optional<std::uint64_t> consecutiveFrom;  // in one pass: the first sweep folded, when the others follow it
 };
 
 // Counts the sweeps whose time t has fromUs <= t < toUs, a cut last sweep with at least one bin

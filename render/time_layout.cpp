@@ -131,9 +131,20 @@ TimeLayout LayoutTime(const WindowSegments& window, int plotHeight, bool blocks)
     }
   }
 
-  const int available = plotHeight - static_cast<int>(layout.bands.size()) * kBreakBand;
+  const int bands = static_cast<int>(layout.bands.size());
+  const int available = plotHeight - bands * kBreakBand;
   const auto rows = static_cast<std::uint32_t>(std::min<std::uint64_t>(sweeps, static_cast<std::uint64_t>(available)));
   layout.rowHeight = blocks ? std::max<std::uint32_t>(static_cast<std::uint32_t>(available) / rows, 1) : 1;
+  // A band of whole rows: the rows shrink until the bands rounded up to them fit too.
+  const auto bandOf = [](std::uint32_t rowHeight) {
+    const int h = static_cast<int>(rowHeight);
+    return (kBreakBand + h - 1) / h * h;
+  };
+  const auto fits = [&](std::uint32_t rowHeight) {
+    return std::int64_t{rows} * rowHeight + std::int64_t{bands} * bandOf(rowHeight) <= plotHeight;
+  };
+  while (layout.rowHeight > 1 && !fits(layout.rowHeight)) --layout.rowHeight;
+  layout.bandHeight = bandOf(layout.rowHeight);
 
   // One row each, then each next row by Sainte-Lague's rule (the highest weight / (2 rows + 1))
   // among those with sweeps to spare: rows in proportion to weights, no bias to long or short.
@@ -158,7 +169,7 @@ TimeLayout LayoutTime(const WindowSegments& window, int plotHeight, bool blocks)
     y += static_cast<int>(counts[i] * layout.rowHeight);
     if (i < layout.bands.size()) {
       layout.bands[i].top = y;
-      y += kBreakBand;
+      y += layout.bandHeight;
     }
   }
   layout.height = y;
@@ -168,7 +179,7 @@ TimeLayout LayoutTime(const WindowSegments& window, int plotHeight, bool blocks)
 LabelSpan TimeLabelSpan(const Tick& tick, int plotHeight) noexcept {
   const FontMetrics text = Metrics(FontStyle::Regular);
   const int baseline = TickPixel(tick, plotHeight) + text.capHeight / 2;
-  LabelSpan span{baseline - text.ascent, baseline - text.ascent + text.lineHeight};
+  LabelSpan span{baseline - text.ascent, baseline - text.ascent + text.lineHeight, baseline};
   if (!tick.date.empty()) span.top -= text.lineHeight;
   return span;
 }
@@ -195,7 +206,7 @@ Axis TimeLabels(const TimeLayout& layout, const std::vector<Axis>& segmentAxes, 
   std::stable_sort(bands.begin(), bands.end(), [&](const BreakBand* a, const BreakBand* b) { return size(a) > size(b); });
   for (const BreakBand* b : bands) {
     Tick tick;
-    tick.position = b->top + kBreakBand / 2;
+    tick.position = b->top + layout.bandHeight / 2;
     tick.label = b->label;
     place(tick);
   }

@@ -71,6 +71,7 @@ struct TimeLayout {
   std::vector<SegmentRows> segments;
   std::vector<BreakBand> bands;      // bands[i] below segments[i]
   std::uint32_t rowHeight = 1;       // pixels down each row
+  int bandHeight = kBreakBand;       // pixels down each band: whole rows, kBreakBand at least
   int height = 0;                    // pixels used, bands included (at most the plot's height)
 
   // Rows of every segment.
@@ -83,7 +84,8 @@ struct TimeLayout {
 
 // Lays out the window's segments in plotHeight pixels (at least 1). With
 // blocks, fewer sweeps than rows are drawn as rows of whole pixels, as
-// high as fill more than half of what the bands leave; without, a pixel each.
+// high as fill more than half of what the bands leave, each band as many
+// whole rows as hold kBreakBand pixels; without, a pixel each.
 TimeLayout LayoutTime(const WindowSegments& window, int plotHeight, bool blocks);
 
 // The span [top, bottom) of pixels a time label covers, its date line included,
@@ -91,6 +93,7 @@ TimeLayout LayoutTime(const WindowSegments& window, int plotHeight, bool blocks)
 struct LabelSpan {
   int top = 0;
   int bottom = 0;
+  int baseline = 0;  // of the time; its date's is a line above
 };
 LabelSpan TimeLabelSpan(const Tick& tick, int plotHeight) noexcept;
 

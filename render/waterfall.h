@@ -15,6 +15,7 @@
 #include "conversion/sweep_reader.h"
 #include "render/palette.h"
 #include "render/sweep_grid.h"
+#include "render/time_layout.h"
 #include "render/waterfall_image.h"
 
 namespace vlk::render {
@@ -43,6 +44,7 @@ struct RenderOptions {
   std::optional<std::uint64_t> windowSweeps;  // sweeps in the span, when counted in advance (CountSweepsInSpan)
   RandomAccessSource* positions = nullptr;  // the same recording by position, read through this (ScanOptions)
   KeepGoing keepGoing = {};  // asked between pieces of the pass, from its threads at once; false stops it (ScanOptions)
+  bool rowsByTime = true;  // through positions: rows by time where the sweeps drawn have breaks (render/time_layout.h)
 };
 
 // What a rendering did.
@@ -59,6 +61,8 @@ struct RenderResult {
   std::uint32_t imageHeight = 0;
   AmplitudeRange range;          // the colour range used
   bool inputShrank = false;      // the recording shrank while it was read: what remained is drawn
+  std::optional<TimeLayout> time;  // rows by time: the segments' rows and the bands between (none: no break drawn)
+  Axis timeTicks;                // the time ticks drawn (with labels), from the plot's top
 
   // True when a PNG was made.
   bool Succeeded() const noexcept { return !error; }

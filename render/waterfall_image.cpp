@@ -60,7 +60,7 @@ IndexedImage PlotImage(const Waterfall& grid, const AmplitudeRange& range, Color
 }
 
 IndexedImage LabelledImage(const Waterfall& grid, const AmplitudeRange& range, Colormap colormap,
-                           const ImageLabels& labels, CellBlock block) {
+                           const ImageLabels& labels, CellBlock block, Axis* timeTicks) {
   const WaterfallCells cells(grid);
   TitleFacts title;
   title.name = labels.name;
@@ -69,6 +69,15 @@ IndexedImage LabelledImage(const Waterfall& grid, const AmplitudeRange& range, C
   title.lastSweepCut = labels.lastSweepCut;
   title.columns = grid.columns;
   title.rows = grid.rows;
+  if (labels.time != nullptr) {
+    // Segments share the rows by duration: the rows' sweeps differ between them.
+    title.rows = labels.time->Rows();
+    title.rowSweepsLeast = UINT64_MAX;
+    for (const SegmentRows& s : labels.time->segments) {
+      title.rowSweepsLeast = std::min(title.rowSweepsLeast, s.segment.sweepCount / s.rows);
+      title.rowSweepsMost = std::max(title.rowSweepsMost, (s.segment.sweepCount + s.rows - 1) / s.rows);
+    }
+  }
   title.reduction = labels.reduction;
   PictureContent content;
   content.title = PictureTitle(title);
@@ -79,8 +88,11 @@ IndexedImage LabelledImage(const Waterfall& grid, const AmplitudeRange& range, C
   content.rowTimes = grid.rowTimes;
   content.lastTime = grid.lastTime;
   content.sweeps = grid.sweeps;
+  content.time = labels.time;
   content.noBins = grid.bins == 0;
-  return DrawPicture(FitPictureLayout(content, range, block.width, block.height), content, range, colormap);
+  const ViewLayout layout = FitPictureLayout(content, range, block.width, block.height);
+  if (timeTicks != nullptr) *timeTicks = PictureTimeAxis(content, layout.plotHeight);
+  return DrawPicture(layout, content, range, colormap);
 }
 
 }  // namespace vlk::render

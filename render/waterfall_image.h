@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "render/axis_ticks.h"
 #include "render/indexed_image.h"
 #include "render/palette.h"
 #include "render/sweep_grid.h"
+#include "render/time_layout.h"
 
 namespace vlk::render {
 
@@ -18,6 +20,7 @@ struct ImageLabels {
   double stepHz = 0;           // distance between bins
   Reduction reduction = Reduction::Max;
   bool lastSweepCut = false;   // the recording ends inside a sweep
+  const TimeLayout* time = nullptr;  // rows by time: the grid's rows are its segments' and bands' (PictureContent)
 };
 
 // The pixels each cell of the grid is drawn as: a block of width x height.
@@ -36,7 +39,8 @@ IndexedImage PlotImage(const Waterfall& grid, const AmplitudeRange& range, Color
 
 // The plot area with its title, axes and colour bar, on white paper. A grid
 // without cells gives the axes that apply and a note in an empty frame.
+// timeTicks, when given, gets the time ticks drawn.
 IndexedImage LabelledImage(const Waterfall& grid, const AmplitudeRange& range, Colormap colormap,
-                           const ImageLabels& labels, CellBlock block);
+                           const ImageLabels& labels, CellBlock block, Axis* timeTicks = nullptr);
 
 }  // namespace vlk::render

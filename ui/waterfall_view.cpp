@@ -290,6 +290,8 @@ render::RenderOptions CWaterfallView::PictureOptions() const {
   options.reduction = m_reduction;
   options.colormap = m_colormap;
   options.range = m_manualRange;
+  // The window's rows go by index: its picture file is what it shows.
+  options.rowsByTime = false;
   return options;
 }
 

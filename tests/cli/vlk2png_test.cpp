@@ -11,6 +11,8 @@
 
 #include "cli/vlk2png.h"
 #include "conversion/recording_format.h"
+#include "render/palette.h"
+#include "render/time_layout.h"
 #include "platform/file.h"
 #include "tests/support/process.h"
 #include "tests/support/decoded_png.h"
@@ -230,6 +232,37 @@ TEST_F(Vlk2png, APipesPictureIsTheFiles) {
     }
     EXPECT_EQ(differ, 0u);
   }
+}
+
+// Two recordings an hour apart joined into one file, as a user joins them: the
+// picture of the file shows the hour as a band of the no-data colour across
+// the plot between the two, where rows by index drew them as adjacent rows.
+TEST_F(Vlk2png, TwoRecordingsJoinedShowTheHourBetween) {
+  GeneratorOptions first = Options(256, 1000), second = Options(256, 1000);
+  first.seed = 3;
+  second.seed = 4;
+  second.startTime = 1262307600;
+  const auto a = vlk::gen::GenerateRecording(first), b = vlk::gen::GenerateRecording(second);
+  std::string joined(a.begin(), a.end());
+  joined.append(b.begin() + vlk::kHeaderSize, b.end());
+  WriteFile(dir / "gap.vlk", joined);
+  const Outcome o = Run({"-q", "--no-labels", "--size", "256x800", "gap.vlk", "-o", "gap.png"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const auto png = DecodePng(ReadFile(dir / "gap.png"));
+  ASSERT_EQ(png.width, 256u);
+  ASSERT_EQ(png.height, 800u);
+  const vlk::render::Rgb empty = vlk::render::MakePalette(vlk::render::Colormap::Viridis)[vlk::render::kNoData];
+  std::vector<std::uint32_t> band;
+  for (std::uint32_t y = 0; y < png.height; ++y) {
+    bool all = true;
+    for (std::uint32_t x = 0; x < png.width && all; ++x) all = png.At(x, y) == empty;
+    if (all) band.push_back(y);
+  }
+  ASSERT_EQ(band.size(), static_cast<std::size_t>(vlk::render::kBreakBand));
+  EXPECT_EQ(band.back() - band.front() + 1, band.size());
+  // Equal durations either side: the band in the middle.
+  EXPECT_NEAR(static_cast<double>(band.front()), (800.0 - vlk::render::kBreakBand) / 2, 1.0);
+  ASSERT_EQ(Run({"-q", "gap.vlk", "-o", "labelled.png"}).status, 0);
 }
 
 // A recording cut by another program while it is drawn: the picture is that

@@ -10,13 +10,12 @@
 #include <vector>
 
 #include "render/label_text.h"
+#include "tests/render/gap_corpus.h"
 
 namespace vlk::render {
 namespace {
 
-constexpr std::int64_t kSecond = 1000000;
-constexpr std::int64_t kStart = std::int64_t{1262304000} * kSecond;  // 2010-01-01T00:00:00Z
-constexpr std::int64_t kMs100 = 100000;
+using namespace vlk::test::gaps;
 
 TEST(BreakLabel, SaysWhatHappened) {
   const struct {
@@ -36,27 +35,6 @@ TEST(BreakLabel, SaysWhatHappened) {
   EXPECT_EQ(BreakLabel({5, kStart, kStart - 3 * kSecond}), "clock -3.0 s");
   EXPECT_EQ(BreakLabel({5, kStart, kStart - 1}), "clock -1 us");
 }
-
-// Stamps built run by run, as the recorders of the gap corpus make them.
-class Stamps {
- public:
-  Stamps& Run(std::uint64_t sweeps, std::int64_t intervalUs) {
-    for (std::uint64_t i = 0; i < sweeps; ++i) {
-      if (!m_times.empty()) m_next += intervalUs;
-      m_times.push_back(m_next);
-    }
-    return *this;
-  }
-  Stamps& Jump(std::int64_t us) {
-    m_next += us;
-    return *this;
-  }
-  const std::vector<std::int64_t>& Times() const { return m_times; }
-
- private:
-  std::vector<std::int64_t> m_times;
-  std::int64_t m_next = kStart;
-};
 
 WindowSegments WholeWindow(const std::vector<std::int64_t>& times) {
   return SegmentsInWindow(SegmentsOf(times), 0, times.size(), times.front(), times.back());
@@ -113,10 +91,12 @@ void ExpectLaidOut(const TimeLayout& layout, const WindowSegments& window, const
       ASSERT_EQ(b.top, y);
       ASSERT_EQ(b.at.sweep, sweep) << "a band lies between the sweeps of its break";
       ASSERT_EQ(b.label, BreakLabel(b.at));
-      y += kBreakBand;
+      y += layout.bandHeight;
     }
   }
   ASSERT_EQ(y, layout.height);
+  ASSERT_GE(layout.bandHeight, kBreakBand);
+  ASSERT_EQ(layout.bandHeight % static_cast<int>(layout.rowHeight), 0) << "a band of whole rows";
   ASSERT_EQ(sweep, times.size());
   // Every sweep's row against the line through its segment's time (its
   // index where breaks were left out for want of room).
@@ -137,40 +117,12 @@ void ExpectLaidOut(const TimeLayout& layout, const WindowSegments& window, const
   const int line = Metrics(FontStyle::Regular).lineHeight;
   for (const BreakBand& b : layout.bands) {
     bool labelled = false, crowded = false;
-    for (const Tick& t : labels.ticks) labelled |= t.label == b.label && t.position == b.top + kBreakBand / 2;
+    for (const Tick& t : labels.ticks) labelled |= t.label == b.label && t.position == b.top + layout.bandHeight / 2;
     for (const BreakBand& other : layout.bands) crowded |= &other != &b && std::abs(other.top - b.top) < line;
     if (!crowded) {
       ASSERT_TRUE(labelled) << b.label << " at " << plotHeight;
     }
   }
-}
-
-struct CorpusCase {
-  const char* what;
-  Stamps stamps;
-  std::size_t breaks;  // breaks of the time axis, all shown in a plot of 400 pixels
-};
-
-std::vector<CorpusCase> Corpus() {
-  const std::int64_t day = 86400 * kSecond;
-  return {
-      {"steady", Stamps().Run(3000, kMs100), 0},
-      {"a pause of 1 s", Stamps().Run(300, kMs100).Jump(kSecond).Run(300, kMs100), 1},
-      {"pauses of a minute, an hour and a day",
-       Stamps().Run(500, kMs100).Jump(60 * kSecond).Run(500, kMs100).Jump(3600 * kSecond).Run(200, kMs100)
-           .Jump(day).Run(800, kMs100), 3},
-      {"two recordings an hour apart joined",
-       Stamps().Run(1000, kMs100).Jump(3600 * kSecond - 1000 * kMs100).Run(1000, kMs100), 1},
-      {"a step back", Stamps().Run(700, kMs100).Jump(-3 * kSecond).Run(700, kMs100), 1},
-      {"a gap of years", Stamps().Run(50, kMs100).Jump(std::int64_t{96} * 365 * day).Run(5000, kMs100), 1},
-      {"a break at the first sweep", Stamps().Run(1, 0).Jump(3600 * kSecond).Run(2000, kMs100), 1},
-      {"a break at the last sweep", Stamps().Run(2000, kMs100).Jump(3600 * kSecond).Run(1, 0), 1},
-      {"two sweeps", Stamps().Run(2, kSecond), 0},
-      {"one sweep", Stamps().Run(1, 0), 0},
-      {"all sweeps one stamp", Stamps().Run(500, 0), 0},
-      {"a fast and a slow part", Stamps().Run(4000, 10000).Jump(kSecond).Run(600, 1000000), 600},
-      {"stamps only going backwards", Stamps().Run(1, 0).Jump(-kSecond).Run(1, 0).Jump(-kSecond).Run(1, 0), 2},
-  };
 }
 
 TEST(TimeLayout, GapCorpusAtManyHeights) {

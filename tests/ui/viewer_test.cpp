@@ -60,10 +60,11 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // A recording made by the generator: a noise floor and carriers.
-QByteArray Generated(std::uint32_t bins, std::uint64_t sweeps) {
+QByteArray Generated(std::uint32_t bins, std::uint64_t sweeps, std::uint64_t startTime = 1262304000) {
   vlk::gen::GeneratorOptions options;
   options.bins = bins;
   options.sweeps = sweeps;
+  options.startTime = startTime;
   vlk::gen::RecordingGenerator generator(options);
   QByteArray bytes(static_cast<qsizetype>(vlk::gen::RecordingSize(options)), '\0');
   std::error_code ec;
@@ -726,50 +727,55 @@ class ViewerTest : public QObject {
   // the time labels left of it and the frequency labels below it, pixel for pixel, where the one
   // drawer puts them beside the plot (only the title and the margins differ).
   void theScreenIsItsExportedPicture() {
+    // A recording, and two an hour apart joined: the picture file of a view with a break is the view too.
     WriteFile(Path("same.vlk"), Generated(300, 3000));
-    Open(Path("same.vlk"));
-    QWidget* view = View();
-    view->setFocus();
-    for (const bool zoomed : {false, true}) {
-      if (zoomed) {
-        QTest::keyClick(view, Qt::Key_Plus);
-        Wheel(PlotPoint(0.3, 0.5), 240, Qt::ControlModifier);
+    WriteFile(Path("joined.vlk"), Generated(300, 1500) + Generated(300, 1500, 1262307600).mid(vlk::kHeaderSize));
+    for (const QString& name : {QStringLiteral("same"), QStringLiteral("joined")}) {
+      qInfo("%s", qPrintable(name));
+      Open(Path(name + ".vlk"));
+      QWidget* view = View();
+      view->setFocus();
+      for (const bool zoomed : {false, true}) {
+        if (zoomed) {
+          QTest::keyClick(view, Qt::Key_Plus);
+          Wheel(PlotPoint(0.3, 0.5), 240, Qt::ControlModifier);
+        }
+        QVERIFY(m_frame->m_view.Grid().exact);
+        QFile::remove(Path(name + ".png"));
+        {
+          ExportWatch size{[](QDialog* dialog) { PressReturn(dialog); }, QStringLiteral("画像の大きさ")};
+          size.Arm();
+          SaveWatch save;
+          save.Arm();
+          BoxWatch box;
+          box.Arm();
+          m_frame->SendCommand(ID_FILE_EXPORT_PNG);
+          QTRY_COMPARE(box.count, 1);
+        }
+        const QImage exported(Path(name + ".png"));
+        QVERIFY(!exported.isNull());
+        const auto& screen = m_frame->m_view.Image();
+        const auto& layout = m_frame->m_view.Layout();
+        const auto colour = [&](int x, int y) {
+          const vlk::render::Rgb c = screen.palette[screen.At(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y))];
+          return qRgb(c.r, c.g, c.b);
+        };
+        // The exported plot: inside the outline whose top edge runs along the row above the plot.
+        const int top = layout.plotTop, width = static_cast<int>(layout.plotWidth);
+        int left = -1;
+        for (int x = 1; left < 0 && x + width + 1 <= exported.width(); ++x) {
+          bool run = true;
+          for (int k = -1; k <= width && run; ++k) run = exported.pixel(x + k, top - 1) == qRgb(0, 0, 0);
+          if (run) left = x;
+        }
+        QVERIFY(left > 0);
+        const int dx = layout.plotLeft - left, bottom = top + static_cast<int>(layout.plotHeight);
+        int differing = 0;
+        for (int y = top - 10; y < bottom + 30; ++y) {
+          for (int x = 12; x < left + width; ++x) differing += exported.pixel(x, y) != colour(x + dx, y);
+        }
+        QCOMPARE(differing, 0);
       }
-      QVERIFY(m_frame->m_view.Grid().exact);
-      QFile::remove(Path("same.png"));
-      {
-        ExportWatch size{[](QDialog* dialog) { PressReturn(dialog); }, QStringLiteral("画像の大きさ")};
-        size.Arm();
-        SaveWatch save;
-        save.Arm();
-        BoxWatch box;
-        box.Arm();
-        m_frame->SendCommand(ID_FILE_EXPORT_PNG);
-        QTRY_COMPARE(box.count, 1);
-      }
-      const QImage exported(Path("same.png"));
-      QVERIFY(!exported.isNull());
-      const auto& screen = m_frame->m_view.Image();
-      const auto& layout = m_frame->m_view.Layout();
-      const auto colour = [&](int x, int y) {
-        const vlk::render::Rgb c = screen.palette[screen.At(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y))];
-        return qRgb(c.r, c.g, c.b);
-      };
-      // The exported plot: inside the outline whose top edge runs along the row above the plot.
-      const int top = layout.plotTop, width = static_cast<int>(layout.plotWidth);
-      int left = -1;
-      for (int x = 1; left < 0 && x + width + 1 <= exported.width(); ++x) {
-        bool run = true;
-        for (int k = -1; k <= width && run; ++k) run = exported.pixel(x + k, top - 1) == qRgb(0, 0, 0);
-        if (run) left = x;
-      }
-      QVERIFY(left > 0);
-      const int dx = layout.plotLeft - left, bottom = top + static_cast<int>(layout.plotHeight);
-      int differing = 0;
-      for (int y = top - 10; y < bottom + 30; ++y) {
-        for (int x = 12; x < left + width; ++x) differing += exported.pixel(x, y) != colour(x + dx, y);
-      }
-      QCOMPARE(differing, 0);
     }
   }
 
