@@ -276,7 +276,8 @@ TEST(StampSteps, MayBreakWheneverThereIsABreakAndJoinsAsOnePass) {
     }
   }
   StampSteps steady;
-  for (const std::int64_t t : Stamps().Run(1000, kMs100).Times()) steady.Add(t);
+  const Stamps steadyStamps = Stamps().Run(1000, kMs100);  // kept: the loop reads into it
+  for (const std::int64_t t : steadyStamps.Times()) steady.Add(t);
   EXPECT_FALSE(steady.MayBreak()) << "a steady recording is not read again";
 }
 

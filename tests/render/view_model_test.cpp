@@ -214,7 +214,9 @@ void ExpectSameGrid(const Waterfall& view, const Waterfall& png) {
   EXPECT_EQ(view.sweeps, png.sweeps);
   EXPECT_EQ(view.ranks, png.ranks);
   ASSERT_EQ(view.means.size(), png.means.size());
-  EXPECT_EQ(std::memcmp(view.means.data(), png.means.data(), png.means.size() * sizeof(float)), 0);
+  if (!png.means.empty()) {
+    EXPECT_EQ(std::memcmp(view.means.data(), png.means.data(), png.means.size() * sizeof(float)), 0);
+  }
 }
 
 // The whole view, read exactly, is the grid vlk2png folds of the recording at the plot's size, for
