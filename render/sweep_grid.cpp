@@ -285,7 +285,8 @@ inline bool SweepGrid::Open(std::uint32_t& present, std::int64_t time) {
     ++m_grid.sweeps;
     return false;
   }
-  const std::uint64_t row = RowOf(m_grid.sweeps);
+  // Most sweeps of a known length stay in the row of the one before.
+  const std::uint64_t row = m_expected && m_grid.sweeps < m_rowEnd ? m_row : RowOf(m_grid.sweeps);
   if (m_openSweeps > 0 && row != m_openRow) FlushRow();
   if (m_openSweeps == 0) {
     m_openRow = row;

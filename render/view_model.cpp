@@ -11,7 +11,6 @@
 #include "conversion/conversion_error.h"
 #include "conversion/power_mean.h"
 #include "conversion/utc_time.h"
-#include "render/parts_on_threads.h"
 #include "render/recording_scan.h"
 #include "render/waterfall.h"
 
@@ -127,67 +126,28 @@ std::error_code FoldExact(RecordingIndex& index, const AmplitudeScale& scale, co
   if (rect.firstSweep + rect.sweeps > index.SweepCount() || rect.firstBin + rect.bins > index.Header().header.binCount) {
     return std::make_error_code(std::errc::invalid_argument);
   }
-  // One grid a reduction, each the one vlk2png folds, all fed the same sweeps.
-  std::vector<Reduction> reductions{Reduction::Max, Reduction::Min};
-  if (withMean) reductions.push_back(Reduction::Mean);
-  std::vector<SweepGrid> whole;
-  for (const Reduction reduction : reductions) whole.emplace_back(scale, reduction, rect.bins, width, height, rect.sweeps);
-
-  // Split at the starts of rows as ScanRecording splits a recording: each part folds its rows
-  // from its own reads, and the first grid takes the parts' rows in turn.
-  const std::size_t record = index.RecordSize();
-  std::uint64_t parts = std::max(1u, std::thread::hardware_concurrency());
-  parts = std::min<std::uint64_t>({parts, kMaxScanThreads, grid.rows, rect.sweeps * record / kFoldPartBytes});
-  parts = std::max<std::uint64_t>(parts, 1);
-  std::vector<std::uint32_t> firstRows(parts + 1);
-  for (std::uint64_t k = 0; k <= parts; ++k) firstRows[k] = static_cast<std::uint32_t>(k * grid.rows / parts);
-  std::vector<std::vector<SweepGrid>> later(parts - 1);
-  for (std::uint64_t k = 1; k < parts; ++k) {
-    for (const SweepGrid& g : whole) later[k - 1].push_back(g.Part(firstRows[k], firstRows[k + 1]));
+  // The pass vlk2png makes of a window read by position, in parts on threads when it is long,
+  // folding max, min and mean at once.
+  ScanOptions options;
+  options.reduction = Reduction::Max;
+  options.also = {Reduction::Min};
+  if (withMean) options.also.push_back(Reduction::Mean);
+  options.width = width;
+  options.height = height;
+  options.window = rect;
+  options.positions = &index.Source();
+  options.splitFrom = kFoldPartBytes;
+  if (stop != nullptr) {
+    options.keepGoing = [stop](std::uint64_t) { return !stop->load(std::memory_order_relaxed); };
   }
-  std::vector<std::error_code> errors(parts);
-  const std::uint64_t piece = std::max<std::uint64_t>(1, kPieceBytes / record);
-  RunPartsOnThreads(parts, [&](std::size_t k) {
-    std::vector<SweepGrid>& grids = k == 0 ? whole : later[k - 1];
-    const std::uint64_t first = grids[0].RowStart(firstRows[k]);
-    const std::uint64_t end = k + 1 < parts ? grids[0].RowStart(firstRows[k + 1]) : rect.sweeps;
-    // Left uninitialised: every byte is read into before it is looked at.
-    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(std::min(piece, end - first)) * record);
-    std::vector<std::uint8_t> ranks(scale.RanksAreRaw() ? 0 : rect.bins);
-    for (std::uint64_t done = first; done < end;) {
-      if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
-        errors[k] = std::make_error_code(std::errc::operation_canceled);
-        return;
-      }
-      const std::uint64_t count = std::min(piece, end - done);
-      SweepRun run;
-      if ((errors[k] = index.ReadSweeps(rect.firstSweep + done, count,
-                                        {buffer.get(), static_cast<std::size_t>(count) * record}, run))) {
-        return;
-      }
-      for (std::uint64_t j = 0; j < count; ++j) {
-        const Sweep& sweep = run[static_cast<std::size_t>(j)];
-        const std::int64_t time = SweepTimeUs(sweep.time);
-        const std::uint8_t* r = sweep.ranks.data() + rect.firstBin;
-        if (!ranks.empty()) {
-          scale.ToRanks(r, ranks.data(), rect.bins);
-          r = ranks.data();
-        }
-        SweepGrid::AddMaxMin(grids[0], grids[1], r, rect.bins, time);
-        if (grids.size() > 2) grids[2].Add(r, rect.bins, time);
-      }
-      done += count;
-    }
-  });
-  for (const std::error_code& ec : errors) {
-    if (ec) return ec;
-  }
-  for (std::uint64_t k = 1; k < parts; ++k) {
-    for (std::size_t p = 0; p < whole.size(); ++p) whole[p].Join(later[k - 1][p]);
-  }
-  grid.max = whole[0].Finish();
-  grid.min = whole[1].Finish();
-  if (withMean) grid.mean = whole[2].Finish();
+  PositionalStream unused(index.Source());
+  RecordingScan scan = ScanRecording(unused, options);
+  if (scan.error) return scan.error;
+  // Fewer sweeps than the index holds: the recording shrank since it was indexed.
+  if (scan.shrank || scan.waterfall.sweeps != rect.sweeps) return std::make_error_code(std::errc::io_error);
+  grid.max = std::move(scan.waterfall);
+  grid.min = std::move(scan.also[0]);
+  if (withMean) grid.mean = std::move(scan.also[1]);
   return {};
 }
 

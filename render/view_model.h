@@ -130,8 +130,8 @@ struct ViewGrid {
 };
 
 // Folds the rectangle exactly from the sweeps it holds into at most width x height cells,
-// reading whole records by position, as vlk2png folds a window of a known length (SweepGrid,
-// a long one in parts on threads); withMean also folds the mean power. stop, when set, is
+// reading whole records by position in vlk2png's own pass over a window (ScanRecording, a long
+// one in parts on threads), its reductions at once; withMean also folds the mean power. stop, when set, is
 // looked at between pieces and abandons the fold (std::errc::operation_canceled).
 std::error_code FoldExact(RecordingIndex& index, const AmplitudeScale& scale, const ViewRect& rect,
                           std::uint32_t width, std::uint32_t height, bool withMean, ViewGrid& grid,
