@@ -518,7 +518,7 @@ Waterfall SweepGrid::Resampled() const {
   w.lastTime = m_grid.lastTime;
   // The sweeps each column of the row so far holds: a cell a bucket never
   // reached, or the bins a cut last sweep lacks, count none (not as no power).
-  std::vector<double> weight(w.columns), power(w.columns);
+  std::vector<double> weight(w.reduction == Reduction::Mean ? w.columns : 0), power(weight.size());
   for (std::uint32_t y = 0; y < w.rows; ++y) {
     const std::uint64_t first = y * sweeps / w.rows, end = (y + 1) * sweeps / w.rows;
     const std::size_t from = static_cast<std::size_t>(first >> m_shift);
@@ -534,13 +534,15 @@ Waterfall SweepGrid::Resampled() const {
       const double share = static_cast<double>(hi - lo);
       const bool holdsCut = m_cutPresent < m_grid.bins && hi == sweeps;
       const std::size_t out = std::size_t{y} * w.columns, in = j * w.columns;
-      for (std::uint32_t x = 0; x < w.columns; ++x) {
-        const std::uint32_t firstBin = w.columnStart[x], endBin = w.columnStart[x + 1];
-        if (firstBin >= m_grid.rowPresent[j]) continue;
-        if (w.reduction != Reduction::Mean) {
+      // The columns whose first bin the bucket reached.
+      const std::uint32_t shown = ShownColumns(m_grid, static_cast<std::uint32_t>(j));
+      if (w.reduction != Reduction::Mean) {
+        for (std::uint32_t x = 0; x < shown; ++x) {
           w.ranks[out + x] = FoldRank(w.reduction, w.ranks[out + x], m_grid.ranks[in + x]);
-          continue;
         }
+      }
+      for (std::uint32_t x = 0; x < shown && w.reduction == Reduction::Mean; ++x) {
+        const std::uint32_t firstBin = w.columnStart[x], endBin = w.columnStart[x + 1];
         // As a row of a known length counts them: per bin, the sweeps that reached it.
         double cellShare = share;
         if (holdsCut && endBin > m_cutPresent) {
