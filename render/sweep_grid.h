@@ -144,7 +144,7 @@ class SweepGrid {
   std::uint32_t m_firstRow = 0;
   std::vector<std::uint64_t> m_rowSweeps;  // sweeps folded into each grid row
   // Mean of an unknown length: each row's mean power relative to the scale's highest level, which
-  // halving merges as powers and Finish() shows as levels (m_grid.means stay unused).
+  // halving merges as powers and Finish() shows as levels (m_grid holds no means).
   std::vector<double> m_rowPower;
 
   // Known length: rows fixed, the row m_row ends before sweep m_rowEnd.
