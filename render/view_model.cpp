@@ -166,11 +166,13 @@ PeakCache::PeakCache(const AmplitudeScale& scale, std::uint32_t bins, std::uint6
     std::fill(m_binGroup.data() + m_columnStart[c], m_binGroup.data() + m_columnStart[c + 1], static_cast<std::uint16_t>(c));
   }
   while (BucketsFor(sweeps, m_previewShift, UINT64_MAX) > m_maxRows) ++m_previewShift;
-  const std::size_t cells = std::size_t{m_maxRows} * m_columns;
-  m_sampledMax.assign(cells, 0);
-  m_sampledMin.assign(cells, 255);
-  m_sampledPower.assign(cells, 0.0f);
-  m_sampled.assign(m_maxRows, 0);
+  // The buckets the preview samples; the pass's publish their sweeps in their place.
+  const std::size_t rows = static_cast<std::size_t>(BucketsFor(sweeps, m_previewShift, m_maxRows));
+  m_max.assign(rows * m_columns, 0);
+  m_min.assign(rows * m_columns, 255);
+  m_power.assign(rows * m_columns, 0.0f);
+  m_rowSweeps.assign(rows, 0);
+  m_sampled.assign(rows, 0);
   std::lock_guard lock(m_mutex);
   m_sweeps = sweeps;
   m_shift = m_previewShift;
@@ -211,16 +213,20 @@ void PeakCache::Grow(std::uint64_t sweeps) {
 void PeakCache::Sample(std::uint64_t s, const std::uint8_t* ranks) {
   std::lock_guard lock(m_mutex);
   const std::uint64_t p = s >> m_previewShift;
-  if (p >= m_sampled.size() || m_sampled[static_cast<std::size_t>(p)] != 0 || m_columns == 0) return;
+  // Only a bucket the pass has not reached, of the preview's size (the pass halves only past every sample).
+  if (m_shift != m_previewShift || p >= m_sampled.size() || m_sampled[static_cast<std::size_t>(p)] != 0 ||
+      m_rowSweeps[static_cast<std::size_t>(p)] != 0 || m_columns == 0) {
+    return;
+  }
   const std::size_t cells = static_cast<std::size_t>(p) * m_columns;
   const double* table = m_scale.PowerTable();
   for (std::uint32_t c = 0; c < m_columns; ++c) {
     const std::uint32_t first = m_columnStart[c], end = m_columnStart[c + 1];
     double sum = 0;
     for (std::uint32_t b = first; b < end; ++b) sum += table[ranks[b]];
-    m_sampledMax[cells + c] = *std::max_element(ranks + first, ranks + end);
-    m_sampledMin[cells + c] = *std::min_element(ranks + first, ranks + end);
-    m_sampledPower[cells + c] = static_cast<float>(sum / (end - first));
+    m_max[cells + c] = *std::max_element(ranks + first, ranks + end);
+    m_min[cells + c] = *std::min_element(ranks + first, ranks + end);
+    m_power[cells + c] = static_cast<float>(sum / (end - first));
   }
   m_sampled[static_cast<std::size_t>(p)] = 1;
 }
@@ -256,19 +262,28 @@ void PeakCache::AddSweeps(std::uint64_t first, const SweepRun& run) {
   mean.Flush();
   std::lock_guard lock(m_mutex);
   // Halved since the last time: every bucket moved.
-  Publish(max.Shift() == shift ? held >> shift : 0);
+  Publish(held >> shift, max.Shift() != shift);
   m_exact = std::max({m_exact, max.Sweeps(), first + run.Size()});
 }
 
-void PeakCache::Publish(std::uint64_t fromRow) {
+void PeakCache::Publish(std::uint64_t fromRow, bool halved) {
   const SweepGrid &max = m_pass->max, &min = m_pass->min, &mean = m_pass->mean;
   const std::uint64_t sweeps = max.Sweeps();
   m_shift = max.Shift();
   const std::size_t rows = m_columns == 0 ? 0 : static_cast<std::size_t>(BucketsFor(sweeps, m_shift, m_maxRows));
-  m_rowSweeps.resize(rows, 0);
-  m_max.resize(rows * m_columns, 0);
-  m_min.resize(rows * m_columns, 255);
-  m_power.resize(rows * m_columns, 0.0f);
+  if (halved) {
+    // Every bucket moved, and the pass is past every sample: only its own buckets remain.
+    fromRow = 0;
+    m_rowSweeps.assign(rows, 0);
+    m_sampled.assign(rows, 0);
+  } else if (rows > m_rowSweeps.size()) {
+    m_rowSweeps.resize(rows, 0);
+    m_sampled.resize(rows, 0);
+  }
+  const std::size_t kept = m_rowSweeps.size();
+  m_max.resize(kept * m_columns, 0);
+  m_min.resize(kept * m_columns, 255);
+  m_power.resize(kept * m_columns, 0.0f);
   for (auto row = static_cast<std::size_t>(std::min<std::uint64_t>(fromRow, rows)); row < rows; ++row) {
     const std::size_t cells = row * m_columns;
     m_rowSweeps[row] = max.RowSweeps(row);
@@ -293,40 +308,23 @@ ViewGrid PeakCache::Draw(const ViewRect& rect, std::uint32_t width, std::uint32_
     std::fill(groupMin.begin(), groupMin.end(), std::uint8_t{255});
     std::fill(groupPower.begin(), groupPower.end(), 0.0);
     double weight = 0;
-    // The sweeps the pass has folded, from its buckets.
-    const std::uint64_t exactEnd = std::min(span.end, m_exact);
-    if (span.first < exactEnd && rows > 0) {
-      const std::uint64_t last = std::min((exactEnd - 1) >> m_shift, rows - 1);
-      for (std::uint64_t bucket = span.first >> m_shift; bucket <= last; ++bucket) {
-        // Below rows, the size of a vector, so it fits a size_t.
-        const auto row = static_cast<std::size_t>(bucket);
-        if (m_rowSweeps[row] == 0) continue;
-        const double w = static_cast<double>(m_rowSweeps[row]);
-        const std::size_t cells = row * m_columns;
-        for (std::uint32_t g = 0; g < m_columns; ++g) {
-          groupMax[g] = std::max(groupMax[g], m_max[cells + g]);
-          groupMin[g] = std::min(groupMin[g], m_min[cells + g]);
-          groupPower[g] += m_power[cells + g] * w;
-        }
-        weight += w;
+    const std::uint64_t last = std::min((span.end - 1) >> m_shift, rows == 0 ? 0 : rows - 1);
+    for (std::uint64_t bucket = span.first >> m_shift; bucket <= last && bucket < rows; ++bucket) {
+      // Below rows, the size of a vector, so it fits a size_t.
+      const auto row = static_cast<std::size_t>(bucket);
+      // The pass's sweeps where it has reached, else a sampled sweep.
+      const bool folded = m_rowSweeps[row] > 0;
+      if (!folded && m_sampled[row] == 0) continue;
+      // A bucket is exact once it holds all its sweeps or the recording's last.
+      if (!folded || (((bucket + 1) << m_shift) > m_exact && m_exact < m_sweeps)) grid.preview = true;
+      const double w = folded ? static_cast<double>(m_rowSweeps[row]) : 1.0;
+      const std::size_t cells = row * m_columns;
+      for (std::uint32_t g = 0; g < m_columns; ++g) {
+        groupMax[g] = std::max(groupMax[g], m_max[cells + g]);
+        groupMin[g] = std::min(groupMin[g], m_min[cells + g]);
+        groupPower[g] += m_power[cells + g] * w;
       }
-    }
-    // The rest from the sampled sweeps.
-    if (span.end > m_exact) {
-      const std::uint64_t from = std::max(span.first, m_exact) >> m_previewShift;
-      const std::uint64_t to = std::min<std::uint64_t>((span.end - 1) >> m_previewShift, m_sampled.size() - 1);
-      for (std::uint64_t p = from; p <= to; ++p) {
-        const auto row = static_cast<std::size_t>(p);
-        if (m_sampled[row] == 0) continue;
-        grid.preview = true;
-        const std::size_t cells = row * m_columns;
-        for (std::uint32_t g = 0; g < m_columns; ++g) {
-          groupMax[g] = std::max(groupMax[g], m_sampledMax[cells + g]);
-          groupMin[g] = std::min(groupMin[g], m_sampledMin[cells + g]);
-          groupPower[g] += m_sampledPower[cells + g];
-        }
-        weight += 1;
-      }
+      weight += w;
     }
     if (weight == 0) continue;
     grid.max.rowPresent[r] = grid.min.rowPresent[r] = rect.bins;

@@ -172,7 +172,7 @@ class PeakCache {
   ViewGrid Draw(const ViewRect& rect, std::uint32_t width, std::uint32_t height, bool withMean = true) const;
 
  private:
-  void Publish(std::uint64_t fromRow);
+  void Publish(std::uint64_t fromRow, bool halved);
 
   AmplitudeScale m_scale;
   std::uint32_t m_bins;
@@ -188,17 +188,15 @@ class PeakCache {
   std::optional<Pass> m_pass;
   std::vector<std::uint8_t> m_passRanks;  // a sweep's ranks, for a scale whose ranks are not its bytes
   mutable std::mutex m_mutex;
-  // Under m_mutex: the pass's buckets as last published, and the preview.
+  // Under m_mutex: the pass's buckets as last published, a sampled sweep in those it has not reached.
   std::uint64_t m_sweeps = 0;
   std::uint64_t m_exact = 0;                 // sweeps the published buckets hold, from the first
-  unsigned m_shift = 0;                      // log2 of the sweeps of a published bucket
+  unsigned m_shift = 0;                      // log2 of the sweeps of a bucket
+  unsigned m_previewShift = 0;               // the buckets' first shift, the preview's
   std::vector<std::uint8_t> m_max, m_min;    // buckets x groups
   std::vector<float> m_power;                // mean power relative to the scale's highest level
-  std::vector<std::uint64_t> m_rowSweeps;    // sweeps folded into each bucket (0: none)
-  unsigned m_previewShift = 0;               // bucket p of the preview holds sweeps from p << m_previewShift
-  std::vector<std::uint8_t> m_sampledMax, m_sampledMin;  // buckets x groups of the sampled sweeps
-  std::vector<float> m_sampledPower;
-  std::vector<std::uint8_t> m_sampled;       // 1: bucket p holds a sampled sweep
+  std::vector<std::uint64_t> m_rowSweeps;    // sweeps the pass folded into each bucket (0: none)
+  std::vector<std::uint8_t> m_sampled;       // 1: the bucket holds a sampled sweep until the pass reaches it
 };
 
 // What the status bar says about one cell: the sweep, the bin and the amplitude as the CSV writes them.
