@@ -216,6 +216,8 @@ class RecordingIndex {
 
   // The header as read.
   const HeaderRead& Header() const noexcept { return m_header; }
+  // The recording it reads.
+  RandomAccessSource& Source() const noexcept { return m_source; }
   // Bytes of the recording when the index was made, header included.
   std::uint64_t Size() const noexcept { return m_size; }
   // Bytes of one sweep record.

@@ -117,20 +117,25 @@ std::error_code CountSweepsInSpan(RecordingIndex& index, const vlk::TimeSpan& wi
 
 namespace {
 
-// Folds the band of a sweep in the span (or the window) into one grid.
+// Folds the band of a sweep in the span (or the window) into the grids of one shape of the pass's reductions.
 class Folder {
  public:
   // A fold of the records from sweep `next` on.
-  Folder(const RecordingScan& scan, const RecordingWindow& band, const ScanOptions& options, SweepGrid& grid,
-         std::uint64_t next = 0)
+  Folder(const RecordingScan& scan, const RecordingWindow& band, const ScanOptions& options,
+         std::vector<SweepGrid>& grids, std::uint64_t next = 0)
       : m_scale(scan.scale),
         m_band(band),
         m_span(options.span.value_or(kAllTime)),
+        m_allTime(!options.span),
         m_first(options.window ? options.window->firstSweep : 0),
         m_end(options.window ? options.window->firstSweep + options.window->sweeps : UINT64_MAX),
         m_next(next),
-        m_grid(grid),
-        m_ranks(scan.scale.RanksAreRaw() ? 0 : band.bins) {}
+        m_grids(grids),
+        m_maxMin(options.reduction == Reduction::Max && !options.also.empty() && options.also[0] == Reduction::Min),
+        m_ranks(scan.scale.RanksAreRaw() ? 0 : band.bins),
+        m_grid(grids.data()),
+        m_gridCount(grids.size()),
+        m_toRanks(m_ranks.empty() ? nullptr : m_ranks.data()) {}
 
   // Folds a sweep, whole or cut after its time stamp; false when it is left out.
   bool operator()(const Sweep& sweep) {
@@ -140,15 +145,7 @@ class Folder {
     const std::uint32_t inBand = PresentInBand(m_band, sweep.ranks.size());
     // A cut sweep without a bin of the band is not in the cut recording.
     if (!InSpan(time, m_span) || (sweep.cut && inBand == 0)) return false;
-    const std::uint8_t* r = sweep.ranks.data() + m_band.firstBin;
-    if (!m_ranks.empty()) {
-      m_scale.ToRanks(r, m_ranks.data(), inBand);
-      r = m_ranks.data();
-    }
-    m_grid.Add(r, inBand, time);
-    m_steps.Add(time);
-    if (m_firstFolded == UINT64_MAX) m_firstFolded = index;
-    m_lastFolded = index;
+    Fold(index, sweep.ranks.data() + m_band.firstBin, inBand, time);
     return true;
   }
 
@@ -156,16 +153,34 @@ class Folder {
   const StampSteps& Steps() const noexcept { return m_steps; }
   // The index of the first sweep folded, when the sweeps folded follow each other.
   std::optional<std::uint64_t> ConsecutiveFrom() const noexcept {
-    if (m_firstFolded == UINT64_MAX || m_lastFolded - m_firstFolded + 1 != m_grid.Sweeps()) return std::nullopt;
+    if (m_firstFolded == UINT64_MAX || m_lastFolded - m_firstFolded + 1 != m_grids[0].Sweeps()) return std::nullopt;
     return m_firstFolded;
   }
 
   // Folds the whole records the reader hands out until the grid holds `until` sweeps.
   void Records(SweepReader& reader, std::uint64_t until = UINT64_MAX) {
-    while (m_grid.Sweeps() < until && m_next < m_end) {
+    // The per-sweep steps of operator() for a whole record: it holds every bin of the band.
+    for (; m_next < m_first && m_next < m_end; ++m_next) {
+      if (!reader.Next()) return;
+    }
+    if (m_allTime) {
+      // Every record is folded: the grid holds `until` sweeps once record `end` is reached.
+      const std::uint64_t folded = m_grids[0].Sweeps();
+      const std::uint64_t more = until > folded ? until - folded : 0;
+      const std::uint64_t end = m_end - m_next <= more ? m_end : m_next + more;
+      for (; m_next < end; ++m_next) {
+        const Sweep* sweep = reader.Next();
+        if (!sweep) return;
+        Fold(m_next, sweep->ranks.data() + m_band.firstBin, m_band.bins, SweepTimeUs(sweep->time));
+      }
+      return;
+    }
+    while (m_grids[0].Sweeps() < until && m_next < m_end) {
       const Sweep* sweep = reader.Next();
       if (!sweep) break;
-      (*this)(*sweep);
+      ++m_next;
+      const std::int64_t time = SweepTimeUs(sweep->time);
+      if (InSpan(time, m_span)) Fold(m_next - 1, sweep->ranks.data() + m_band.firstBin, m_band.bins, time);
     }
   }
 
@@ -189,15 +204,39 @@ class Folder {
   }
 
  private:
+  // Folds the first `present` ranks of the band of a sweep into every grid.
+  void Fold(std::uint64_t index, const std::uint8_t* r, std::uint32_t present, std::int64_t time) {
+    m_steps.Add(time);
+    if (m_firstFolded == UINT64_MAX) m_firstFolded = index;
+    m_lastFolded = index;
+    if (m_toRanks != nullptr) {
+      m_scale.ToRanks(r, m_toRanks, present);
+      r = m_toRanks;
+    }
+    std::size_t k = 0;
+    if (m_maxMin) {
+      // One loop over the ranks for both.
+      SweepGrid::AddMaxMin(m_grid[0], m_grid[1], r, present, time);
+      k = 2;
+    }
+    for (; k < m_gridCount; ++k) m_grid[k].Add(r, present, time);
+  }
+
   const AmplitudeScale& m_scale;
   const RecordingWindow& m_band;
   vlk::TimeSpan m_span;
+  bool m_allTime;                // no span: every sweep of the window is folded
   std::uint64_t m_first, m_end;  // the window's sweeps by index
   std::uint64_t m_next;          // the index of the next record
-  SweepGrid& m_grid;
+  std::vector<SweepGrid>& m_grids;  // the reduction's, then those of ScanOptions::also
+  bool m_maxMin;                    // the first two are Max and Min
   std::vector<std::uint8_t> m_ranks;
   StampSteps m_steps;
   std::uint64_t m_firstFolded = UINT64_MAX, m_lastFolded = 0;  // indexes of the first and last sweep folded
+  // m_grids and m_ranks as Fold takes them, sweep after sweep.
+  SweepGrid* m_grid;
+  std::size_t m_gridCount;
+  std::uint8_t* m_toRanks;  // nullptr: the ranks are the bytes themselves
 };
 
 // Into how many parts, one thread each, a pass is split: as many as the
@@ -265,11 +304,18 @@ RecordingScan ScanOnce(ByteSource& stream, const ScanOptions& options, std::opti
     firstReader->StartAfterHeader(scan.header);
   }
   SweepReader& reader = firstReader ? *firstReader : headerReader;
-  const auto makeGrid = [&] {
-    return SweepGrid(scan.scale, options.reduction, band.bins, options.width, options.height, expected);
+  std::vector<SweepGrid> grids;
+  grids.emplace_back(scan.scale, options.reduction, band.bins, options.width, options.height, expected);
+  for (const Reduction also : options.also) {
+    grids.emplace_back(scan.scale, also, band.bins, options.width, options.height, expected);
+  }
+  SweepGrid& grid = grids[0];
+  Folder fold(scan, band, options, grids, firstReader ? firstSweep : 0);
+  // Hands over the grids once the pass is complete.
+  const auto finish = [&] {
+    scan.waterfall = grid.Finish();
+    for (std::size_t p = 1; p < grids.size(); ++p) scan.also.push_back(grids[p].Finish());
   };
-  SweepGrid grid = makeGrid();
-  Folder fold(scan, band, options, grid, firstReader ? firstSweep : 0);
 
   // A long recording read by position is split at the starts of rows: each
   // further thread folds the rows from its start to the next part's, as a pass
@@ -288,21 +334,22 @@ RecordingScan ScanOnce(ByteSource& stream, const ScanOptions& options, std::opti
     struct Part {
       PositionalStream bytes;
       SweepReader reader;
-      SweepGrid grid;
+      std::vector<SweepGrid> grids;
       Folder fold;
-      Part(const ScanOptions& o, const RecordingScan& s, const RecordingWindow& b, std::uint64_t first, SweepGrid g,
-           KeepGoing keepGoing)
-          : bytes(*o.positions, SweepOffset(s.header.header, first + g.Sweeps())),
+      Part(const ScanOptions& o, const RecordingScan& s, const RecordingWindow& b, std::uint64_t first,
+           std::vector<SweepGrid> g, KeepGoing keepGoing)
+          : bytes(*o.positions, SweepOffset(s.header.header, first + g[0].Sweeps())),
             reader(bytes, std::nullopt, std::move(keepGoing)),
-            grid(std::move(g)),
-            fold(s, b, o, grid, first + grid.Sweeps()) {
+            grids(std::move(g)),
+            fold(s, b, o, grids, first + grids[0].Sweeps()) {
         reader.StartAfterHeader(s.header);
       }
     };
     std::vector<std::unique_ptr<Part>> later;  // parts 1 .. parts-1
     for (std::uint32_t k = 1; k < parts; ++k) {
-      later.push_back(std::make_unique<Part>(options, scan, band, firstSweep, grid.Part(firstRows[k], firstRows[k + 1]),
-                                             partKeepGoing()));
+      std::vector<SweepGrid> rows;
+      for (const SweepGrid& g : grids) rows.push_back(g.Part(firstRows[k], firstRows[k + 1]));
+      later.push_back(std::make_unique<Part>(options, scan, band, firstSweep, std::move(rows), partKeepGoing()));
     }
     RunPartsOnThreads(parts, [&](std::size_t k) {
       if (k == 0) {
@@ -320,15 +367,15 @@ RecordingScan ScanOnce(ByteSource& stream, const ScanOptions& options, std::opti
       for (std::uint32_t k = 1; k < parts; ++k) {
         Part& part = *later[k - 1];
         scan.bytesRead += part.reader.BytesRead();
-        const bool last = k + 1 == parts || part.grid.Sweeps() != ends[k];
+        const bool last = k + 1 == parts || part.grids[0].Sweeps() != ends[k];
         if (last) {
           part.fold.End(part.reader, scan);  // its cut last record is its grid's
           if (scan.error) return scan;
         }
         scan.steps.Join(part.fold.Steps());
-        grid.Join(part.grid);
+        for (std::size_t p = 0; p < grids.size(); ++p) grids[p].Join(part.grids[p]);
         if (last) {
-          scan.waterfall = grid.Finish();
+          finish();
           return scan;
         }
       }
@@ -341,7 +388,7 @@ RecordingScan ScanOnce(ByteSource& stream, const ScanOptions& options, std::opti
   if (scan.error) return scan;
   scan.steps = fold.Steps();
   scan.consecutiveFrom = fold.ConsecutiveFrom();
-  scan.waterfall = grid.Finish();
+  finish();
   return scan;
 }
 

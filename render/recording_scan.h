@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "conversion/byte_stream.h"
 #include "conversion/csv_options.h"
@@ -36,6 +37,7 @@ struct ScanOptions {
   // Asked every kProgressStep bytes with the bytes all parts have read, from the parts' threads at
   // once; false stops the pass (std::errc::operation_canceled).
   KeepGoing keepGoing = {};
+  std::vector<Reduction> also = {};  // further reductions the same pass folds, each into a grid of its own
 };
 
 // Threads a pass takes at most, each with a part of the rows, its reads and its open row: beyond it the
@@ -84,6 +86,7 @@ struct RecordingScan {
   std::uint64_t bytesRead = 0;           // bytes taken from the source
   AmplitudeScale scale{0, 0};            // the recording's amplitude scale (once the header is read)
   Waterfall waterfall;                   // the grid
+  std::vector<Waterfall> also;           // the grid of each of ScanOptions::also, in its order
   std::uint64_t cutBytes = 0;            // bytes of a last record cut short (0: none)
   std::uint32_t firstBin = 0;            // the first bin of the band (the grid's bins follow it)
   bool lastSweepCut = false;             // the last sweep drawn lacks bins of the band

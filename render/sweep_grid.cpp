@@ -252,7 +252,16 @@ SweepGrid::SweepGrid(const AmplitudeScale& scale, Reduction reduction, std::uint
     m_rowEnd = *m_expected / rows;
   }
   // Without bins there are no cells: only the sweeps and their times are kept.
-  m_grid = EmptyWaterfall(scale, reduction, bins, columns, columns > 0 ? static_cast<std::uint32_t>(rows) : 0);
+  const auto gridRows = columns > 0 ? static_cast<std::uint32_t>(rows) : 0;
+  // A mean of an unknown length keeps its rows as powers (m_rowPower), not as levels: Resampled() makes those.
+  const bool asPower = reduction == Reduction::Mean && !m_expected;
+  m_grid = EmptyWaterfall(scale, reduction, bins, columns, asPower ? 0 : gridRows);
+  if (asPower) {
+    m_grid.rows = gridRows;
+    m_grid.rowPresent.assign(gridRows, 0);
+    m_grid.rowTimes.assign(gridRows, 0);
+    m_rowPower.assign(std::size_t{gridRows} * m_grid.columns, 0.0);
+  }
   m_rowSweeps.assign(m_grid.rows, 0);
   if (reduction != Reduction::Mean) {
     m_binRank.assign(bins, NoRank(reduction));
@@ -285,7 +294,8 @@ inline bool SweepGrid::Open(std::uint32_t& present, std::int64_t time) {
     ++m_grid.sweeps;
     return false;
   }
-  const std::uint64_t row = RowOf(m_grid.sweeps);
+  // Most sweeps of a known length stay in the row of the one before.
+  const std::uint64_t row = m_expected && m_grid.sweeps < m_rowEnd ? m_row : RowOf(m_grid.sweeps);
   if (m_openSweeps > 0 && row != m_openRow) FlushRow();
   if (m_openSweeps == 0) {
     m_openRow = row;
@@ -428,6 +438,11 @@ void SweepGrid::FlushRow() {
     }
     if (count == 0) continue;
     const double mean = sum / static_cast<double>(count);
+    if (!m_rowPower.empty()) {
+      m_rowPower[base + x] = MergeMeanPower(m_rowPower[base + x], static_cast<double>(m_rowSweeps[y]), mean,
+                                            static_cast<double>(m_openSweeps));
+      continue;
+    }
     // Power so far below the scale's top that a double cannot hold it counts as none.
     const float value = MeanPowerValue(m_scale.Highest(), mean);
     m_grid.means[base + x] = MergeMeanLevels(m_grid.means[base + x], static_cast<double>(m_rowSweeps[y]), value,
@@ -448,6 +463,8 @@ void SweepGrid::CopyRow(std::size_t target, std::size_t source) {
   const auto to = static_cast<std::ptrdiff_t>(target * m_grid.columns);
   if (m_grid.reduction != Reduction::Mean) {
     std::copy_n(m_grid.ranks.begin() + from, m_grid.columns, m_grid.ranks.begin() + to);
+  } else if (!m_rowPower.empty()) {
+    std::copy_n(m_rowPower.begin() + from, m_grid.columns, m_rowPower.begin() + to);
   } else {
     std::copy_n(m_grid.means.begin() + from, m_grid.columns, m_grid.means.begin() + to);
   }
@@ -455,6 +472,13 @@ void SweepGrid::CopyRow(std::size_t target, std::size_t source) {
 
 void SweepGrid::MergeInto(std::size_t target, std::size_t source, double targetWeight, double sourceWeight) {
   const std::size_t to = target * m_grid.columns, from = source * m_grid.columns;
+  if (!m_rowPower.empty()) {
+    // Powers merge without a level between: no pow or log a cell.
+    for (std::uint32_t x = 0; x < m_grid.columns; ++x) {
+      m_rowPower[to + x] = MergeMeanPower(m_rowPower[to + x], targetWeight, m_rowPower[from + x], sourceWeight);
+    }
+    return;
+  }
   for (std::uint32_t x = 0; x < m_grid.columns; ++x) {
     if (m_grid.reduction != Reduction::Mean) {
       m_grid.ranks[to + x] = FoldRank(m_grid.reduction, m_grid.ranks[to + x], m_grid.ranks[from + x]);
@@ -479,7 +503,7 @@ void SweepGrid::Halve() {
   if (m_grid.reduction != Reduction::Mean) {
     std::fill(m_grid.ranks.begin() + rest, m_grid.ranks.end(), NoRank(m_grid.reduction));
   } else {
-    std::fill(m_grid.means.begin() + rest, m_grid.means.end(), kNoPower);
+    std::fill(m_rowPower.begin() + rest, m_rowPower.end(), 0.0);
   }
   std::fill(m_rowSweeps.begin() + static_cast<std::ptrdiff_t>(half), m_rowSweeps.end(), 0);
   std::fill(m_grid.rowPresent.begin() + static_cast<std::ptrdiff_t>(half), m_grid.rowPresent.end(), 0);
@@ -494,13 +518,14 @@ Waterfall SweepGrid::Resampled() const {
   w.lastTime = m_grid.lastTime;
   // The sweeps each column of the row so far holds: a cell a bucket never
   // reached, or the bins a cut last sweep lacks, count none (not as no power).
-  std::vector<double> weight(w.columns);
+  std::vector<double> weight(w.reduction == Reduction::Mean ? w.columns : 0), power(weight.size());
   for (std::uint32_t y = 0; y < w.rows; ++y) {
     const std::uint64_t first = y * sweeps / w.rows, end = (y + 1) * sweeps / w.rows;
     const std::size_t from = static_cast<std::size_t>(first >> m_shift);
     const std::size_t to = static_cast<std::size_t>((end - 1) >> m_shift);
     w.rowTimes[y] = m_grid.rowTimes[from];
     std::fill(weight.begin(), weight.end(), 0.0);
+    std::fill(power.begin(), power.end(), 0.0);
     for (std::size_t j = from; j <= to; ++j) {
       if (m_grid.rowPresent[j] == 0) continue;
       // Sweeps of bucket j that fall into this row.
@@ -509,22 +534,29 @@ Waterfall SweepGrid::Resampled() const {
       const double share = static_cast<double>(hi - lo);
       const bool holdsCut = m_cutPresent < m_grid.bins && hi == sweeps;
       const std::size_t out = std::size_t{y} * w.columns, in = j * w.columns;
-      for (std::uint32_t x = 0; x < w.columns; ++x) {
-        const std::uint32_t firstBin = w.columnStart[x], endBin = w.columnStart[x + 1];
-        if (firstBin >= m_grid.rowPresent[j]) continue;
-        if (w.reduction != Reduction::Mean) {
+      // The columns whose first bin the bucket reached.
+      const std::uint32_t shown = ShownColumns(m_grid, static_cast<std::uint32_t>(j));
+      if (w.reduction != Reduction::Mean) {
+        for (std::uint32_t x = 0; x < shown; ++x) {
           w.ranks[out + x] = FoldRank(w.reduction, w.ranks[out + x], m_grid.ranks[in + x]);
-          continue;
         }
+      }
+      for (std::uint32_t x = 0; x < shown && w.reduction == Reduction::Mean; ++x) {
+        const std::uint32_t firstBin = w.columnStart[x], endBin = w.columnStart[x + 1];
         // As a row of a known length counts them: per bin, the sweeps that reached it.
         double cellShare = share;
         if (holdsCut && endBin > m_cutPresent) {
           cellShare -= static_cast<double>(endBin - std::max(firstBin, m_cutPresent)) / (endBin - firstBin);
         }
-        w.means[out + x] = MergeMeanLevels(w.means[out + x], weight[x], m_grid.means[in + x], cellShare);
+        power[x] = MergeMeanPower(power[x], weight[x], m_rowPower[in + x], cellShare);
         weight[x] += cellShare;
       }
       w.rowPresent[y] = std::max(w.rowPresent[y], m_grid.rowPresent[j]);
+    }
+    if (w.reduction != Reduction::Mean) continue;
+    // The row's mean power as a level, once.
+    for (std::uint32_t x = 0; x < w.columns; ++x) {
+      if (weight[x] > 0) w.means[std::size_t{y} * w.columns + x] = MeanPowerValue(m_scale.Highest(), power[x]);
     }
   }
   return w;

@@ -89,6 +89,24 @@ class SweepGrid {
     return m_expected && m_grid.rows > 0 ? row * *m_expected / m_grid.rows : 0;
   }
 
+  // Without a known length, the buckets so far, for an owner that reads them between sweeps: row j
+  // holds sweeps [j << Shift(), (j + 1) << Shift()), RowSweeps(j) of them (0: none yet).
+  unsigned Shift() const noexcept { return m_shift; }
+  std::uint64_t RowSweeps(std::size_t row) const noexcept { return m_rowSweeps[row]; }
+  // Max, Min: the ranks of a row's cells.
+  const std::uint8_t* RowRanks(std::size_t row) const noexcept { return m_grid.ranks.data() + row * m_grid.columns; }
+  // Mean: a row's mean powers, relative to the scale's highest level.
+  const double* RowPowers(std::size_t row) const noexcept { return m_rowPower.data() + row * m_grid.columns; }
+  // Without a known length and before the first sweep: rows start as buckets of 2^shift sweeps, as
+  // many halvings ahead as a length expected (but not promised) needs.
+  void StartWithBuckets(unsigned shift) noexcept {
+    if (!m_expected && m_grid.sweeps == 0) m_shift = shift;
+  }
+  // Folds the open row into its row, so that the rows hold every sweep so far; the row's next sweeps merge into it.
+  void Flush() {
+    if (m_openSweeps > 0) FlushRow();
+  }
+
   // Splitting a known length between grids of one shape: each later part
   // holds the rows from the first sweep of its first row (Part), each folds
   // its own sweeps, and the first grid takes the parts' rows in turn (Join).
@@ -125,6 +143,9 @@ class SweepGrid {
   Waterfall m_grid;
   std::uint32_t m_firstRow = 0;
   std::vector<std::uint64_t> m_rowSweeps;  // sweeps folded into each grid row
+  // Mean of an unknown length: each row's mean power relative to the scale's highest level, which
+  // halving merges as powers and Finish() shows as levels (m_grid holds no means).
+  std::vector<double> m_rowPower;
 
   // Known length: rows fixed, the row m_row ends before sweep m_rowEnd.
   std::optional<std::uint64_t> m_expected;

@@ -11,7 +11,6 @@
 #include "conversion/conversion_error.h"
 #include "conversion/power_mean.h"
 #include "conversion/utc_time.h"
-#include "render/parts_on_threads.h"
 #include "render/recording_scan.h"
 #include "render/waterfall.h"
 
@@ -19,15 +18,6 @@ namespace vlk::render {
 namespace {
 
 constexpr std::size_t kPieceBytes = 1u << 20;  // bytes read by position at a time
-
-// Folds n ranks into running maxima and minima: the loop the compiler turns into vector instructions.
-void MaxMin(const std::uint8_t* __restrict ranks, std::uint8_t* __restrict max, std::uint8_t* __restrict min,
-            std::size_t n) noexcept {
-  for (std::size_t b = 0; b < n; ++b) {
-    max[b] = ranks[b] > max[b] ? ranks[b] : max[b];
-    min[b] = ranks[b] < min[b] ? ranks[b] : min[b];
-  }
-}
 
 // An empty grid of the rectangle at most width x height cells, with its planes when asked for (the mean's with withMean).
 void ShapeGrid(ViewGrid& grid, const AmplitudeScale& scale, const ViewRect& rect, std::uint32_t width,
@@ -127,114 +117,76 @@ std::error_code FoldExact(RecordingIndex& index, const AmplitudeScale& scale, co
   if (rect.firstSweep + rect.sweeps > index.SweepCount() || rect.firstBin + rect.bins > index.Header().header.binCount) {
     return std::make_error_code(std::errc::invalid_argument);
   }
-  // One grid a reduction, each the one vlk2png folds, all fed the same sweeps.
-  std::vector<Reduction> reductions{Reduction::Max, Reduction::Min};
-  if (withMean) reductions.push_back(Reduction::Mean);
-  std::vector<SweepGrid> whole;
-  for (const Reduction reduction : reductions) whole.emplace_back(scale, reduction, rect.bins, width, height, rect.sweeps);
-
-  // Split at the starts of rows as ScanRecording splits a recording: each part folds its rows
-  // from its own reads, and the first grid takes the parts' rows in turn.
-  const std::size_t record = index.RecordSize();
-  std::uint64_t parts = std::max(1u, std::thread::hardware_concurrency());
-  parts = std::min<std::uint64_t>({parts, kMaxScanThreads, grid.rows, rect.sweeps * record / kFoldPartBytes});
-  parts = std::max<std::uint64_t>(parts, 1);
-  std::vector<std::uint32_t> firstRows(parts + 1);
-  for (std::uint64_t k = 0; k <= parts; ++k) firstRows[k] = static_cast<std::uint32_t>(k * grid.rows / parts);
-  std::vector<std::vector<SweepGrid>> later(parts - 1);
-  for (std::uint64_t k = 1; k < parts; ++k) {
-    for (const SweepGrid& g : whole) later[k - 1].push_back(g.Part(firstRows[k], firstRows[k + 1]));
+  // The pass vlk2png makes of a window read by position, in parts on threads when it is long,
+  // folding max, min and mean at once.
+  ScanOptions options;
+  options.reduction = Reduction::Max;
+  options.also = {Reduction::Min};
+  if (withMean) options.also.push_back(Reduction::Mean);
+  options.width = width;
+  options.height = height;
+  options.window = rect;
+  options.positions = &index.Source();
+  options.splitFrom = kFoldPartBytes;
+  if (stop != nullptr) {
+    options.keepGoing = [stop](std::uint64_t) { return !stop->load(std::memory_order_relaxed); };
   }
-  std::vector<std::error_code> errors(parts);
-  const std::uint64_t piece = std::max<std::uint64_t>(1, kPieceBytes / record);
-  RunPartsOnThreads(parts, [&](std::size_t k) {
-    std::vector<SweepGrid>& grids = k == 0 ? whole : later[k - 1];
-    const std::uint64_t first = grids[0].RowStart(firstRows[k]);
-    const std::uint64_t end = k + 1 < parts ? grids[0].RowStart(firstRows[k + 1]) : rect.sweeps;
-    // Left uninitialised: every byte is read into before it is looked at.
-    const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(static_cast<std::size_t>(std::min(piece, end - first)) * record);
-    std::vector<std::uint8_t> ranks(scale.RanksAreRaw() ? 0 : rect.bins);
-    for (std::uint64_t done = first; done < end;) {
-      if (stop != nullptr && stop->load(std::memory_order_relaxed)) {
-        errors[k] = std::make_error_code(std::errc::operation_canceled);
-        return;
-      }
-      const std::uint64_t count = std::min(piece, end - done);
-      SweepRun run;
-      if ((errors[k] = index.ReadSweeps(rect.firstSweep + done, count,
-                                        {buffer.get(), static_cast<std::size_t>(count) * record}, run))) {
-        return;
-      }
-      for (std::uint64_t j = 0; j < count; ++j) {
-        const Sweep& sweep = run[static_cast<std::size_t>(j)];
-        const std::int64_t time = SweepTimeUs(sweep.time);
-        const std::uint8_t* r = sweep.ranks.data() + rect.firstBin;
-        if (!ranks.empty()) {
-          scale.ToRanks(r, ranks.data(), rect.bins);
-          r = ranks.data();
-        }
-        SweepGrid::AddMaxMin(grids[0], grids[1], r, rect.bins, time);
-        if (grids.size() > 2) grids[2].Add(r, rect.bins, time);
-      }
-      done += count;
-    }
-  });
-  for (const std::error_code& ec : errors) {
-    if (ec) return ec;
-  }
-  for (std::uint64_t k = 1; k < parts; ++k) {
-    for (std::size_t p = 0; p < whole.size(); ++p) whole[p].Join(later[k - 1][p]);
-  }
-  grid.max = whole[0].Finish();
-  grid.min = whole[1].Finish();
-  if (withMean) grid.mean = whole[2].Finish();
+  PositionalStream unused(index.Source());
+  RecordingScan scan = ScanRecording(unused, options);
+  if (scan.error) return scan.error;
+  // Fewer sweeps than the index holds: the recording shrank since it was indexed.
+  if (scan.shrank || scan.waterfall.sweeps != rect.sweeps) return std::make_error_code(std::errc::io_error);
+  grid.max = std::move(scan.waterfall);
+  grid.min = std::move(scan.also[0]);
+  if (withMean) grid.mean = std::move(scan.also[1]);
   return {};
 }
 
 // --- PeakCache ---------------------------------------------------------------
 
+namespace {
+
+// Buckets of 2^shift sweeps that `sweeps` sweeps fill, at most limit.
+std::uint64_t BucketsFor(std::uint64_t sweeps, unsigned shift, std::uint64_t limit) noexcept {
+  return std::min((sweeps + (std::uint64_t{1} << shift) - 1) >> shift, limit);
+}
+
+}  // namespace
+
 PeakCache::PeakCache(const AmplitudeScale& scale, std::uint32_t bins, std::uint64_t sweeps, std::uint32_t maxRows,
                      std::uint32_t maxColumns)
-    : m_scale(scale), m_bins(bins), m_maxRows(std::max<std::uint32_t>(maxRows, 2)),
-      m_columns(std::min(bins, maxColumns)) {
-  m_columnStart.resize(m_columns + 1);
-  for (std::uint32_t c = 0; c <= m_columns; ++c) m_columnStart[c] = static_cast<std::uint32_t>(CellStart(bins, m_columns, c));
+    : m_scale(scale),
+      m_bins(bins),
+      m_maxRows(std::max<std::uint32_t>(maxRows, 2) / 2 * 2),
+      m_columns(std::min(bins, maxColumns)),
+      m_columnStart(ColumnStarts(bins, m_columns)),
+      m_passRanks(scale.RanksAreRaw() ? 0 : bins) {
   m_binGroup.resize(bins);
   for (std::uint32_t c = 0; c < m_columns; ++c) {
     std::fill(m_binGroup.data() + m_columnStart[c], m_binGroup.data() + m_columnStart[c + 1], static_cast<std::uint16_t>(c));
   }
-  while (BucketsFor(sweeps, m_shift) > m_maxRows) ++m_shift;
-  m_openMax.assign(bins, 0);
-  m_openMin.assign(bins, 255);
-  m_openPower.assign(bins, 0.0);
+  while (BucketsFor(sweeps, m_previewShift, UINT64_MAX) > m_maxRows) ++m_previewShift;
+  // The buckets the preview samples; the pass's publish their sweeps in their place.
+  const std::size_t rows = static_cast<std::size_t>(BucketsFor(sweeps, m_previewShift, m_maxRows));
+  m_max.assign(rows * m_columns, 0);
+  m_min.assign(rows * m_columns, 255);
+  m_power.assign(rows * m_columns, 0.0f);
+  m_rowSweeps.assign(rows, 0);
+  m_sampled.assign(rows, 0);
   std::lock_guard lock(m_mutex);
   m_sweeps = sweeps;
-  Resize();
-}
-
-std::uint32_t PeakCache::BucketsFor(std::uint64_t sweeps, unsigned shift) const noexcept {
-  const std::uint64_t buckets = (sweeps + (std::uint64_t{1} << shift) - 1) >> shift;
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(buckets, std::uint64_t{m_maxRows} + 1));
-}
-
-void PeakCache::Resize() {
-  const std::uint32_t rows = std::min(BucketsFor(m_sweeps, m_shift), m_maxRows);
-  const std::size_t cells = std::size_t{rows} * m_columns;
-  m_max.resize(cells, 0);
-  m_min.resize(cells, 255);
-  m_mean.resize(cells, 0.0f);
-  m_rowSweeps.resize(rows, 0);
-  m_rowState.resize(rows, 0);
+  m_shift = m_previewShift;
 }
 
 unsigned PeakCache::Shift() const {
   std::lock_guard lock(m_mutex);
-  return m_shift;
+  // The pass's buckets once it has reached as far as the preview's, the preview's before.
+  return std::max(m_previewShift, m_shift);
 }
 
 std::uint32_t PeakCache::Rows() const {
   std::lock_guard lock(m_mutex);
-  return static_cast<std::uint32_t>(m_rowState.size());
+  return static_cast<std::uint32_t>(BucketsFor(m_sweeps, std::max(m_previewShift, m_shift), m_maxRows));
 }
 
 std::uint64_t PeakCache::Sweeps() const {
@@ -254,122 +206,92 @@ bool PeakCache::Complete() const {
 
 void PeakCache::Grow(std::uint64_t sweeps) {
   std::lock_guard lock(m_mutex);
-  if (sweeps <= m_sweeps) return;
-  m_sweeps = sweeps;
-  // Buckets past the last row wait for the pass, which merges neighbours to make room.
-  Resize();
-}
-
-void PeakCache::StoreRow(std::uint32_t row, const std::uint8_t* binMax, const std::uint8_t* binMin,
-                         const double* binPower, std::uint64_t sweeps, std::uint8_t state) {
-  const std::size_t cells = std::size_t{row} * m_columns;
-  for (std::uint32_t c = 0; c < m_columns; ++c) {
-    const std::uint32_t first = m_columnStart[c], end = m_columnStart[c + 1];
-    m_max[cells + c] = *std::max_element(binMax + first, binMax + end);
-    m_min[cells + c] = *std::min_element(binMin + first, binMin + end);
-    double sum = 0;
-    for (std::uint32_t b = first; b < end; ++b) sum += binPower[b];
-    m_mean[cells + c] = static_cast<float>(sum / (static_cast<double>(sweeps) * (end - first)));
-  }
-  m_rowSweeps[row] = sweeps;
-  m_rowState[row] = state;
+  // Sweeps past the preview's buckets wait for the pass, whose grids merge neighbours to make room.
+  m_sweeps = std::max(m_sweeps, sweeps);
 }
 
 void PeakCache::Sample(std::uint64_t s, const std::uint8_t* ranks) {
-  std::vector<double> power(m_bins);
-  for (std::uint32_t b = 0; b < m_bins; ++b) power[b] = m_scale.RelativePower(ranks[b]);
   std::lock_guard lock(m_mutex);
-  const std::uint64_t row = s >> m_shift;
-  if (row >= m_rowState.size() || m_rowState[static_cast<std::size_t>(row)] != 0 || m_columns == 0) return;
-  StoreRow(static_cast<std::uint32_t>(row), ranks, ranks, power.data(), 1, kPreview);
-}
-
-void PeakCache::MergeRows(std::size_t target, std::size_t a, std::size_t b) {
-  const std::size_t ta = a * m_columns, tb = b * m_columns, tt = target * m_columns;
-  const double wa = static_cast<double>(m_rowSweeps[a]), wb = static_cast<double>(m_rowSweeps[b]);
+  const std::uint64_t p = s >> m_previewShift;
+  // Only a bucket the pass has not reached, of the preview's size (the pass halves only past every sample).
+  if (m_shift != m_previewShift || p >= m_sampled.size() || m_sampled[static_cast<std::size_t>(p)] != 0 ||
+      m_rowSweeps[static_cast<std::size_t>(p)] != 0 || m_columns == 0) {
+    return;
+  }
+  const std::size_t cells = static_cast<std::size_t>(p) * m_columns;
+  const double* table = m_scale.PowerTable();
   for (std::uint32_t c = 0; c < m_columns; ++c) {
-    const std::uint8_t mx = std::max(m_max[ta + c], m_max[tb + c]);
-    const std::uint8_t mn = std::min(m_min[ta + c], m_min[tb + c]);
-    m_max[tt + c] = mx;
-    m_min[tt + c] = mn;
-    m_mean[tt + c] = static_cast<float>(MergeMeanPower(m_mean[ta + c], wa, m_mean[tb + c], wb));
+    const std::uint32_t first = m_columnStart[c], end = m_columnStart[c + 1];
+    double sum = 0;
+    for (std::uint32_t b = first; b < end; ++b) sum += table[ranks[b]];
+    m_max[cells + c] = *std::max_element(ranks + first, ranks + end);
+    m_min[cells + c] = *std::min_element(ranks + first, ranks + end);
+    m_power[cells + c] = static_cast<float>(sum / (end - first));
   }
-  m_rowSweeps[target] = m_rowSweeps[a] + m_rowSweeps[b];
-  // A merged bucket is exact only when both halves are; empty halves leave the other's state.
-  const std::uint8_t sa = m_rowState[a], sb = m_rowState[b];
-  m_rowState[target] = sa == 0 ? sb : sb == 0 ? sa : std::min(sa, sb);
-}
-
-void PeakCache::Halve() {
-  const std::size_t rows = m_rowState.size();
-  for (std::size_t r = 0; r < rows / 2; ++r) MergeRows(r, 2 * r, 2 * r + 1);
-  if (rows % 2 == 1) {
-    const std::size_t last = rows / 2;
-    const std::size_t from = rows - 1;
-    std::copy_n(m_max.begin() + static_cast<std::ptrdiff_t>(from * m_columns), m_columns,
-                m_max.begin() + static_cast<std::ptrdiff_t>(last * m_columns));
-    std::copy_n(m_min.begin() + static_cast<std::ptrdiff_t>(from * m_columns), m_columns,
-                m_min.begin() + static_cast<std::ptrdiff_t>(last * m_columns));
-    std::copy_n(m_mean.begin() + static_cast<std::ptrdiff_t>(from * m_columns), m_columns,
-                m_mean.begin() + static_cast<std::ptrdiff_t>(last * m_columns));
-    m_rowSweeps[last] = m_rowSweeps[from];
-    m_rowState[last] = m_rowState[from];
-  }
-  ++m_shift;
-  const std::size_t keep = (rows + 1) / 2;
-  m_max.resize(keep * m_columns);
-  m_min.resize(keep * m_columns);
-  m_mean.resize(keep * m_columns);
-  m_rowSweeps.resize(keep);
-  m_rowState.resize(keep);
-  Resize();
+  m_sampled[static_cast<std::size_t>(p)] = 1;
 }
 
 void PeakCache::AddSweeps(std::uint64_t first, const SweepRun& run) {
-  std::vector<std::uint8_t> ranks(m_scale.RanksAreRaw() ? 0 : m_bins);
-  const double* table = m_scale.PowerTable();
-  for (std::size_t k = 0; k < run.Size() && m_columns > 0; ++k) {
-    const std::uint64_t s = first + k;
-    const std::uint8_t* r = run[k].ranks.data();
-    if (!ranks.empty()) {
-      m_scale.ToRanks(r, ranks.data(), m_bins);
-      r = ranks.data();
-    }
-    if (m_openSweeps == 0 || (s >> m_openShift) != m_openRow) {
-      std::lock_guard lock(m_mutex);
-      if (m_openSweeps > 0) StoreOpen(kExact);
-      ClearOpen();
-      // Only here does a sweep fall past the last row, with every bucket before it finished.
-      while ((s >> m_shift) >= m_maxRows) Halve();
-      m_openShift = m_shift;
-      m_openRow = s >> m_shift;
-    }
-    MaxMin(r, m_openMax.data(), m_openMin.data(), m_bins);
-    double* power = m_openPower.data();
-    for (std::uint32_t b = 0; b < m_bins; ++b) power[b] += table[r[b]];
-    ++m_openSweeps;
+  if (!m_pass) {
+    // Without a length a grid keeps 2 x height rows of buckets, halving as they fill; they start
+    // as the preview's, so that they halve only as the recording grows.
+    const auto grid = [&](Reduction reduction) {
+      SweepGrid g(m_scale, reduction, m_bins, m_columns, m_maxRows / 2, std::nullopt);
+      g.StartWithBuckets(m_previewShift);
+      return g;
+    };
+    m_pass.emplace(Pass{grid(Reduction::Max), grid(Reduction::Min), grid(Reduction::Mean)});
   }
+  // Folded unlocked: only the pass's thread touches the grids; a view reads what was published.
+  SweepGrid &max = m_pass->max, &min = m_pass->min, &mean = m_pass->mean;
+  const std::uint64_t held = max.Sweeps();
+  const unsigned shift = max.Shift();
+  for (std::size_t k = held > first ? static_cast<std::size_t>(held - first) : 0; k < run.Size() && m_columns > 0; ++k) {
+    const Sweep sweep = run[k];
+    const std::uint8_t* r = sweep.ranks.data();
+    if (!m_passRanks.empty()) {
+      m_scale.ToRanks(r, m_passRanks.data(), m_bins);
+      r = m_passRanks.data();
+    }
+    const std::int64_t time = SweepTimeUs(sweep.time);
+    SweepGrid::AddMaxMin(max, min, r, m_bins, time);
+    mean.Add(r, m_bins, time);
+  }
+  max.Flush();
+  min.Flush();
+  mean.Flush();
   std::lock_guard lock(m_mutex);
-  m_exact = std::max(m_exact, first + run.Size());
-  // The bucket so far; it is exact once it holds all its sweeps or the recording's last.
-  if (m_openSweeps > 0) {
-    const bool whole = m_openSweeps == (std::uint64_t{1} << m_openShift) || m_exact >= m_sweeps;
-    StoreOpen(whole ? kExact : kPreview);
+  // Halved since the last time: every bucket moved.
+  Publish(held >> shift, max.Shift() != shift);
+  m_exact = std::max({m_exact, max.Sweeps(), first + run.Size()});
+}
+
+void PeakCache::Publish(std::uint64_t fromRow, bool halved) {
+  const SweepGrid &max = m_pass->max, &min = m_pass->min, &mean = m_pass->mean;
+  const std::uint64_t sweeps = max.Sweeps();
+  m_shift = max.Shift();
+  const std::size_t rows = m_columns == 0 ? 0 : static_cast<std::size_t>(BucketsFor(sweeps, m_shift, m_maxRows));
+  if (halved) {
+    // Every bucket moved, and the pass is past every sample: only its own buckets remain.
+    fromRow = 0;
+    m_rowSweeps.assign(rows, 0);
+    m_sampled.assign(rows, 0);
+  } else if (rows > m_rowSweeps.size()) {
+    m_rowSweeps.resize(rows, 0);
+    m_sampled.resize(rows, 0);
   }
-}
-
-void PeakCache::StoreOpen(std::uint8_t state) {
-  if (m_openRow >= m_rowState.size()) Resize();
-  if (m_openRow >= m_rowState.size()) return;
-  StoreRow(static_cast<std::uint32_t>(m_openRow), m_openMax.data(), m_openMin.data(), m_openPower.data(),
-           m_openSweeps, state);
-}
-
-void PeakCache::ClearOpen() {
-  std::fill(m_openMax.begin(), m_openMax.end(), std::uint8_t{0});
-  std::fill(m_openMin.begin(), m_openMin.end(), std::uint8_t{255});
-  std::fill(m_openPower.begin(), m_openPower.end(), 0.0);
-  m_openSweeps = 0;
+  const std::size_t kept = m_rowSweeps.size();
+  m_max.resize(kept * m_columns, 0);
+  m_min.resize(kept * m_columns, 255);
+  m_power.resize(kept * m_columns, 0.0f);
+  for (auto row = static_cast<std::size_t>(std::min<std::uint64_t>(fromRow, rows)); row < rows; ++row) {
+    const std::size_t cells = row * m_columns;
+    m_rowSweeps[row] = max.RowSweeps(row);
+    std::copy_n(max.RowRanks(row), m_columns, m_max.begin() + static_cast<std::ptrdiff_t>(cells));
+    std::copy_n(min.RowRanks(row), m_columns, m_min.begin() + static_cast<std::ptrdiff_t>(cells));
+    const double* power = mean.RowPowers(row);
+    for (std::uint32_t g = 0; g < m_columns; ++g) m_power[cells + g] = static_cast<float>(power[g]);
+  }
 }
 
 ViewGrid PeakCache::Draw(const ViewRect& rect, std::uint32_t width, std::uint32_t height, bool withMean) const {
@@ -379,25 +301,28 @@ ViewGrid PeakCache::Draw(const ViewRect& rect, std::uint32_t width, std::uint32_
   std::vector<std::uint8_t> groupMax(m_columns), groupMin(m_columns);
   std::vector<double> groupPower(m_columns);
   std::lock_guard lock(m_mutex);
-  const std::uint64_t rows = m_rowState.size();
+  const std::uint64_t rows = m_rowSweeps.size();
   for (std::uint32_t r = 0; r < grid.rows; ++r) {
     const ItemSpan span = ItemsOfPixel(rect.firstSweep, rect.sweeps, r, grid.rows);
-    const std::uint64_t last = std::min((span.end - 1) >> m_shift, rows == 0 ? 0 : rows - 1);
     std::fill(groupMax.begin(), groupMax.end(), std::uint8_t{0});
     std::fill(groupMin.begin(), groupMin.end(), std::uint8_t{255});
     std::fill(groupPower.begin(), groupPower.end(), 0.0);
     double weight = 0;
+    const std::uint64_t last = std::min((span.end - 1) >> m_shift, rows == 0 ? 0 : rows - 1);
     for (std::uint64_t bucket = span.first >> m_shift; bucket <= last && bucket < rows; ++bucket) {
       // Below rows, the size of a vector, so it fits a size_t.
       const auto row = static_cast<std::size_t>(bucket);
-      if (m_rowState[row] == 0) continue;
-      if (m_rowState[row] == kPreview) grid.preview = true;
-      const double w = static_cast<double>(m_rowSweeps[row]);
+      // The pass's sweeps where it has reached, else a sampled sweep.
+      const bool folded = m_rowSweeps[row] > 0;
+      if (!folded && m_sampled[row] == 0) continue;
+      // A bucket is exact once it holds all its sweeps or the recording's last.
+      if (!folded || (((bucket + 1) << m_shift) > m_exact && m_exact < m_sweeps)) grid.preview = true;
+      const double w = folded ? static_cast<double>(m_rowSweeps[row]) : 1.0;
       const std::size_t cells = row * m_columns;
       for (std::uint32_t g = 0; g < m_columns; ++g) {
         groupMax[g] = std::max(groupMax[g], m_max[cells + g]);
         groupMin[g] = std::min(groupMin[g], m_min[cells + g]);
-        groupPower[g] += m_mean[cells + g] * w;
+        groupPower[g] += m_power[cells + g] * w;
       }
       weight += w;
     }

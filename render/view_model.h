@@ -130,18 +130,19 @@ struct ViewGrid {
 };
 
 // Folds the rectangle exactly from the sweeps it holds into at most width x height cells,
-// reading whole records by position, as vlk2png folds a window of a known length (SweepGrid,
-// a long one in parts on threads); withMean also folds the mean power. stop, when set, is
+// reading whole records by position in vlk2png's own pass over a window (ScanRecording, a long
+// one in parts on threads), its reductions at once; withMean also folds the mean power. stop, when set, is
 // looked at between pieces and abandons the fold (std::errc::operation_canceled).
 std::error_code FoldExact(RecordingIndex& index, const AmplitudeScale& scale, const ViewRect& rect,
                           std::uint32_t width, std::uint32_t height, bool withMean, ViewGrid& grid,
                           const std::atomic<bool>* stop = nullptr);
 
 // A fixed-size summary of a whole recording for views too wide to read at once:
-// buckets of 2^shift sweeps down (at most maxRows of them; neighbours merge
-// as the recording grows) by at most maxColumns groups of bins, each bucket a
-// maximum, a minimum and a mean power. A bucket is a preview (one sampled
-// sweep) until the pass folds its sweeps. Thread-safe.
+// the grids vlk2png folds of a recording of unknown length (SweepGrid, one a
+// reduction, the mean kept as power), of at most maxRows buckets of 2^shift
+// sweeps down (neighbours merge as the recording grows) by at most maxColumns
+// groups of bins, which the pass fills and publishes; before it reaches them,
+// one sampled sweep a bucket stands for its sweeps (a preview). Thread-safe.
 class PeakCache {
  public:
   // A cache for a recording of `bins` bins and `sweeps` sweeps so far.
@@ -171,16 +172,7 @@ class PeakCache {
   ViewGrid Draw(const ViewRect& rect, std::uint32_t width, std::uint32_t height, bool withMean = true) const;
 
  private:
-  static constexpr std::uint8_t kPreview = 1;
-  static constexpr std::uint8_t kExact = 2;
-  std::uint32_t BucketsFor(std::uint64_t sweeps, unsigned shift) const noexcept;
-  void Resize();
-  void StoreRow(std::uint32_t row, const std::uint8_t* binMax, const std::uint8_t* binMin, const double* binPower,
-                std::uint64_t sweeps, std::uint8_t state);
-  void MergeRows(std::size_t target, std::size_t a, std::size_t b);
-  void Halve();
-  void StoreOpen(std::uint8_t state);
-  void ClearOpen();
+  void Publish(std::uint64_t fromRow, bool halved);
 
   AmplitudeScale m_scale;
   std::uint32_t m_bins;
@@ -188,20 +180,23 @@ class PeakCache {
   std::uint32_t m_columns;
   std::vector<std::uint32_t> m_columnStart;  // first bin of each group, then bins
   std::vector<std::uint16_t> m_binGroup;     // the group of each bin
+  // The pass's grids, of an unknown length as a pipe's: its thread alone makes them (at its first
+  // sweeps, off the first picture's way) and folds into them, unlocked.
+  struct Pass {
+    SweepGrid max, min, mean;
+  };
+  std::optional<Pass> m_pass;
+  std::vector<std::uint8_t> m_passRanks;  // a sweep's ranks, for a scale whose ranks are not its bytes
   mutable std::mutex m_mutex;
-  unsigned m_shift = 0;
+  // Under m_mutex: the pass's buckets as last published, a sampled sweep in those it has not reached.
   std::uint64_t m_sweeps = 0;
-  std::uint64_t m_exact = 0;                 // sweeps folded by AddSweeps
+  std::uint64_t m_exact = 0;                 // sweeps the published buckets hold, from the first
+  unsigned m_shift = 0;                      // log2 of the sweeps of a bucket
+  unsigned m_previewShift = 0;               // the buckets' first shift, the preview's
   std::vector<std::uint8_t> m_max, m_min;    // buckets x groups
-  std::vector<float> m_mean;
-  std::vector<std::uint64_t> m_rowSweeps;    // sweeps folded into each bucket
-  std::vector<std::uint8_t> m_rowState;      // 0: empty, kPreview, kExact
-  // The bucket the pass is filling (the pass's thread alone), per bin.
-  std::vector<std::uint8_t> m_openMax, m_openMin;
-  std::vector<double> m_openPower;
-  std::uint64_t m_openSweeps = 0;
-  std::uint64_t m_openRow = 0;
-  unsigned m_openShift = 0;
+  std::vector<float> m_power;                // mean power relative to the scale's highest level
+  std::vector<std::uint64_t> m_rowSweeps;    // sweeps the pass folded into each bucket (0: none)
+  std::vector<std::uint8_t> m_sampled;       // 1: the bucket holds a sampled sweep until the pass reaches it
 };
 
 // What the status bar says about one cell: the sweep, the bin and the amplitude as the CSV writes them.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 #include <span>
 #include <string>
@@ -548,6 +549,91 @@ TEST(ScanRecording, ThreadsEachWithAPartMakeTheGridOfOnePass) {
     if (!a.means.empty()) {
       EXPECT_EQ(std::memcmp(b.means.data(), a.means.data(), a.means.size() * sizeof(float)), 0);
     }
+  }
+}
+
+// One pass that folds several reductions gives each the grid of a pass of its
+// own, to the bit: read as a stream or by position, in parts on threads, over a
+// window by index, a span or a band, a cut last sweep, a scale read backwards.
+TEST(ScanRecording, OnePassFoldsSeveralReductionsAsOnePassEach) {
+  constexpr std::uint32_t kBins = 300, kSweeps = 1000;
+  const std::size_t record = kTimeStampSize + kBins;
+  const auto noisy = [](std::uint32_t b, std::uint32_t s) {
+    return b == 70 || s == 613 ? std::uint8_t{230} : Floor(b, s);
+  };
+  const std::vector<unsigned char> plain = Recording(Header(kBins), kSweeps, noisy);
+  const std::vector<unsigned char> backwards = Recording(Header(kBins, 0, -500), kSweeps, noisy);
+  const std::vector<Reduction> maxMinMean{Reduction::Max, Reduction::Min, Reduction::Mean};
+  const std::vector<Reduction> meanMax{Reduction::Mean, Reduction::Max};
+  const std::vector<Reduction> minMax{Reduction::Min, Reduction::Max};
+  const struct {
+    const char* name;
+    const std::vector<unsigned char>* bytes;
+    std::vector<Reduction> reductions;
+    std::uint64_t cut;                 // bytes of the recording served
+    bool byPosition;
+    std::uint32_t threads;
+    std::optional<RecordingWindow> window;
+    bool span;
+    bool band;
+  } cases[] = {
+      {"a stream", &plain, maxMinMean, plain.size(), false, 1, {}, false, false},
+      {"by position, one thread", &plain, maxMinMean, plain.size(), true, 1, {}, false, false},
+      {"in parts on four threads", &plain, maxMinMean, plain.size(), true, 4, {}, false, false},
+      {"mean first, in parts", &plain, meanMax, plain.size(), true, 3, {}, false, false},
+      {"min first, in parts", &plain, minMax, plain.size(), true, 3, {}, false, false},
+      {"a window by index in parts", &plain, maxMinMean, plain.size(), true, 3, RecordingWindow{101, 777, 13, 200}, false, false},
+      {"a window by index of a stream", &plain, maxMinMean, plain.size(), false, 1, RecordingWindow{101, 777, 13, 200}, false, false},
+      {"a span and a band", &plain, maxMinMean, plain.size(), true, 4, {}, true, true},
+      {"a cut last sweep in parts", &plain, maxMinMean, plain.size() - record + 100, true, 4, {}, false, false},
+      {"a scale read backwards in parts", &backwards, maxMinMean, backwards.size(), true, 4, {}, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChangedRecording source({c.bytes->data(), static_cast<std::size_t>(c.cut)}, UINT64_MAX);
+    ScanOptions options;
+    options.width = 120;
+    options.height = 64;
+    options.inputSize = c.cut;
+    if (c.byPosition) options.positions = &source;
+    options.splitFrom = 1;
+    options.window = c.window;
+    if (c.span) {
+      options.span = vlk::TimeSpan{std::int64_t{kStart} * 1000000 + 100000, INT64_MAX};  // from the second sweep
+      options.windowSweeps = kSweeps - 1;
+    }
+    if (c.band) options.band = FrequencyBand{2400000000 + 100 * 100000, 2400000000 + 200 * 100000};
+    options.reduction = c.reductions[0];
+    options.also.assign(c.reductions.begin() + 1, c.reductions.end());
+    options.threads = c.threads;
+    PositionalStream stream(source);
+    const RecordingScan all = ScanRecording(stream, options);
+    ASSERT_FALSE(all.error);
+    ASSERT_EQ(all.also.size(), c.reductions.size() - 1);
+    for (std::size_t k = 0; k < c.reductions.size(); ++k) {
+      SCOPED_TRACE(static_cast<int>(c.reductions[k]));
+      options.reduction = c.reductions[k];
+      options.also.clear();
+      options.threads = 1;
+      PositionalStream alone(source);
+      const RecordingScan one = ScanRecording(alone, options);
+      ASSERT_FALSE(one.error);
+      const Waterfall &a = one.waterfall, &b = k == 0 ? all.waterfall : all.also[k - 1];
+      EXPECT_EQ(b.reduction, a.reduction);
+      EXPECT_EQ(b.sweeps, a.sweeps);
+      EXPECT_EQ(b.rows, a.rows);
+      EXPECT_EQ(b.columns, a.columns);
+      EXPECT_EQ(b.firstTime, a.firstTime);
+      EXPECT_EQ(b.lastTime, a.lastTime);
+      EXPECT_EQ(b.rowTimes, a.rowTimes);
+      EXPECT_EQ(b.rowPresent, a.rowPresent);
+      EXPECT_EQ(b.ranks, a.ranks);
+      ASSERT_EQ(b.means.size(), a.means.size());
+      if (!a.means.empty()) {
+        EXPECT_EQ(std::memcmp(b.means.data(), a.means.data(), a.means.size() * sizeof(float)), 0);
+      }
+    }
+    EXPECT_EQ(all.cutBytes, c.window ? 0u : c.cut == c.bytes->size() ? 0u : 100u);
   }
 }
 

@@ -342,6 +342,50 @@ TEST(ViewModelTest, PeakCacheMergesBucketsAsTheRecordingGrows) {
   }
 }
 
+// Sampled sweeps wait in the buckets the pass has not reached; a recording
+// that grows past them halves the buckets only once the pass has passed every
+// sample: the views stay previews until then and exact after, the samples gone.
+TEST(ViewModelTest, PeakCacheSamplesGiveWayToThePassAcrossAHalving) {
+  constexpr std::uint32_t kBins = 16, kSweeps = 3000, kOpened = 1000;
+  const std::vector<unsigned char> bytes = RandomRecording(kBins, kSweeps, 5);
+  const AmplitudeScale scale(Header(kBins).ampOffset, Header(kBins).ampRes);
+  PeakCache cache(scale, kBins, kOpened, 64, 8);
+  ASSERT_EQ(cache.Shift(), 4u);
+  const std::size_t record = kTimeStampSize + kBins;
+  std::vector<std::uint8_t> ranks(kBins);
+  for (std::uint64_t s = 8; s < kOpened; s += 16) {
+    scale.ToRanks(bytes.data() + kHeaderSize + s * record + kTimeStampSize, ranks.data(), kBins);
+    cache.Sample(s, ranks.data());
+  }
+  const auto fold = [&](std::uint64_t first, std::uint64_t count) {
+    cache.AddSweeps(first, SweepRun(std::span(bytes).subspan(SweepOffset(Header(kBins), first)),
+                                    static_cast<std::size_t>(count), Header(kBins)));
+  };
+  fold(0, 300);
+  EXPECT_FALSE(cache.Draw({0, 288, 0, kBins}, 8, 18).preview);
+  const ViewGrid waiting = cache.Draw({320, 640, 0, kBins}, 8, 40);
+  EXPECT_TRUE(waiting.preview);
+  EXPECT_EQ(RowsPresent(waiting), std::vector<bool>(40, true));  // a sample in every bucket not reached
+  cache.Grow(kSweeps);
+  fold(300, 1000);  // past the samples: the buckets halve
+  EXPECT_EQ(cache.Shift(), 5u);
+  // Beyond the pass nothing was sampled: no sample of the old buckets shows there.
+  EXPECT_EQ(RowsPresent(cache.Draw({1408, 512, 0, kBins}, 8, 16)), std::vector<bool>(16, false));
+  for (std::uint64_t done = 1300; done < kSweeps; done += 500) fold(done, std::min<std::uint64_t>(500, kSweeps - done));
+  ASSERT_TRUE(cache.Complete());
+  EXPECT_EQ(cache.Shift(), 6u);  // 3000 sweeps in at most 64 buckets of 64
+  const ViewGrid drawn = cache.Draw({0, 2944, 0, kBins}, 8, 46);
+  EXPECT_FALSE(drawn.preview);
+  for (std::uint32_t r = 0; r < drawn.rows; ++r) {
+    for (std::uint32_t c = 0; c < drawn.columns; ++c) {
+      const DirectCell want = Direct(bytes, kBins, r * 64, r * 64 + 64, c * 2, c * 2 + 2);
+      ASSERT_EQ(drawn.max.ranks[r * 8 + c], want.max) << r << "," << c;
+      ASSERT_EQ(drawn.min.ranks[r * 8 + c], want.min) << r << "," << c;
+      ASSERT_NEAR(drawn.mean.means[r * 8 + c], MeanLevel(want, kBins), 1e-4) << r << "," << c;
+    }
+  }
+}
+
 TEST(ViewModelTest, WorkerFillsTheCacheFollowsGrowthAndFoldsWideViews) {
   constexpr std::uint32_t kBins = 8, kSweeps = 3000;
   const std::vector<unsigned char> bytes = RandomRecording(kBins, kSweeps);
