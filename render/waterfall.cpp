@@ -90,20 +90,9 @@ bool FoldSegments(ByteSource& source, const ScanOptions& options, const Recordin
     }
     const Waterfall& g = scan.waterfall;
     if (g.rows != s.rows || g.columns != grid.columns || g.sweeps != s.segment.sweepCount) return false;
-    rows.ranks.insert(rows.ranks.end(), g.ranks.begin(), g.ranks.end());
-    rows.means.insert(rows.means.end(), g.means.begin(), g.means.end());
-    rows.rowPresent.insert(rows.rowPresent.end(), g.rowPresent.begin(), g.rowPresent.end());
-    rows.rowTimes.insert(rows.rowTimes.end(), g.rowTimes.begin(), g.rowTimes.end());
-    rows.rows += g.rows;
-    if (i + 1 < layout.segments.size()) {
-      // A band: rows no sweep reached.
-      const std::size_t cells = std::size_t{bandRows} * grid.columns;
-      if (!rows.ranks.empty()) rows.ranks.insert(rows.ranks.end(), cells, std::uint8_t{0});
-      if (!rows.means.empty()) rows.means.insert(rows.means.end(), cells, 0.0f);
-      rows.rowPresent.insert(rows.rowPresent.end(), bandRows, 0u);
-      rows.rowTimes.insert(rows.rowTimes.end(), bandRows, layout.bands[i].at.afterUs);
-      rows.rows += bandRows;
-    }
+    AppendSegmentRows(rows, g);
+    // A band: rows no sweep reached.
+    if (i + 1 < layout.segments.size()) AppendBandRows(rows, bandRows, layout.bands[i].at.afterUs);
     folded.cutBytes = scan.cutBytes;
     folded.lastSweepCut = scan.lastSweepCut;
     folded.shrank = folded.shrank || scan.shrank;
