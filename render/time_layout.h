@@ -32,6 +32,14 @@
 
 namespace vlk::render {
 
+// Breaks a picture's segments are looked for up to: far more than any plot
+// has room for (a band and a row each), few enough to keep in memory. A
+// recording with more in its window (a clock that jumps at every sweep) is
+// drawn by index, as one segment.
+inline constexpr std::uint64_t kMostBreaks = std::uint64_t{1} << 16;
+// Sweeps whose stamps are taken at a time while the breaks are counted against kMostBreaks.
+inline constexpr std::uint64_t kStampPiece = std::uint64_t{1} << 16;
+
 // Pixels down a break's band.
 inline constexpr int kBreakBand = 5;
 

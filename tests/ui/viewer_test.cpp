@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -735,12 +736,16 @@ class ViewerTest : public QObject {
       Open(Path(name + ".vlk"));
       QWidget* view = View();
       view->setFocus();
+      const bool joined = name == QStringLiteral("joined");
+      // The rows go by time once the recording's segments are read.
+      if (joined) QTRY_VERIFY(m_frame->m_view.TimeRows().has_value());
       for (const bool zoomed : {false, true}) {
         if (zoomed) {
           QTest::keyClick(view, Qt::Key_Plus);
           Wheel(PlotPoint(0.3, 0.5), 240, Qt::ControlModifier);
         }
         QVERIFY(m_frame->m_view.Grid().exact);
+        QCOMPARE(m_frame->m_view.TimeRows().has_value(), joined);
         QFile::remove(Path(name + ".png"));
         {
           ExportWatch size{[](QDialog* dialog) { PressReturn(dialog); }, QStringLiteral("画像の大きさ")};
@@ -777,6 +782,81 @@ class ViewerTest : public QObject {
         QCOMPARE(differing, 0);
       }
     }
+  }
+
+  // Two recordings an hour apart joined: the whole view shows the hour as a band of the no-data
+  // colour across the plot, labelled beside it; the band's pixels show no sweep to the readout,
+  // a selection or a marker, and the rows either side of it are the sweeps either side of the break.
+  void aBreakIsALabelledBandThatShowsNoSweep() {
+    WriteFile(Path("gap.vlk"), Generated(256, 1000) + Generated(256, 1000, 1262307600).mid(vlk::kHeaderSize));
+    Open(Path("gap.vlk"));
+    QWidget* view = View();
+    view->setFocus();
+    QTRY_VERIFY(m_frame->m_view.TimeRows().has_value());
+    const vlk::render::TimeLayout time = *m_frame->m_view.TimeRows();
+    QCOMPARE(time.bands.size(), std::size_t{1});
+    QCOMPARE(time.bands[0].at.sweep, 1000u);
+    QVERIFY2(Q(time.bands[0].label).startsWith("+58 min"), time.bands[0].label.c_str());
+    const auto& layout = m_frame->m_view.Layout();
+    const auto& image = m_frame->m_view.Image();
+    QCOMPARE(layout.plotHeight, static_cast<std::uint32_t>(time.height));
+    const int bandTop = layout.plotTop + time.bands[0].top, bandMiddle = bandTop + time.bandHeight / 2;
+    for (int y = bandTop; y < bandTop + time.bandHeight; ++y) {
+      for (std::uint32_t x = 0; x < layout.plotWidth; ++x) {
+        QCOMPARE(image.At(static_cast<std::uint32_t>(layout.plotLeft) + x, static_cast<std::uint32_t>(y)), vlk::render::kNoData);
+      }
+    }
+    // Its label: ink left of the plot on the band's line.
+    int ink = 0;
+    for (int x = 0; x < layout.plotLeft - vlk::render::kTick; ++x) {
+      ink += image.At(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(bandMiddle)) != vlk::render::kPaper;
+    }
+    QVERIFY(ink > 0);
+
+    const QPoint onBand(PlotPoint(0.5, 0).x(), bandMiddle);
+    QTest::mouseMove(view, onBand);
+    QCOMPARE(Pane(0), QString());
+    QCOMPARE(m_frame->m_view.PlotItems(vlk::ui::CPoint{onBand.x(), onBand.y()}, vlk::ui::CPoint{onBand.x(), onBand.y()}).sweeps, 0u);
+    QTest::keyClick(view, Qt::Key_M);
+    QVERIFY(m_frame->m_view.Markers().empty());
+    QTest::mousePress(view, Qt::LeftButton, Qt::ShiftModifier, onBand - QPoint(5, 0));
+    QTest::mouseMove(view, onBand + QPoint(5, 0));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::ShiftModifier, onBand + QPoint(5, 0));
+    QVERIFY(!m_frame->m_view.Selection().has_value());
+    // Across the band: the sweeps from above it to below it.
+    const QPoint above = onBand - QPoint(0, time.bandHeight), below = onBand + QPoint(0, time.bandHeight);
+    const vlk::render::ViewRect across =
+        m_frame->m_view.PlotItems(vlk::ui::CPoint{above.x(), above.y()}, vlk::ui::CPoint{below.x(), below.y()});
+    QVERIFY(across.firstSweep < 1000 && across.firstSweep + across.sweeps > 1000);
+    // The first row below the band holds the first sweep after the break, the last above it the one before.
+    QTest::mouseMove(view, QPoint(onBand.x(), bandTop + time.bandHeight));
+    QVERIFY2(Pane(0).contains("#1000 "), qPrintable(Pane(0)));
+    QTest::mouseMove(view, QPoint(onBand.x(), bandTop - 1));
+    const QRegularExpressionMatch last = QRegularExpression(R"(#(\d+) .*\((\d+) x )").match(Pane(0));
+    QVERIFY2(last.hasMatch(), qPrintable(Pane(0)));
+    QCOMPARE(last.captured(1).toULongLong() + last.captured(2).toULongLong(), 1000u);
+    QTest::keyClick(view, Qt::Key_M);
+    QCOMPARE(m_frame->m_view.Markers().size(), std::size_t{1});
+    QCOMPARE(m_frame->m_view.Markers()[0].sweep, last.captured(1).toULongLong());
+  }
+
+  // A recording that grows across a new gap: its whole view goes on by time, the new break shown.
+  void aRecordingGrowingAcrossAGapShowsTheBreak() {
+    const QByteArray later = Generated(128, 600, 1262307600).mid(vlk::kHeaderSize);
+    WriteFile(Path("growing.vlk"), Generated(128, 800));
+    Open(Path("growing.vlk"));
+    QTRY_VERIFY(m_frame->m_doc.Segments() != nullptr);
+    QVERIFY(!m_frame->m_view.TimeRows().has_value());
+    WriteFile(Path("growing.vlk"), later.left(300 * (8 + 128)), QIODevice::Append);
+    QTRY_COMPARE_WITH_TIMEOUT(Rect().sweeps, 1100u, 2000);
+    QTRY_VERIFY(m_frame->m_view.TimeRows().has_value());
+    QCOMPARE(m_frame->m_view.TimeRows()->bands.size(), std::size_t{1});
+    QCOMPARE(m_frame->m_view.TimeRows()->bands[0].at.sweep, 800u);
+    // And on again: the segment after the break grows.
+    WriteFile(Path("growing.vlk"), later.mid(300 * (8 + 128)), QIODevice::Append);
+    QTRY_COMPARE_WITH_TIMEOUT(Rect().sweeps, 1400u, 2000);
+    QTRY_COMPARE(m_frame->m_view.TimeRows()->segments.back().segment.sweepCount, 600u);
+    QCOMPARE(m_frame->m_view.TimeRows()->bands.size(), std::size_t{1});
   }
 
   // Ctrl+S draws on the progress window's worker, so the window shows it and takes
