@@ -211,13 +211,15 @@ void CWaterfallView::RequestNextSegment() {
 
 void CWaterfallView::OnWorkerNews() {
   if (!m_doc.IsOpen()) return;
-  // The segments read on: the view is laid out anew where they now tell more of its sweeps.
+  // The segments read on: the view is laid out anew where they put a break among its sweeps, or
+  // may move one it shows; a view without one stays as it is drawn.
   if (std::shared_ptr<const TimeSegments> segments = m_doc.Segments(); segments != m_segments) {
-    const std::uint64_t end = m_rect.firstSweep + m_rect.sweeps;
-    const auto covers = [end](const std::shared_ptr<const TimeSegments>& s) { return s && s->Sweeps() >= end; };
-    if (covers(segments) != covers(m_segments) ||
-        (covers(segments) && (segments->Breaks().size() != m_segments->Breaks().size() ||
-                               segments->GapThresholdUs() != m_segments->GapThresholdUs()))) {
+    const std::uint64_t first = m_rect.firstSweep, end = first + m_rect.sweeps;
+    const bool breaks = segments && m_rect.sweeps > 0 && segments->Sweeps() >= end &&
+                        segments->SegmentOf(first) != segments->SegmentOf(end - 1);
+    const bool moved = m_time && (!segments || !m_segments || segments->Breaks().size() != m_segments->Breaks().size() ||
+                                  segments->GapThresholdUs() != m_segments->GapThresholdUs());
+    if (breaks != m_time.has_value() || moved) {
       Refold();
       return;
     }
