@@ -731,12 +731,14 @@ class ViewerTest : public QObject {
     // A recording, and two an hour apart joined: the picture file of a view with a break is the view too.
     WriteFile(Path("same.vlk"), Generated(300, 3000));
     WriteFile(Path("joined.vlk"), Generated(300, 1500) + Generated(300, 1500, 1262307600).mid(vlk::kHeaderSize));
-    for (const QString& name : {QStringLiteral("same"), QStringLiteral("joined")}) {
+    // Too large to read at once: the worker reads its segments exactly, one after the other.
+    WriteFile(Path("large.vlk"), Generated(4100, 3100) + Generated(4100, 3100, 1262307600).mid(vlk::kHeaderSize));
+    for (const QString& name : {QStringLiteral("same"), QStringLiteral("joined"), QStringLiteral("large")}) {
       qInfo("%s", qPrintable(name));
       Open(Path(name + ".vlk"));
       QWidget* view = View();
       view->setFocus();
-      const bool joined = name == QStringLiteral("joined");
+      const bool joined = name != QStringLiteral("same");
       // The rows go by time once the recording's segments are read.
       if (joined) QTRY_VERIFY(m_frame->m_view.TimeRows().has_value());
       for (const bool zoomed : {false, true}) {
@@ -744,7 +746,7 @@ class ViewerTest : public QObject {
           QTest::keyClick(view, Qt::Key_Plus);
           Wheel(PlotPoint(0.3, 0.5), 240, Qt::ControlModifier);
         }
-        QVERIFY(m_frame->m_view.Grid().exact);
+        QTRY_VERIFY_WITH_TIMEOUT(m_frame->m_view.Grid().exact, 20000);
         QCOMPARE(m_frame->m_view.TimeRows().has_value(), joined);
         QFile::remove(Path(name + ".png"));
         {
