@@ -32,8 +32,11 @@ class ViewCells final : public PlotCells {
 
 }  // namespace
 
-ViewLayout FitLayoutToGrid(const ViewLayout& layout, const ViewGrid& grid) {
-  return FitLayoutToCells(layout, grid.columns, grid.rows);
+ViewLayout FitLayoutToGrid(const ViewLayout& layout, const ViewGrid& grid, const TimeLayout* time) {
+  if (time == nullptr) return FitLayoutToCells(layout, grid.columns, grid.rows);
+  ViewLayout frame = layout;
+  frame.plotHeight = static_cast<std::uint32_t>(time->height);
+  return FitLayoutToCells(frame, grid.columns, grid.rows);
 }
 
 std::error_code PixelRowTimes(RecordingIndex& index, const ViewRect& rect, std::uint32_t pixels,

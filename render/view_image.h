@@ -25,8 +25,9 @@
 namespace vlk::render {
 
 // The window's layout (LayOutView) with its plot area cut to whole blocks of pixels per cell of
-// grid (as vlk2png draws few cells), the side plots and the colour bar moved up to it.
-ViewLayout FitLayoutToGrid(const ViewLayout& layout, const ViewGrid& grid);
+// grid (as vlk2png draws few cells), the side plots and the colour bar moved up to it; with
+// rows by time, the plot as high as the time layout's rows and bands.
+ViewLayout FitLayoutToGrid(const ViewLayout& layout, const ViewGrid& grid, const TimeLayout* time = nullptr);
 
 // What the labels say of the recording and the view.
 struct ViewLabels {

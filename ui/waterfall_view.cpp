@@ -275,10 +275,7 @@ void CWaterfallView::OnWorkerNews() {
 
 void CWaterfallView::Repaint() {
   const render::TimeLayout* time = m_time ? &*m_time : nullptr;
-  render::ViewLayout frame = m_frameLayout;
-  // Rows by time take the pixels their layout gives them, bands included.
-  if (time != nullptr) frame.plotHeight = static_cast<std::uint32_t>(time->height);
-  m_layout = render::FitLayoutToGrid(frame, m_grid);
+  m_layout = render::FitLayoutToGrid(m_frameLayout, m_grid, time);
   m_pieces = render::PiecesOfView(m_grid.rect, m_layout.plotHeight, time);
   render::ViewLabels labels;
   if (m_doc.IsOpen()) {

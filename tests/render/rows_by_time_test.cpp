@@ -320,7 +320,6 @@ TEST(RowsByTime, TheViewersPictureIsTheFilesOverTheGapCorpus) {
     const bool byTime = time.segments.size() > 1;
     ASSERT_EQ(byTime, file.result.time.has_value());
     ViewGrid grid;
-    ViewLayout fitted = frame;
     std::vector<std::int64_t> rowTimes;
     std::int64_t lastTime = 0;
     if (byTime) {
@@ -331,7 +330,6 @@ TEST(RowsByTime, TheViewersPictureIsTheFilesOverTheGapCorpus) {
         parts.push_back(std::move(part));
       }
       grid = JoinSegmentGrids(rect, time, parts);
-      fitted.plotHeight = static_cast<std::uint32_t>(time.height);
       ASSERT_FALSE(TimeRowTimes(index, rect, time, rowTimes, lastTime));
     } else {
       ASSERT_FALSE(FoldExact(index, scale, rect, frame.plotWidth, frame.plotHeight, false, grid));
@@ -339,7 +337,7 @@ TEST(RowsByTime, TheViewersPictureIsTheFilesOverTheGapCorpus) {
     }
     ASSERT_GT(grid.rows, 0u);
     EXPECT_TRUE(grid.exact);
-    fitted = FitLayoutToGrid(fitted, grid);
+    const ViewLayout fitted = FitLayoutToGrid(frame, grid, byTime ? &time : nullptr);
     ViewLabels labels{"corpus.vlk", h, rect.sweeps, Reduction::Max};
     const IndexedImage view = DrawView(fitted, grid, scale, *options.range, Colormap::Viridis, labels, rowTimes, lastTime,
                                        byTime ? &time : nullptr);
