@@ -37,6 +37,7 @@
 #include "app/text_reporter.h"
 #include "conversion/conversion_run.h"
 #include "conversion/memory_stream.h"
+#include "tests/render/gap_corpus.h"
 #include "tests/support/decoded_png.h"
 #include "tests/support/test_support.h"
 #include "conversion/utc_time.h"
@@ -840,6 +841,48 @@ class ViewerTest : public QObject {
     QTest::keyClick(view, Qt::Key_M);
     QCOMPARE(m_frame->m_view.Markers().size(), std::size_t{1});
     QCOMPARE(m_frame->m_view.Markers()[0].sweep, last.captured(1).toULongLong());
+  }
+
+  // Over the gap corpus (pauses from a second to years, steps back, breaks at the first and the
+  // last sweep, two sweeps, one stamp throughout) every view draws: rows by time where there is a
+  // break, each band showing no sweep, every other row of the plot a sweep.
+  void everyRecordingOfTheGapCorpusDraws() {
+    for (const vlk::test::gaps::CorpusCase& c : vlk::test::gaps::Corpus()) {
+      qInfo("%s", c.what);
+      vlk::RecordingHeader h = vlk::test::WorkedHeader();
+      h.binCount = 16;
+      vlk::test::RecordingBuilder builder(h);
+      const std::vector<std::int64_t>& times = c.stamps.Times();
+      for (std::size_t s = 0; s < times.size(); ++s) {
+        std::vector<std::uint8_t> raw(16, static_cast<std::uint8_t>(40 + s % 20));
+        builder.Sweep(static_cast<std::uint32_t>(times[s] / vlk::test::gaps::kSecond),
+                      static_cast<std::uint32_t>(times[s] % vlk::test::gaps::kSecond), raw);
+      }
+      const std::vector<unsigned char>& bytes = builder.Bytes();
+      WriteFile(Path("corpus.vlk"), QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+      Open(Path("corpus.vlk"));
+      QTRY_VERIFY(m_frame->m_doc.Segments() != nullptr);
+      QTRY_COMPARE(m_frame->m_view.TimeRows().has_value(), c.breaks > 0);
+      const auto& layout = m_frame->m_view.Layout();
+      QVERIFY(layout.plotHeight > 0 && m_frame->m_view.Grid().rows > 0);
+      std::vector<int> bandPixels;
+      if (const auto& time = m_frame->m_view.TimeRows()) {
+        QVERIFY(!time->bands.empty() && time->bands.size() <= c.breaks);
+        for (const auto& band : time->bands) {
+          for (int y = band.top; y < band.top + time->bandHeight; ++y) bandPixels.push_back(y);
+        }
+      }
+      for (int y = 0; y < static_cast<int>(layout.plotHeight); y += 5) {
+        QTest::mouseMove(View(), QPoint(PlotPoint(0.5, 0).x(), layout.plotTop + y));
+        if (std::find(bandPixels.begin(), bandPixels.end(), y) == bandPixels.end()) {
+          QVERIFY2(Pane(0).contains("  #"), qPrintable(QString("%1: %2").arg(y).arg(Pane(0))));
+        }
+      }
+      for (const int y : bandPixels) {
+        QTest::mouseMove(View(), QPoint(PlotPoint(0.5, 0).x(), layout.plotTop + y));
+        QCOMPARE(Pane(0), QString());
+      }
+    }
   }
 
   // A recording that grows across a new gap: its whole view goes on by time, the new break shown.
