@@ -73,6 +73,15 @@ std::uint32_t TimeLayout::Rows() const noexcept {
   return rows;
 }
 
+std::pair<std::uint64_t, std::uint64_t> TimeLayout::RowSweeps() const noexcept {
+  std::uint64_t least = UINT64_MAX, most = 0;
+  for (const SegmentRows& s : segments) {
+    least = std::min(least, s.segment.sweepCount / s.rows);
+    most = std::max(most, (s.segment.sweepCount + s.rows - 1) / s.rows);
+  }
+  return {least, most};
+}
+
 std::size_t TimeLayout::SegmentOf(std::uint64_t s) const noexcept {
   const auto after = std::upper_bound(segments.begin(), segments.end(), s, [](std::uint64_t sweep, const SegmentRows& r) {
     return sweep < r.segment.firstSweep;
@@ -86,6 +95,23 @@ int TimeLayout::PixelOf(std::uint64_t s) const noexcept {
   const std::uint64_t k = s - r.segment.firstSweep;
   const std::uint64_t row = ((k + 1) * r.rows - 1) / r.segment.sweepCount;
   return r.top + static_cast<int>(row * rowHeight);
+}
+
+void AppendSegmentRows(Waterfall& rows, const Waterfall& segment) {
+  rows.ranks.insert(rows.ranks.end(), segment.ranks.begin(), segment.ranks.end());
+  rows.means.insert(rows.means.end(), segment.means.begin(), segment.means.end());
+  rows.rowPresent.insert(rows.rowPresent.end(), segment.rowPresent.begin(), segment.rowPresent.end());
+  rows.rowTimes.insert(rows.rowTimes.end(), segment.rowTimes.begin(), segment.rowTimes.end());
+  rows.rows += segment.rows;
+}
+
+void AppendBandRows(Waterfall& rows, std::uint32_t bandRows, std::int64_t time) {
+  const std::size_t cells = std::size_t{bandRows} * rows.columns;
+  if (!rows.ranks.empty()) rows.ranks.insert(rows.ranks.end(), cells, std::uint8_t{0});
+  if (!rows.means.empty()) rows.means.insert(rows.means.end(), cells, 0.0f);
+  rows.rowPresent.insert(rows.rowPresent.end(), bandRows, 0u);
+  rows.rowTimes.insert(rows.rowTimes.end(), bandRows, time);
+  rows.rows += bandRows;
 }
 
 TimeLayout LayoutTime(const WindowSegments& window, int plotHeight, bool blocks) {

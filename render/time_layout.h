@@ -23,12 +23,22 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "conversion/time_segments.h"
 #include "render/axis_ticks.h"
+#include "render/sweep_grid.h"
 
 namespace vlk::render {
+
+// Breaks a picture's segments are looked for up to: far more than any plot
+// has room for (a band and a row each), few enough to keep in memory. A
+// recording with more in its window (a clock that jumps at every sweep) is
+// drawn by index, as one segment.
+inline constexpr std::uint64_t kMostBreaks = std::uint64_t{1} << 16;
+// Sweeps whose stamps are taken at a time while the breaks are counted against kMostBreaks.
+inline constexpr std::uint64_t kStampPiece = std::uint64_t{1} << 16;
 
 // Pixels down a break's band.
 inline constexpr int kBreakBand = 5;
@@ -78,6 +88,8 @@ struct TimeLayout {
   std::uint32_t Rows() const noexcept;
   // The segment that holds window sweep s.
   std::size_t SegmentOf(std::uint64_t s) const noexcept;
+  // The fewest and the most sweeps a row holds, over every segment.
+  std::pair<std::uint64_t, std::uint64_t> RowSweeps() const noexcept;
   // The pixel of the first row of window sweep s: its segment's rows hold its sweeps by index.
   int PixelOf(std::uint64_t s) const noexcept;
 };
@@ -87,6 +99,11 @@ struct TimeLayout {
 // high as fill more than half of what the bands leave, each band as many
 // whole rows as hold kBreakBand pixels; without, a pixel each.
 TimeLayout LayoutTime(const WindowSegments& window, int plotHeight, bool blocks);
+
+// Appends a segment's folded rows below the rows of a picture by time (the planes it holds).
+void AppendSegmentRows(Waterfall& rows, const Waterfall& segment);
+// Appends bandRows rows that no sweep reached, each at time `time`, below the rows of a picture by time.
+void AppendBandRows(Waterfall& rows, std::uint32_t bandRows, std::int64_t time);
 
 // The span [top, bottom) of pixels a time label covers, its date line included,
 // for a tick drawn as DrawTimeTicks draws it on a plot plotHeight pixels high.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <tuple>
 
 #include "render/label_text.h"
 #include "render/plot_frame.h"
@@ -31,8 +32,11 @@ class ViewCells final : public PlotCells {
 
 }  // namespace
 
-ViewLayout FitLayoutToGrid(const ViewLayout& layout, const ViewGrid& grid) {
-  return FitLayoutToCells(layout, grid.columns, grid.rows);
+ViewLayout FitLayoutToGrid(const ViewLayout& layout, const ViewGrid& grid, const TimeLayout* time) {
+  if (time == nullptr) return FitLayoutToCells(layout, grid.columns, grid.rows);
+  ViewLayout frame = layout;
+  frame.plotHeight = static_cast<std::uint32_t>(time->height);
+  return FitLayoutToCells(frame, grid.columns, grid.rows);
 }
 
 std::error_code PixelRowTimes(RecordingIndex& index, const ViewRect& rect, std::uint32_t pixels,
@@ -73,6 +77,98 @@ std::error_code PixelRowTimes(RecordingIndex& index, const ViewRect& rect, std::
       t += static_cast<std::int64_t>(std::floor(fraction * static_cast<double>(next - t)));
     }
     times[y] = t;
+  }
+  return {};
+}
+
+std::vector<ViewPiece> PiecesOfView(const ViewRect& rect, std::uint32_t plotHeight, const TimeLayout* time) {
+  if (time == nullptr || time->segments.empty()) return {{rect, 0, plotHeight}};
+  std::vector<ViewPiece> pieces;
+  for (const SegmentRows& s : time->segments) {
+    pieces.push_back({{rect.firstSweep + s.segment.firstSweep, s.segment.sweepCount, rect.firstBin, rect.bins}, s.top,
+                      s.rows * time->rowHeight});
+  }
+  return pieces;
+}
+
+const ViewPiece* PieceAtPixel(std::span<const ViewPiece> pieces, int y) noexcept {
+  for (const ViewPiece& p : pieces) {
+    if (y >= p.top && y < p.top + static_cast<int>(p.height)) return &p;
+  }
+  return nullptr;
+}
+
+const ViewPiece& NearestPiece(std::span<const ViewPiece> pieces, int y) noexcept {
+  const ViewPiece* nearest = &pieces.front();
+  int distance = INT32_MAX;
+  for (const ViewPiece& p : pieces) {
+    const int d = y < p.top ? p.top - y : y >= p.top + static_cast<int>(p.height) ? y - (p.top + static_cast<int>(p.height)) + 1 : 0;
+    if (d < distance) {
+      distance = d;
+      nearest = &p;
+    }
+  }
+  return *nearest;
+}
+
+std::optional<std::pair<int, int>> MarkerPixelOf(std::span<const ViewPiece> pieces, std::uint32_t plotWidth,
+                                                 const Marker& marker) noexcept {
+  for (const ViewPiece& p : pieces) {
+    if (marker.sweep < p.rect.firstSweep || marker.sweep - p.rect.firstSweep >= p.rect.sweeps) continue;
+    auto pixel = MarkerPixel(p.rect, plotWidth, p.height, marker);
+    if (pixel) pixel->second += p.top;
+    return pixel;
+  }
+  return std::nullopt;
+}
+
+ViewGrid JoinSegmentGrids(const ViewRect& rect, const TimeLayout& layout, const std::vector<ViewGrid>& segments) {
+  ViewGrid joined;
+  if (segments.empty() || segments.size() != layout.segments.size()) return joined;
+  const ViewGrid& first = segments.front();
+  const std::uint32_t bandRows = static_cast<std::uint32_t>(layout.bandHeight) / layout.rowHeight;
+  const auto start = [](const Waterfall& from) {
+    Waterfall rows = from;
+    rows.ranks.clear();
+    rows.means.clear();
+    rows.rowPresent.clear();
+    rows.rowTimes.clear();
+    rows.rows = 0;
+    return rows;
+  };
+  joined.rect = rect;
+  joined.columns = first.columns;
+  joined.max = start(first.max);
+  joined.min = start(first.min);
+  joined.mean = start(first.mean);
+  joined.exact = true;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const ViewGrid& g = segments[i];
+    if (g.rows != layout.segments[i].rows || g.columns != first.columns || g.HasMean() != first.HasMean()) return {};
+    for (auto [into, from] : {std::pair{&joined.max, &g.max}, std::pair{&joined.min, &g.min}, std::pair{&joined.mean, &g.mean}}) {
+      if (from->rows == 0) continue;
+      AppendSegmentRows(*into, *from);
+      if (i + 1 < segments.size()) AppendBandRows(*into, bandRows, layout.bands[i].at.afterUs);
+    }
+    joined.rows += g.rows + (i + 1 < segments.size() ? bandRows : 0);
+    joined.exact = joined.exact && g.exact;
+    joined.preview = joined.preview || g.preview;
+  }
+  return joined;
+}
+
+std::error_code TimeRowTimes(RecordingIndex& index, const ViewRect& rect, const TimeLayout& layout,
+                             std::vector<std::int64_t>& times, std::int64_t& lastTime) {
+  times.clear();
+  lastTime = 0;
+  const std::uint32_t bandRows = static_cast<std::uint32_t>(layout.bandHeight) / layout.rowHeight;
+  std::vector<std::int64_t> rows;
+  for (std::size_t i = 0; i < layout.segments.size(); ++i) {
+    const SegmentRows& s = layout.segments[i];
+    const ViewRect part{rect.firstSweep + s.segment.firstSweep, s.segment.sweepCount, rect.firstBin, rect.bins};
+    if (auto ec = PixelRowTimes(index, part, s.rows, rows, lastTime)) return ec;
+    times.insert(times.end(), rows.begin(), rows.end());
+    if (i + 1 < layout.segments.size()) times.insert(times.end(), bandRows, layout.bands[i].at.afterUs);
   }
   return {};
 }
@@ -127,7 +223,8 @@ void DrawSidePlots(IndexedImage& image, const ViewLayout& layout, const ViewGrid
 }
 
 void DrawMarkers(IndexedImage& image, const ViewLayout& layout, const ViewRect& rect, const std::vector<Marker>& markers,
-                 const std::vector<MarkerRow>& rows) {
+                 const std::vector<MarkerRow>& rows, const TimeLayout* time) {
+  const std::vector<ViewPiece> pieces = PiecesOfView(rect, layout.plotHeight, time);
   const int left = layout.plotLeft, top = layout.plotTop;
   const int right = left + static_cast<int>(layout.plotWidth), bottom = top + static_cast<int>(layout.plotHeight);
   const auto fill = [&](int x0, int y0, int x1, int y1, std::uint8_t index) {
@@ -136,7 +233,7 @@ void DrawMarkers(IndexedImage& image, const ViewLayout& layout, const ViewRect& 
   const FontMetrics text = Metrics(FontStyle::Regular);
   constexpr int kArm = 7, kHole = 2;  // the cross's arms leave the cell itself in sight
   for (std::size_t i = 0; i < markers.size(); ++i) {
-    const auto pixel = MarkerPixel(rect, layout.plotWidth, layout.plotHeight, markers[i]);
+    const auto pixel = MarkerPixelOf(pieces, layout.plotWidth, markers[i]);
     if (!pixel) continue;
     const int x = left + pixel->first, y = top + pixel->second;
     // Black arms on a paper rim, seen on every colour.
@@ -196,7 +293,7 @@ double BarValue(const ViewLayout& layout, const AmplitudeRange& range, int y) no
 
 IndexedImage DrawView(const ViewLayout& layout, const ViewGrid& grid, const AmplitudeScale& scale,
                       const AmplitudeRange& range, Colormap colormap, const ViewLabels& labels,
-                      const std::vector<std::int64_t>& rowTimes, std::int64_t lastTime) {
+                      const std::vector<std::int64_t>& rowTimes, std::int64_t lastTime, const TimeLayout* time) {
   const ViewRect& r = grid.rect;
   const bool hasCells = grid.rows > 0 && grid.columns > 0;
   const ViewCells cells(grid, scale, labels.reduction);
@@ -213,6 +310,11 @@ IndexedImage DrawView(const ViewLayout& layout, const ViewGrid& grid, const Ampl
   title.rows = grid.rows;
   title.reduction = labels.reduction;
   title.perCell = true;
+  if (time != nullptr) {
+    // As a picture file by time says its rows.
+    title.rows = time->Rows();
+    std::tie(title.rowSweepsLeast, title.rowSweepsMost) = time->RowSweeps();
+  }
   if (hasCells) {
     title.blockWidth = layout.plotWidth / grid.columns;
     title.blockHeight = layout.plotHeight / grid.rows;
@@ -234,6 +336,7 @@ IndexedImage DrawView(const ViewLayout& layout, const ViewGrid& grid, const Ampl
   content.lastTime = lastTime;
   content.sweeps = r.sweeps;
   content.noBins = labels.header.binCount == 0;
+  content.time = time;
   return DrawPicture(layout, content, range, colormap);
 }
 

@@ -25,12 +25,6 @@ AmplitudeRange AutomaticRange(const Waterfall& grid, double lowPercentile, doubl
 
 namespace {
 
-// Breaks a picture's segments are looked for up to: far more than any plot
-// has room for (a band and a row each), few enough to keep in memory. A
-// recording with more in its window (a clock that jumps at every sweep) is
-// drawn by index, as one segment.
-constexpr std::uint64_t kMostBreaks = std::uint64_t{1} << 16;
-
 // The segments of the window of sweeps [first, first + count) a scan folded,
 // from their stamps read by position; none where the recording cannot be
 // read so or has too many breaks.
@@ -41,9 +35,8 @@ std::optional<WindowSegments> SegmentsOfWindow(RandomAccessSource& positions, co
   const std::uint64_t end = first + count;
   TimeSegmentBuilder builder;
   // A piece at a time, to give up on a hostile clock before its breaks fill memory.
-  constexpr std::uint64_t kPiece = std::uint64_t{1} << 16;
   while (builder.Sweeps() < std::min(end, index.SweepCount())) {
-    if (AddStampsAt(index, builder, std::min(builder.Sweeps() + kPiece, end))) return std::nullopt;
+    if (AddStampsAt(index, builder, std::min(builder.Sweeps() + kStampPiece, end))) return std::nullopt;
     if (builder.Summary().breaks > kMostBreaks) return std::nullopt;
   }
   if (builder.Sweeps() < end) {
@@ -90,20 +83,9 @@ bool FoldSegments(ByteSource& source, const ScanOptions& options, const Recordin
     }
     const Waterfall& g = scan.waterfall;
     if (g.rows != s.rows || g.columns != grid.columns || g.sweeps != s.segment.sweepCount) return false;
-    rows.ranks.insert(rows.ranks.end(), g.ranks.begin(), g.ranks.end());
-    rows.means.insert(rows.means.end(), g.means.begin(), g.means.end());
-    rows.rowPresent.insert(rows.rowPresent.end(), g.rowPresent.begin(), g.rowPresent.end());
-    rows.rowTimes.insert(rows.rowTimes.end(), g.rowTimes.begin(), g.rowTimes.end());
-    rows.rows += g.rows;
-    if (i + 1 < layout.segments.size()) {
-      // A band: rows no sweep reached.
-      const std::size_t cells = std::size_t{bandRows} * grid.columns;
-      if (!rows.ranks.empty()) rows.ranks.insert(rows.ranks.end(), cells, std::uint8_t{0});
-      if (!rows.means.empty()) rows.means.insert(rows.means.end(), cells, 0.0f);
-      rows.rowPresent.insert(rows.rowPresent.end(), bandRows, 0u);
-      rows.rowTimes.insert(rows.rowTimes.end(), bandRows, layout.bands[i].at.afterUs);
-      rows.rows += bandRows;
-    }
+    AppendSegmentRows(rows, g);
+    // A band: rows no sweep reached.
+    if (i + 1 < layout.segments.size()) AppendBandRows(rows, bandRows, layout.bands[i].at.afterUs);
     folded.cutBytes = scan.cutBytes;
     folded.lastSweepCut = scan.lastSweepCut;
     folded.shrank = folded.shrank || scan.shrank;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <tuple>
 
 #include "render/plot_frame.h"
 
@@ -72,11 +73,7 @@ IndexedImage LabelledImage(const Waterfall& grid, const AmplitudeRange& range, C
   if (labels.time != nullptr) {
     // Segments share the rows by duration: the rows' sweeps differ between them.
     title.rows = labels.time->Rows();
-    title.rowSweepsLeast = UINT64_MAX;
-    for (const SegmentRows& s : labels.time->segments) {
-      title.rowSweepsLeast = std::min(title.rowSweepsLeast, s.segment.sweepCount / s.rows);
-      title.rowSweepsMost = std::max(title.rowSweepsMost, (s.segment.sweepCount + s.rows - 1) / s.rows);
-    }
+    std::tie(title.rowSweepsLeast, title.rowSweepsMost) = labels.time->RowSweeps();
   }
   title.reduction = labels.reduction;
   PictureContent content;

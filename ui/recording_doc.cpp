@@ -1,6 +1,13 @@
 #include "ui/recording_doc.h"
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/converter.h"
@@ -8,6 +15,7 @@
 #include "conversion/conversion_error.h"
 #include "platform/file.h"
 #include "platform/text.h"
+#include "render/time_layout.h"
 #include "resources/string_table.h"
 
 namespace vlk::ui {
@@ -26,6 +34,84 @@ class LiveFileSource final : public RandomAccessSource {
   platform::FileReader& m_file;
 };
 
+// The segments of a recording's time axis, read by position on a thread of
+// their own as far as the recording goes, and on as it grows.
+class SegmentPass {
+ public:
+  SegmentPass(RandomAccessSource& source, std::uint64_t sweeps, std::function<void()> notify)
+      : m_source(source), m_notify(std::move(notify)), m_target(sweeps), m_thread([this] { Run(); }) {}
+  ~SegmentPass() {
+    {
+      const std::lock_guard lock(m_mutex);
+      m_stop = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+  }
+  SegmentPass(const SegmentPass&) = delete;
+  SegmentPass& operator=(const SegmentPass&) = delete;
+
+  // The recording now has `sweeps` sweeps.
+  void Grow(std::uint64_t sweeps) {
+    {
+      const std::lock_guard lock(m_mutex);
+      m_target = std::max(m_target, sweeps);
+    }
+    m_wake.notify_one();
+  }
+  // The segments so far, if any.
+  std::shared_ptr<const TimeSegments> Segments() const {
+    const std::lock_guard lock(m_mutex);
+    return m_segments;
+  }
+
+ private:
+  void Run() {
+    TimeSegmentBuilder builder;
+    std::unique_lock lock(m_mutex);
+    while (!m_stop) {
+      const std::uint64_t target = m_target;
+      if (builder.Sweeps() >= target) {
+        m_wake.wait(lock, [&] { return m_stop.load() || m_target > builder.Sweeps(); });
+        continue;
+      }
+      lock.unlock();
+      RecordingIndex index(m_source);
+      const std::uint64_t end = std::min(target, index.SweepCount());
+      bool failed = index.Header().error || end < target;
+      // A piece at a time, to give up on a hostile clock before its breaks fill memory.
+      while (!failed && builder.Sweeps() < end) {
+        if (AddStampsAt(index, builder, std::min(builder.Sweeps() + render::kStampPiece, end), &m_stop)) {
+          failed = true;
+        } else if (builder.Summary().breaks > render::kMostBreaks) {
+          failed = true;
+        }
+      }
+      std::shared_ptr<const TimeSegments> segments;
+      if (!failed) segments = std::make_shared<const TimeSegments>(builder.Segments());
+      lock.lock();
+      if (failed) {
+        // Rows by index from here on: a stop, a read that failed, a file cut or a clock that never holds.
+        m_segments.reset();
+        break;
+      }
+      m_segments = std::move(segments);
+      lock.unlock();
+      m_notify();
+      lock.lock();
+    }
+  }
+
+  RandomAccessSource& m_source;
+  std::function<void()> m_notify;
+  mutable std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::atomic<bool> m_stop{false};
+  std::uint64_t m_target;
+  std::shared_ptr<const TimeSegments> m_segments;
+  std::thread m_thread;  // last: it starts on the others
+};
+
 }  // namespace
 
 // Members in the order they are made; the worker, which reads through the others, goes first.
@@ -36,6 +122,7 @@ struct CRecordingDoc::OpenRecording {
   AmplitudeScale scale{0, 0};
   std::shared_ptr<render::PeakCache> cache;
   std::unique_ptr<render::OverviewWorker> worker;
+  std::unique_ptr<SegmentPass> segments;
 };
 
 CRecordingDoc::CRecordingDoc() = default;
@@ -84,7 +171,8 @@ CString CRecordingDoc::Open(const CString& path, std::function<void()> notify) {
   m_pOpen = std::move(open);
   m_pathName = path;
   m_pOpen->worker = std::make_unique<render::OverviewWorker>(m_pOpen->source, header.header, m_pOpen->cache,
-                                                             std::move(notify));
+                                                             notify);
+  m_pOpen->segments = std::make_unique<SegmentPass>(m_pOpen->source, sweeps, std::move(notify));
   return {};
 }
 
@@ -111,6 +199,7 @@ RecordingChange CRecordingDoc::Refresh() {
   m_pOpen->index = std::move(index);
   if (m_pOpen->index->SweepCount() == before) return RecordingChange::None;
   m_pOpen->worker->Grow(m_pOpen->index->SweepCount());
+  m_pOpen->segments->Grow(m_pOpen->index->SweepCount());
   return RecordingChange::Grown;
 }
 
@@ -130,5 +219,8 @@ const AmplitudeScale& CRecordingDoc::Scale() const { return m_pOpen->scale; }
 RecordingIndex& CRecordingDoc::Index() { return *m_pOpen->index; }
 render::PeakCache& CRecordingDoc::Cache() { return *m_pOpen->cache; }
 render::OverviewWorker& CRecordingDoc::Worker() { return *m_pOpen->worker; }
+std::shared_ptr<const TimeSegments> CRecordingDoc::Segments() const {
+  return m_pOpen ? m_pOpen->segments->Segments() : nullptr;
+}
 
 }  // namespace vlk::ui

@@ -9,6 +9,7 @@
 
 #include "conversion/amplitude_scale.h"
 #include "conversion/sweep_reader.h"
+#include "conversion/time_segments.h"
 #include "platform/file.h"
 #include "render/view_model.h"
 #include "ui/framework/afx.h"
@@ -58,6 +59,10 @@ class CRecordingDoc {
   RecordingIndex& Index();
   render::PeakCache& Cache();
   render::OverviewWorker& Worker();
+  // The time axis of the sweeps read so far by the segments' own thread (which
+  // calls notify when it has read on); none before it has, nor where the stamps
+  // cannot be read or break more than render::kMostBreaks times.
+  std::shared_ptr<const TimeSegments> Segments() const;
 
  private:
   struct OpenRecording;

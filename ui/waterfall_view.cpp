@@ -124,32 +124,129 @@ void CWaterfallView::Refold() {
   const std::uint32_t width = m_frameLayout.plotWidth, height = m_frameLayout.plotHeight;
   m_refining = false;
   m_grid = {};
+  m_segmentGrids.clear();
+  m_nextSegment = 0;
+  m_time.reset();
   if (m_doc.IsOpen()) {
     const bool withMean = m_reduction == Reduction::Mean;
-    if (m_rect.sweeps * m_doc.Index().RecordSize() <= kExactViewBytes) {
-      if (render::FoldExact(m_doc.Index(), m_doc.Scale(), m_rect, width, height, withMean, m_grid)) {
-        m_grid = m_doc.Cache().Draw(m_rect, width, height, withMean);
+    const bool exact = m_rect.sweeps * m_doc.Index().RecordSize() <= kExactViewBytes;
+    m_time = LayOutTime();
+    if (m_time) {
+      // Each segment folded as a window of its own into its rows, as vlk2png folds them.
+      for (const render::ViewPiece& piece : render::PiecesOfView(m_rect, height, &*m_time)) {
+        const std::uint32_t rows = m_time->segments[m_segmentGrids.size()].rows;
+        render::ViewGrid grid;
+        if (!exact || render::FoldExact(m_doc.Index(), m_doc.Scale(), piece.rect, width, rows, withMean, grid)) {
+          grid = m_doc.Cache().Draw(piece.rect, width, rows, withMean);
+        }
+        m_segmentGrids.push_back(std::move(grid));
       }
-    } else {
-      m_grid = m_doc.Cache().Draw(m_rect, width, height, withMean);
-      // A part is read exactly at once, the whole once the pass has read it (it then draws as vlk2png
-      // draws it); until then the cache shows it, and a whole still growing is not read twice.
-      if (m_rect != Whole() || m_doc.Cache().Complete()) {
-        m_doc.Worker().RequestExact(m_rect, width, height, withMean);
-        m_refining = true;
+      m_grid = render::JoinSegmentGrids(m_rect, *m_time, m_segmentGrids);
+      if (m_grid.rows == 0) {
+        m_time.reset();
+        m_segmentGrids.clear();
+      } else if (exact) {
+        m_nextSegment = m_segmentGrids.size();
+      } else if (m_rect != Whole() || m_doc.Cache().Complete()) {
+        RequestNextSegment();
       } else {
         m_doc.Worker().CancelExact();
+      }
+    }
+    if (!m_time) {
+      if (exact) {
+        if (render::FoldExact(m_doc.Index(), m_doc.Scale(), m_rect, width, height, withMean, m_grid)) {
+          m_grid = m_doc.Cache().Draw(m_rect, width, height, withMean);
+        }
+      } else {
+        m_grid = m_doc.Cache().Draw(m_rect, width, height, withMean);
+        // A part is read exactly at once, the whole once the pass has read it (it then draws as vlk2png
+        // draws it); until then the cache shows it, and a whole still growing is not read twice.
+        if (m_rect != Whole() || m_doc.Cache().Complete()) {
+          m_doc.Worker().RequestExact(m_rect, width, height, withMean);
+          m_refining = true;
+        } else {
+          m_doc.Worker().CancelExact();
+        }
       }
     }
   }
   Repaint();
 }
 
+std::optional<render::TimeLayout> CWaterfallView::LayOutTime() {
+  m_segments = m_doc.Segments();
+  const std::uint64_t first = m_rect.firstSweep, count = m_rect.sweeps;
+  if (!m_segments || count < 2 || m_frameLayout.plotHeight < 2 || m_segments->Sweeps() < first + count) {
+    return std::nullopt;
+  }
+  SweepTime firstTime, lastTime;
+  if (m_doc.Index().ReadTime(first, firstTime) || m_doc.Index().ReadTime(first + count - 1, lastTime)) {
+    return std::nullopt;
+  }
+  const render::WindowSegments window =
+      render::SegmentsInWindow(*m_segments, first, count, SweepTimeUs(firstTime), SweepTimeUs(lastTime));
+  if (window.breaks.empty()) return std::nullopt;
+  render::TimeLayout layout = render::LayoutTime(window, static_cast<int>(m_frameLayout.plotHeight), true);
+  if (layout.segments.size() < 2) return std::nullopt;
+  return layout;
+}
+
+void CWaterfallView::DrawSegmentsFromCache() {
+  const std::vector<render::ViewPiece> pieces = render::PiecesOfView(m_rect, m_frameLayout.plotHeight, &*m_time);
+  for (std::size_t i = m_nextSegment; i < m_segmentGrids.size(); ++i) {
+    m_segmentGrids[i] = m_doc.Cache().Draw(pieces[i].rect, m_frameLayout.plotWidth, m_time->segments[i].rows,
+                                           m_reduction == Reduction::Mean);
+  }
+  render::ViewGrid joined = render::JoinSegmentGrids(m_rect, *m_time, m_segmentGrids);
+  if (joined.rows > 0) m_grid = std::move(joined);
+}
+
+void CWaterfallView::RequestNextSegment() {
+  const std::vector<render::ViewPiece> pieces = render::PiecesOfView(m_rect, m_frameLayout.plotHeight, &*m_time);
+  m_doc.Worker().RequestExact(pieces[m_nextSegment].rect, m_frameLayout.plotWidth, m_time->segments[m_nextSegment].rows,
+                              m_reduction == Reduction::Mean);
+  m_refining = true;
+}
+
 void CWaterfallView::OnWorkerNews() {
   if (!m_doc.IsOpen()) return;
+  // The segments read on: the view is laid out anew where they put a break among its sweeps, or
+  // may move one it shows; a view without one stays as it is drawn.
+  if (std::shared_ptr<const TimeSegments> segments = m_doc.Segments(); segments != m_segments) {
+    const std::uint64_t first = m_rect.firstSweep, end = first + m_rect.sweeps;
+    const bool breaks = segments && m_rect.sweeps > 0 && segments->Sweeps() >= end &&
+                        segments->SegmentOf(first) != segments->SegmentOf(end - 1);
+    const bool moved = m_time && (!segments || !m_segments || segments->Breaks().size() != m_segments->Breaks().size() ||
+                                  segments->GapThresholdUs() != m_segments->GapThresholdUs());
+    if (breaks != m_time.has_value() || moved) {
+      Refold();
+      return;
+    }
+    m_segments = std::move(segments);
+  }
   if (std::optional<render::ViewGrid> exact = m_doc.Worker().TakeExact()) {
-    if (exact->rect == m_rect && exact->rows == std::min<std::uint64_t>(m_rect.sweeps, m_frameLayout.plotHeight) &&
-        exact->columns == std::min(m_rect.bins, m_frameLayout.plotWidth)) {
+    const std::uint32_t columns = std::min(m_rect.bins, m_frameLayout.plotWidth);
+    if (m_time && m_nextSegment < m_segmentGrids.size()) {
+      const render::ViewRect piece =
+          render::PiecesOfView(m_rect, m_frameLayout.plotHeight, &*m_time)[m_nextSegment].rect;
+      if (exact->rect == piece && exact->rows == m_time->segments[m_nextSegment].rows && exact->columns == columns) {
+        m_segmentGrids[m_nextSegment++] = std::move(*exact);
+        if (m_nextSegment < m_segmentGrids.size()) {
+          RequestNextSegment();
+          return;
+        }
+        render::ViewGrid joined = render::JoinSegmentGrids(m_rect, *m_time, m_segmentGrids);
+        if (joined.rows > 0) {
+          m_grid = std::move(joined);
+          m_refining = false;
+          Repaint();
+          return;
+        }
+      }
+    } else if (!m_time && exact->rect == m_rect &&
+               exact->rows == std::min<std::uint64_t>(m_rect.sweeps, m_frameLayout.plotHeight) &&
+               exact->columns == columns) {
       m_grid = std::move(*exact);
       m_refining = false;
       Repaint();
@@ -157,12 +254,18 @@ void CWaterfallView::OnWorkerNews() {
     }
   }
   if (!m_grid.exact) {
-    m_grid = m_doc.Cache().Draw(m_rect, m_frameLayout.plotWidth, m_frameLayout.plotHeight,
-                                m_reduction == Reduction::Mean);
-    if (!m_refining && m_rect == Whole() && m_doc.Cache().Complete()) {
-      m_doc.Worker().RequestExact(m_rect, m_frameLayout.plotWidth, m_frameLayout.plotHeight,
+    const bool startExact = !m_refining && m_rect == Whole() && m_doc.Cache().Complete();
+    if (m_time) {
+      DrawSegmentsFromCache();
+      if (startExact) RequestNextSegment();
+    } else {
+      m_grid = m_doc.Cache().Draw(m_rect, m_frameLayout.plotWidth, m_frameLayout.plotHeight,
                                   m_reduction == Reduction::Mean);
-      m_refining = true;
+      if (startExact) {
+        m_doc.Worker().RequestExact(m_rect, m_frameLayout.plotWidth, m_frameLayout.plotHeight,
+                                    m_reduction == Reduction::Mean);
+        m_refining = true;
+      }
     }
     Repaint();
   } else {
@@ -171,22 +274,27 @@ void CWaterfallView::OnWorkerNews() {
 }
 
 void CWaterfallView::Repaint() {
-  m_layout = render::FitLayoutToGrid(m_frameLayout, m_grid);
+  const render::TimeLayout* time = m_time ? &*m_time : nullptr;
+  m_layout = render::FitLayoutToGrid(m_frameLayout, m_grid, time);
+  m_pieces = render::PiecesOfView(m_grid.rect, m_layout.plotHeight, time);
   render::ViewLabels labels;
   if (m_doc.IsOpen()) {
     labels = {m_doc.GetTitle(), m_doc.Header(), m_doc.Sweeps(), m_reduction};
     m_range = m_manualRange ? *m_manualRange : render::DefaultViewRange(m_grid, m_doc.Scale(), m_reduction);
     std::vector<std::int64_t> times;
     std::int64_t last = 0;
-    if (render::PixelRowTimes(m_doc.Index(), m_grid.rect, m_grid.rows, times, last)) times.clear();
-    m_image = render::DrawView(m_layout, m_grid, m_doc.Scale(), m_range, m_colormap, labels, times, last);
+    const std::error_code ec = time != nullptr
+                                   ? render::TimeRowTimes(m_doc.Index(), m_grid.rect, *time, times, last)
+                                   : render::PixelRowTimes(m_doc.Index(), m_grid.rect, m_grid.rows, times, last);
+    if (ec) times.clear();
+    m_image = render::DrawView(m_layout, m_grid, m_doc.Scale(), m_range, m_colormap, labels, times, last, time);
   } else {
     m_image = render::IndexedImage(m_layout.width, m_layout.height, render::kPaper);
     m_image.palette = render::MakePalette(m_colormap);
   }
   DrawSidePlots();
   if (m_doc.IsOpen() && !m_markers.empty() && m_image.width == m_layout.width) {
-    render::DrawMarkers(m_image, m_layout, m_grid.rect, m_markers, m_markerRows);
+    render::DrawMarkers(m_image, m_layout, m_grid.rect, m_markers, m_markerRows, time);
   }
   m_palette.resize(m_image.palette.size());
   for (std::size_t i = 0; i < m_palette.size(); ++i) {
@@ -212,6 +320,7 @@ void CWaterfallView::AddMarkerAtCursor() {
     return;
   }
   const render::ViewRect cell = PlotItems(*m_cursorPoint, *m_cursorPoint);
+  if (cell.sweeps == 0) return;  // a band: no sweep to mark
   if (!render::AddMarker(m_markers, {cell.firstSweep, cell.firstBin})) {
     if (CFrameWnd* frame = GetParentFrame()) {
       frame->SetPaneText(0, AfxFormatString(vlk::resources::LoadString(IDS_VIEW_MARKERS_FULL),
@@ -224,9 +333,12 @@ void CWaterfallView::AddMarkerAtCursor() {
 
 void CWaterfallView::DeleteMarkerAtCursor() {
   if (!m_cursorPoint) return;
+  if (m_pieces.empty()) return;
+  const int y = m_cursorPoint->y - m_layout.plotTop;
+  const render::ViewPiece& piece = render::NearestPiece(m_pieces, y);
   const std::optional<std::size_t> near =
-      render::MarkerNear(m_markers, m_grid.rect, m_layout.plotWidth, m_layout.plotHeight,
-                         m_cursorPoint->x - m_layout.plotLeft, m_cursorPoint->y - m_layout.plotTop, kMarkerReach);
+      render::MarkerNear(m_markers, piece.rect, m_layout.plotWidth, piece.height, m_cursorPoint->x - m_layout.plotLeft,
+                         y - piece.top, kMarkerReach);
   if (!near) return;
   m_markers.erase(m_markers.begin() + static_cast<std::ptrdiff_t>(*near));
   UpdateMarkers();
@@ -290,8 +402,6 @@ render::RenderOptions CWaterfallView::PictureOptions() const {
   options.reduction = m_reduction;
   options.colormap = m_colormap;
   options.range = m_manualRange;
-  // The window's rows go by index: its picture file is what it shows.
-  options.rowsByTime = false;
   return options;
 }
 
@@ -302,8 +412,29 @@ void CWaterfallView::Select(const std::optional<render::ViewRect>& rect) {
 }
 
 render::ViewRect CWaterfallView::PlotItems(CPoint a, CPoint b) const {
-  return render::ItemsOfPixels(m_rect, m_layout.plotWidth, m_layout.plotHeight, a.x - m_layout.plotLeft,
-                               a.y - m_layout.plotTop, b.x - m_layout.plotLeft, b.y - m_layout.plotTop);
+  const int x0 = a.x - m_layout.plotLeft, x1 = b.x - m_layout.plotLeft;
+  if (!m_time || m_pieces.empty()) {
+    return render::ItemsOfPixels(m_rect, m_layout.plotWidth, m_layout.plotHeight, x0, a.y - m_layout.plotTop, x1,
+                                 b.y - m_layout.plotTop);
+  }
+  // Rows by time: from the first sweep at or below the upper corner to the last at or above the lower one;
+  // the pixels of a band show none.
+  const int last = static_cast<int>(m_layout.plotHeight) - 1;
+  const int top = std::clamp(std::min(a.y, b.y) - m_layout.plotTop, 0, last);
+  const int bottom = std::clamp(std::max(a.y, b.y) - m_layout.plotTop, 0, last);
+  const render::ViewPiece* upper = nullptr;
+  const render::ViewPiece* lower = nullptr;
+  for (const render::ViewPiece& p : m_pieces) {
+    if (upper == nullptr && p.top + static_cast<int>(p.height) > top) upper = &p;
+    if (p.top <= bottom) lower = &p;
+  }
+  if (upper == nullptr || lower == nullptr || upper > lower) return {m_rect.firstSweep, 0, m_rect.firstBin, 0};
+  const int yUpper = std::max(top, upper->top) - upper->top;
+  const int yLower = std::min(bottom, lower->top + static_cast<int>(lower->height) - 1) - lower->top;
+  const render::ViewRect from = render::ItemsOfPixels(upper->rect, m_layout.plotWidth, upper->height, x0, yUpper, x1, yUpper);
+  const render::ViewRect to = render::ItemsOfPixels(lower->rect, m_layout.plotWidth, lower->height, x0, yLower, x1, yLower);
+  if (to.firstSweep + to.sweeps <= from.firstSweep) return {m_rect.firstSweep, 0, m_rect.firstBin, 0};
+  return {from.firstSweep, to.firstSweep + to.sweeps - from.firstSweep, from.firstBin, from.bins};
 }
 
 std::optional<render::ViewRect> CWaterfallView::CopyRect() const {
@@ -311,8 +442,10 @@ std::optional<render::ViewRect> CWaterfallView::CopyRect() const {
   if (!m_cursorPoint || !m_doc.IsOpen() || m_rect.sweeps == 0 || !m_layout.InPlot(m_cursorPoint->x, m_cursorPoint->y)) {
     return std::nullopt;
   }
-  // The view may have moved under a cursor that stayed: the sweep it is over now.
-  return render::ViewRect{PlotItems(*m_cursorPoint, *m_cursorPoint).firstSweep, 1, m_rect.firstBin, m_rect.bins};
+  // The view may have moved under a cursor that stayed: the sweep it is over now (none over a band).
+  const render::ViewRect under = PlotItems(*m_cursorPoint, *m_cursorPoint);
+  if (under.sweeps == 0) return std::nullopt;
+  return render::ViewRect{under.firstSweep, 1, m_rect.firstBin, m_rect.bins};
 }
 
 CString CWaterfallView::SelectionText() {
@@ -335,7 +468,11 @@ CString CWaterfallView::ReadoutAt(CPoint point) {
   if (!m_doc.IsOpen() || !m_layout.InPlot(point.x, point.y) || m_grid.rows == 0 || m_grid.columns == 0) return {};
   const auto px = static_cast<std::uint32_t>(point.x - m_layout.plotLeft);
   const auto py = static_cast<std::uint32_t>(point.y - m_layout.plotTop);
-  const render::ItemSpan sweeps = render::ItemsOfPixel(m_grid.rect.firstSweep, m_grid.rect.sweeps, py, m_layout.plotHeight);
+  // A band's pixels show no sweep.
+  const render::ViewPiece* piece = render::PieceAtPixel(m_pieces, static_cast<int>(py));
+  if (piece == nullptr) return {};
+  const render::ItemSpan sweeps = render::ItemsOfPixel(piece->rect.firstSweep, piece->rect.sweeps,
+                                                       py - static_cast<std::uint32_t>(piece->top), piece->height);
   const render::ItemSpan bins = render::ItemsOfPixel(m_grid.rect.firstBin, m_grid.rect.bins, px, m_layout.plotWidth);
   render::CellReadout cell;
   if (render::ReadCell(m_doc.Index(), sweeps.first, static_cast<std::uint32_t>(bins.first), cell)) return {};
@@ -372,7 +509,15 @@ double CWaterfallView::FractionAcross(CPoint point) const {
 }
 
 double CWaterfallView::FractionDown(CPoint point) const {
-  return std::clamp((point.y - m_layout.plotTop + 0.5) / m_layout.plotHeight, 0.0, 1.0);
+  const double down = std::clamp((point.y - m_layout.plotTop + 0.5) / m_layout.plotHeight, 0.0, 1.0);
+  if (!m_time || m_pieces.empty() || m_rect.sweeps == 0) return down;
+  // Rows by time: the share of the view's sweeps before the one at the point.
+  const int y = std::clamp(point.y - m_layout.plotTop, 0, static_cast<int>(m_layout.plotHeight) - 1);
+  const render::ViewPiece& piece = render::NearestPiece(m_pieces, y);
+  const int inside = std::clamp(y - piece.top, 0, static_cast<int>(piece.height) - 1);
+  const double sweep = static_cast<double>(piece.rect.firstSweep - m_rect.firstSweep) +
+                       (inside + 0.5) / piece.height * static_cast<double>(piece.rect.sweeps);
+  return std::clamp(sweep / static_cast<double>(m_rect.sweeps), 0.0, 1.0);
 }
 
 void CWaterfallView::OnDraw(CDC* pDC) {
@@ -394,7 +539,17 @@ void CWaterfallView::OnDraw(CDC* pDC) {
   std::optional<render::ViewRect> selection = m_selection;
   if (m_drag == Drag::Select) selection = PlotItems(m_dragStart, m_dragNow);
   if (selection) {
-    const render::PixelBox box = render::PixelsOfItems(m_rect, m_layout.plotWidth, m_layout.plotHeight, *selection);
+    // Rows by time: from its top in the first segment it reaches to its bottom in the last.
+    render::PixelBox box;
+    for (const render::ViewPiece& piece : m_pieces) {
+      render::PixelBox part = render::PixelsOfItems(piece.rect, m_layout.plotWidth, piece.height, *selection);
+      if (part.IsEmpty()) continue;
+      part.top += piece.top;
+      part.bottom += piece.top;
+      box = box.IsEmpty() ? part
+                          : render::PixelBox{std::min(box.left, part.left), std::min(box.top, part.top),
+                                             std::max(box.right, part.right), std::max(box.bottom, part.bottom)};
+    }
     if (!box.IsEmpty()) {
       pDC->DrawFocusRect({m_layout.plotLeft + box.left, m_layout.plotTop + box.top, m_layout.plotLeft + box.right,
                           m_layout.plotTop + box.bottom});
@@ -504,6 +659,7 @@ void CWaterfallView::OnLButtonUp(unsigned flags, CPoint point) {
     return;
   }
   const render::ViewRect items = PlotItems(m_dragStart, m_dragNow);
+  if (items.sweeps == 0) return;
   // No fewer than a few sweeps and bins, centred on the rectangle.
   const render::ViewSpan time = render::ZoomSpan(render::TimeSpan(items), 1.0, 0.5, m_doc.Sweeps());
   const render::ViewSpan frequency = render::ZoomSpan(render::FrequencySpan(items), 1.0, 0.5, m_doc.Header().binCount);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -62,6 +63,8 @@ class CWaterfallView : public CView {
   const render::ViewGrid& Grid() const noexcept { return m_grid; }
   const render::AmplitudeRange& Range() const noexcept { return m_range; }
   const render::IndexedImage& Image() const noexcept { return m_image; }
+  // The rows by time of the view where its sweeps have breaks; none where they are drawn by index.
+  const std::optional<render::TimeLayout>& TimeRows() const noexcept { return m_time; }
   // True while the picture comes from sampled sweeps.
   bool IsPreview() const noexcept { return m_grid.preview; }
   // True while the worker reads the view exactly.
@@ -119,6 +122,12 @@ class CWaterfallView : public CView {
   void Navigate(const render::ViewRect& rect);
   // Folds the view anew (exactly, or from the cache and asks the worker), then repaints.
   void Refold();
+  // The rows by time of the view in the frame's plot, from the recording's segments; none without a break.
+  std::optional<render::TimeLayout> LayOutTime();
+  // The view's segments from the cache where the worker did not read them exactly yet, joined.
+  void DrawSegmentsFromCache();
+  // Asks the worker for the next segment of the view to read exactly.
+  void RequestNextSegment();
   // Draws the picture from the folded cells (no reading but the row times), then asks for a paint.
   void Repaint();
   // Tells the frame's status bar what is shown.
@@ -137,6 +146,11 @@ class CWaterfallView : public CView {
   render::ViewLayout m_frameLayout;  // the layout of the window's size, which the folds fill
   render::ViewLayout m_layout;       // that layout fitted to the folded cells
   render::ViewGrid m_grid;
+  std::optional<render::TimeLayout> m_time;       // the rows by time m_grid was folded into, if by time
+  std::vector<render::ViewPiece> m_pieces;        // the plot's pixels of the view's sweeps, through m_time
+  std::vector<render::ViewGrid> m_segmentGrids;   // by time: each segment's grid, exact up to m_nextSegment
+  std::size_t m_nextSegment = 0;
+  std::shared_ptr<const TimeSegments> m_segments;  // the recording's segments m_time was laid out from
   bool m_refining = false;
   render::IndexedImage m_image;
   std::vector<COLORREF> m_palette;

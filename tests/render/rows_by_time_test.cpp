@@ -14,6 +14,8 @@
 #include "conversion/time_segments.h"
 #include "render/label_text.h"
 #include "render/recording_scan.h"
+#include "render/view_image.h"
+#include "render/view_model.h"
 #include "render/waterfall.h"
 #include "tests/render/gap_corpus.h"
 #include "tests/support/decoded_png.h"
@@ -290,6 +292,83 @@ TEST(RowsByTime, AHostileClockIsDrawnByIndex) {
   ASSERT_TRUE(d.result.Succeeded());
   EXPECT_FALSE(d.result.time);
   EXPECT_EQ(d.result.rows, 300u);
+}
+
+// The viewer's picture by time, each segment folded exactly over its own window and
+// joined with the bands' rows, is vlk2png's picture of the same plot pixel for pixel,
+// over the gap corpus; each band's pixels show no sweep, the rows either side of it the
+// sweeps either side of its break.
+TEST(RowsByTime, TheViewersPictureIsTheFilesOverTheGapCorpus) {
+  for (const CorpusCase& c : Corpus()) {
+    SCOPED_TRACE(c.what);
+    const std::vector<unsigned char> recording = RecordingOf(c.stamps.Times());
+    const TimeSegments segments = SegmentsOf(c.stamps.Times());
+    const ViewLayout frame = LayOutView(500, 420);
+    RenderOptions options = PlotOnly(frame.plotHeight);
+    options.width = frame.plotWidth;
+    options.range = AmplitudeRange{-120, -60};
+    const Drawn file = Draw(recording, options);
+    ASSERT_TRUE(file.result.Succeeded());
+
+    MemorySource source(recording);
+    RecordingIndex index(source);
+    const RecordingHeader& h = index.Header().header;
+    const AmplitudeScale scale(h.ampOffset, h.ampRes);
+    const ViewRect rect{0, index.SweepCount(), 0, kBins};
+    const std::vector<std::int64_t>& times = c.stamps.Times();
+    const WindowSegments window = SegmentsInWindow(segments, 0, rect.sweeps, times.front(), times.back());
+    const TimeLayout time = LayoutTime(window, static_cast<int>(frame.plotHeight), true);
+    const bool byTime = time.segments.size() > 1;
+    ASSERT_EQ(byTime, file.result.time.has_value());
+    ViewGrid grid;
+    std::vector<std::int64_t> rowTimes;
+    std::int64_t lastTime = 0;
+    if (byTime) {
+      std::vector<ViewGrid> parts;
+      for (const ViewPiece& piece : PiecesOfView(rect, frame.plotHeight, &time)) {
+        ViewGrid part;
+        ASSERT_FALSE(FoldExact(index, scale, piece.rect, frame.plotWidth, time.segments[parts.size()].rows, false, part));
+        parts.push_back(std::move(part));
+      }
+      grid = JoinSegmentGrids(rect, time, parts);
+      ASSERT_FALSE(TimeRowTimes(index, rect, time, rowTimes, lastTime));
+    } else {
+      ASSERT_FALSE(FoldExact(index, scale, rect, frame.plotWidth, frame.plotHeight, false, grid));
+      ASSERT_FALSE(PixelRowTimes(index, rect, grid.rows, rowTimes, lastTime));
+    }
+    ASSERT_GT(grid.rows, 0u);
+    EXPECT_TRUE(grid.exact);
+    const ViewLayout fitted = FitLayoutToGrid(frame, grid, byTime ? &time : nullptr);
+    ViewLabels labels{"corpus.vlk", h, rect.sweeps, Reduction::Max};
+    const IndexedImage view = DrawView(fitted, grid, scale, *options.range, Colormap::Viridis, labels, rowTimes, lastTime,
+                                       byTime ? &time : nullptr);
+    ASSERT_EQ(file.png.width, fitted.plotWidth);
+    ASSERT_EQ(file.png.height, fitted.plotHeight);
+    int differing = 0;
+    for (std::uint32_t y = 0; y < fitted.plotHeight; ++y) {
+      for (std::uint32_t x = 0; x < fitted.plotWidth; ++x) {
+        const Rgb a = view.palette[view.At(static_cast<std::uint32_t>(fitted.plotLeft) + x, static_cast<std::uint32_t>(fitted.plotTop) + y)];
+        const Rgb b = file.png.At(x, y);
+        differing += a.r != b.r || a.g != b.g || a.b != b.b;
+      }
+    }
+    EXPECT_EQ(differing, 0);
+
+    // Pixels to sweeps: none in a band, the sweeps either side of a break either side of its band.
+    const std::vector<ViewPiece> pieces = PiecesOfView(rect, fitted.plotHeight, byTime ? &time : nullptr);
+    for (const BreakBand& band : time.bands) {
+      if (!byTime) break;
+      for (int y = band.top; y < band.top + time.bandHeight; ++y) EXPECT_EQ(PieceAtPixel(pieces, y), nullptr);
+      const ViewPiece* above = PieceAtPixel(pieces, band.top - 1);
+      const ViewPiece* below = PieceAtPixel(pieces, band.top + time.bandHeight);
+      ASSERT_TRUE(above != nullptr && below != nullptr);
+      EXPECT_EQ(above->rect.firstSweep + above->rect.sweeps, band.at.sweep);
+      EXPECT_EQ(below->rect.firstSweep, band.at.sweep);
+      EXPECT_EQ(ItemsOfPixel(below->rect.firstSweep, below->rect.sweeps, 0, below->height).first, band.at.sweep);
+    }
+    EXPECT_NE(PieceAtPixel(pieces, 0), nullptr);
+    EXPECT_EQ(PieceAtPixel(pieces, static_cast<int>(fitted.plotHeight)), nullptr);
+  }
 }
 
 }  // namespace

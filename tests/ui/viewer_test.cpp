@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,6 +37,7 @@
 #include "app/text_reporter.h"
 #include "conversion/conversion_run.h"
 #include "conversion/memory_stream.h"
+#include "tests/render/gap_corpus.h"
 #include "tests/support/decoded_png.h"
 #include "tests/support/test_support.h"
 #include "conversion/utc_time.h"
@@ -730,17 +732,23 @@ class ViewerTest : public QObject {
     // A recording, and two an hour apart joined: the picture file of a view with a break is the view too.
     WriteFile(Path("same.vlk"), Generated(300, 3000));
     WriteFile(Path("joined.vlk"), Generated(300, 1500) + Generated(300, 1500, 1262307600).mid(vlk::kHeaderSize));
-    for (const QString& name : {QStringLiteral("same"), QStringLiteral("joined")}) {
+    // Too large to read at once: the worker reads its segments exactly, one after the other.
+    WriteFile(Path("large.vlk"), Generated(4100, 3100) + Generated(4100, 3100, 1262307600).mid(vlk::kHeaderSize));
+    for (const QString& name : {QStringLiteral("same"), QStringLiteral("joined"), QStringLiteral("large")}) {
       qInfo("%s", qPrintable(name));
       Open(Path(name + ".vlk"));
       QWidget* view = View();
       view->setFocus();
+      const bool joined = name != QStringLiteral("same");
+      // The rows go by time once the recording's segments are read.
+      if (joined) QTRY_VERIFY(m_frame->m_view.TimeRows().has_value());
       for (const bool zoomed : {false, true}) {
         if (zoomed) {
           QTest::keyClick(view, Qt::Key_Plus);
           Wheel(PlotPoint(0.3, 0.5), 240, Qt::ControlModifier);
         }
-        QVERIFY(m_frame->m_view.Grid().exact);
+        QTRY_VERIFY_WITH_TIMEOUT(m_frame->m_view.Grid().exact, 20000);
+        QCOMPARE(m_frame->m_view.TimeRows().has_value(), joined);
         QFile::remove(Path(name + ".png"));
         {
           ExportWatch size{[](QDialog* dialog) { PressReturn(dialog); }, QStringLiteral("画像の大きさ")};
@@ -777,6 +785,123 @@ class ViewerTest : public QObject {
         QCOMPARE(differing, 0);
       }
     }
+  }
+
+  // Two recordings an hour apart joined: the whole view shows the hour as a band of the no-data
+  // colour across the plot, labelled beside it; the band's pixels show no sweep to the readout,
+  // a selection or a marker, and the rows either side of it are the sweeps either side of the break.
+  void aBreakIsALabelledBandThatShowsNoSweep() {
+    WriteFile(Path("gap.vlk"), Generated(256, 1000) + Generated(256, 1000, 1262307600).mid(vlk::kHeaderSize));
+    Open(Path("gap.vlk"));
+    QWidget* view = View();
+    view->setFocus();
+    QTRY_VERIFY(m_frame->m_view.TimeRows().has_value());
+    const vlk::render::TimeLayout time = *m_frame->m_view.TimeRows();
+    QCOMPARE(time.bands.size(), std::size_t{1});
+    QCOMPARE(time.bands[0].at.sweep, 1000u);
+    QVERIFY2(Q(time.bands[0].label).startsWith("+58 min"), time.bands[0].label.c_str());
+    const auto& layout = m_frame->m_view.Layout();
+    const auto& image = m_frame->m_view.Image();
+    QCOMPARE(layout.plotHeight, static_cast<std::uint32_t>(time.height));
+    const int bandTop = layout.plotTop + time.bands[0].top, bandMiddle = bandTop + time.bandHeight / 2;
+    for (int y = bandTop; y < bandTop + time.bandHeight; ++y) {
+      for (std::uint32_t x = 0; x < layout.plotWidth; ++x) {
+        QCOMPARE(image.At(static_cast<std::uint32_t>(layout.plotLeft) + x, static_cast<std::uint32_t>(y)), vlk::render::kNoData);
+      }
+    }
+    // Its label: ink left of the plot on the band's line.
+    int ink = 0;
+    for (int x = 0; x < layout.plotLeft - vlk::render::kTick; ++x) {
+      ink += image.At(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(bandMiddle)) != vlk::render::kPaper;
+    }
+    QVERIFY(ink > 0);
+
+    const QPoint onBand(PlotPoint(0.5, 0).x(), bandMiddle);
+    QTest::mouseMove(view, onBand);
+    QCOMPARE(Pane(0), QString());
+    QCOMPARE(m_frame->m_view.PlotItems(vlk::ui::CPoint{onBand.x(), onBand.y()}, vlk::ui::CPoint{onBand.x(), onBand.y()}).sweeps, 0u);
+    QTest::keyClick(view, Qt::Key_M);
+    QVERIFY(m_frame->m_view.Markers().empty());
+    QTest::mousePress(view, Qt::LeftButton, Qt::ShiftModifier, onBand - QPoint(5, 0));
+    QTest::mouseMove(view, onBand + QPoint(5, 0));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::ShiftModifier, onBand + QPoint(5, 0));
+    QVERIFY(!m_frame->m_view.Selection().has_value());
+    // Across the band: the sweeps from above it to below it.
+    const QPoint above = onBand - QPoint(0, time.bandHeight), below = onBand + QPoint(0, time.bandHeight);
+    const vlk::render::ViewRect across =
+        m_frame->m_view.PlotItems(vlk::ui::CPoint{above.x(), above.y()}, vlk::ui::CPoint{below.x(), below.y()});
+    QVERIFY(across.firstSweep < 1000 && across.firstSweep + across.sweeps > 1000);
+    // The first row below the band holds the first sweep after the break, the last above it the one before.
+    QTest::mouseMove(view, QPoint(onBand.x(), bandTop + time.bandHeight));
+    QVERIFY2(Pane(0).contains("#1000 "), qPrintable(Pane(0)));
+    QTest::mouseMove(view, QPoint(onBand.x(), bandTop - 1));
+    const QRegularExpressionMatch last = QRegularExpression(R"(#(\d+) .*\((\d+) x )").match(Pane(0));
+    QVERIFY2(last.hasMatch(), qPrintable(Pane(0)));
+    QCOMPARE(last.captured(1).toULongLong() + last.captured(2).toULongLong(), 1000u);
+    QTest::keyClick(view, Qt::Key_M);
+    QCOMPARE(m_frame->m_view.Markers().size(), std::size_t{1});
+    QCOMPARE(m_frame->m_view.Markers()[0].sweep, last.captured(1).toULongLong());
+  }
+
+  // Over the gap corpus (pauses from a second to years, steps back, breaks at the first and the
+  // last sweep, two sweeps, one stamp throughout) every view draws: rows by time where there is a
+  // break, each band showing no sweep, every other row of the plot a sweep.
+  void everyRecordingOfTheGapCorpusDraws() {
+    for (const vlk::test::gaps::CorpusCase& c : vlk::test::gaps::Corpus()) {
+      qInfo("%s", c.what);
+      vlk::RecordingHeader h = vlk::test::WorkedHeader();
+      h.binCount = 16;
+      vlk::test::RecordingBuilder builder(h);
+      const std::vector<std::int64_t>& times = c.stamps.Times();
+      for (std::size_t s = 0; s < times.size(); ++s) {
+        std::vector<std::uint8_t> raw(16, static_cast<std::uint8_t>(40 + s % 20));
+        builder.Sweep(static_cast<std::uint32_t>(times[s] / vlk::test::gaps::kSecond),
+                      static_cast<std::uint32_t>(times[s] % vlk::test::gaps::kSecond), raw);
+      }
+      const std::vector<unsigned char>& bytes = builder.Bytes();
+      WriteFile(Path("corpus.vlk"), QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+      Open(Path("corpus.vlk"));
+      QTRY_VERIFY(m_frame->m_doc.Segments() != nullptr);
+      QTRY_COMPARE(m_frame->m_view.TimeRows().has_value(), c.breaks > 0);
+      const auto& layout = m_frame->m_view.Layout();
+      QVERIFY(layout.plotHeight > 0 && m_frame->m_view.Grid().rows > 0);
+      std::vector<int> bandPixels;
+      if (const auto& time = m_frame->m_view.TimeRows()) {
+        QVERIFY(!time->bands.empty() && time->bands.size() <= c.breaks);
+        for (const auto& band : time->bands) {
+          for (int y = band.top; y < band.top + time->bandHeight; ++y) bandPixels.push_back(y);
+        }
+      }
+      for (int y = 0; y < static_cast<int>(layout.plotHeight); y += 5) {
+        QTest::mouseMove(View(), QPoint(PlotPoint(0.5, 0).x(), layout.plotTop + y));
+        if (std::find(bandPixels.begin(), bandPixels.end(), y) == bandPixels.end()) {
+          QVERIFY2(Pane(0).contains("  #"), qPrintable(QString("%1: %2").arg(y).arg(Pane(0))));
+        }
+      }
+      for (const int y : bandPixels) {
+        QTest::mouseMove(View(), QPoint(PlotPoint(0.5, 0).x(), layout.plotTop + y));
+        QCOMPARE(Pane(0), QString());
+      }
+    }
+  }
+
+  // A recording that grows across a new gap: its whole view goes on by time, the new break shown.
+  void aRecordingGrowingAcrossAGapShowsTheBreak() {
+    const QByteArray later = Generated(128, 600, 1262307600).mid(vlk::kHeaderSize);
+    WriteFile(Path("growing.vlk"), Generated(128, 800));
+    Open(Path("growing.vlk"));
+    QTRY_VERIFY(m_frame->m_doc.Segments() != nullptr);
+    QVERIFY(!m_frame->m_view.TimeRows().has_value());
+    WriteFile(Path("growing.vlk"), later.left(300 * (8 + 128)), QIODevice::Append);
+    QTRY_COMPARE_WITH_TIMEOUT(Rect().sweeps, 1100u, 2000);
+    QTRY_VERIFY(m_frame->m_view.TimeRows().has_value());
+    QCOMPARE(m_frame->m_view.TimeRows()->bands.size(), std::size_t{1});
+    QCOMPARE(m_frame->m_view.TimeRows()->bands[0].at.sweep, 800u);
+    // And on again: the segment after the break grows.
+    WriteFile(Path("growing.vlk"), later.mid(300 * (8 + 128)), QIODevice::Append);
+    QTRY_COMPARE_WITH_TIMEOUT(Rect().sweeps, 1400u, 2000);
+    QTRY_COMPARE(m_frame->m_view.TimeRows()->segments.back().segment.sweepCount, 600u);
+    QCOMPARE(m_frame->m_view.TimeRows()->bands.size(), std::size_t{1});
   }
 
   // Ctrl+S draws on the progress window's worker, so the window shows it and takes
