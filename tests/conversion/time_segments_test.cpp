@@ -10,34 +10,14 @@
 #include <vector>
 
 #include "conversion/memory_stream.h"
+#include "tests/support/gap_corpus.h"
 
 namespace vlk {
 namespace {
 
-constexpr std::int64_t kSecond = 1000000;
-constexpr std::int64_t kStart = std::int64_t{1262304000} * kSecond;  // 2010-01-01T00:00:00Z
-
-// Stamps built run by run: so many sweeps, so far apart, after a jump.
-class Stamps {
- public:
-  Stamps& Run(std::uint64_t sweeps, std::int64_t intervalUs) {
-    for (std::uint64_t i = 0; i < sweeps; ++i) {
-      if (!m_times.empty()) m_next += intervalUs;
-      m_times.push_back(m_next);
-    }
-    return *this;
-  }
-  // The next stamp is so much later (earlier when negative) than a run's next would be.
-  Stamps& Jump(std::int64_t us) {
-    m_next += us;
-    return *this;
-  }
-  const std::vector<std::int64_t>& Times() const { return m_times; }
-
- private:
-  std::vector<std::int64_t> m_times;
-  std::int64_t m_next = kStart;
-};
+using test::gaps::kSecond;
+using test::gaps::kStart;
+using test::gaps::Stamps;
 
 // What every set of segments holds: the segments cover the sweeps in order,
 // each sweep is in the segment SegmentOf names, inside a segment the stamps

@@ -17,7 +17,7 @@
 #include "render/view_image.h"
 #include "render/view_model.h"
 #include "render/waterfall.h"
-#include "tests/render/gap_corpus.h"
+#include "tests/support/gap_corpus.h"
 #include "tests/support/decoded_png.h"
 #include "tests/support/test_support.h"
 

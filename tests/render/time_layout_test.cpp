@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "render/label_text.h"
-#include "tests/render/gap_corpus.h"
+#include "tests/support/gap_corpus.h"
 
 namespace vlk::render {
 namespace {

@@ -37,7 +37,7 @@
 #include "app/text_reporter.h"
 #include "conversion/conversion_run.h"
 #include "conversion/memory_stream.h"
-#include "tests/render/gap_corpus.h"
+#include "tests/support/gap_corpus.h"
 #include "tests/support/decoded_png.h"
 #include "tests/support/test_support.h"
 #include "conversion/utc_time.h"
