@@ -22,10 +22,12 @@ class Stamps {
     }
     return *this;
   }
+  // The next stamp is so much later (earlier when negative) than a run's next would be.
   Stamps& Jump(std::int64_t us) {
     m_next += us;
     return *this;
   }
+  // The stamps so far.
   const std::vector<std::int64_t>& Times() const { return m_times; }
 
  private:
