@@ -20,6 +20,7 @@
 #include "render/recording_scan.h"
 #include "render/waterfall.h"
 #include "tests/support/decoded_png.h"
+#include "tests/support/same_waterfall.h"
 #include "tests/support/test_support.h"
 
 namespace vlk::render {
@@ -537,18 +538,7 @@ TEST(ScanRecording, ThreadsEachWithAPartMakeTheGridOfOnePass) {
     EXPECT_EQ(two.bytesRead, one.bytesRead);
     EXPECT_EQ(two.cutBytes, one.cutBytes);
     EXPECT_EQ(two.lastSweepCut, one.lastSweepCut);
-    const Waterfall &a = one.waterfall, &b = two.waterfall;
-    EXPECT_EQ(b.sweeps, a.sweeps);
-    EXPECT_EQ(b.rows, a.rows);
-    EXPECT_EQ(b.firstTime, a.firstTime);
-    EXPECT_EQ(b.lastTime, a.lastTime);
-    EXPECT_EQ(b.rowTimes, a.rowTimes);
-    EXPECT_EQ(b.rowPresent, a.rowPresent);
-    EXPECT_EQ(b.ranks, a.ranks);
-    ASSERT_EQ(b.means.size(), a.means.size());
-    if (!a.means.empty()) {
-      EXPECT_EQ(std::memcmp(b.means.data(), a.means.data(), a.means.size() * sizeof(float)), 0);
-    }
+    test::ExpectSameWaterfall(two.waterfall, one.waterfall);
   }
 }
 
@@ -919,20 +909,7 @@ TEST(ScanRecording, AWindowByIndexFoldsExactlyItsSweepsAndBins) {
     ASSERT_FALSE(got.error);
     EXPECT_EQ(got.firstBin, c.window.firstBin);
     EXPECT_FALSE(got.shrank);
-    const Waterfall &a = want.waterfall, &b = got.waterfall;
-    EXPECT_EQ(b.bins, a.bins);
-    EXPECT_EQ(b.columns, a.columns);
-    EXPECT_EQ(b.sweeps, a.sweeps);
-    EXPECT_EQ(b.rows, a.rows);
-    EXPECT_EQ(b.firstTime, a.firstTime);
-    EXPECT_EQ(b.lastTime, a.lastTime);
-    EXPECT_EQ(b.rowTimes, a.rowTimes);
-    EXPECT_EQ(b.rowPresent, a.rowPresent);
-    EXPECT_EQ(b.ranks, a.ranks);
-    ASSERT_EQ(b.means.size(), a.means.size());
-    if (!a.means.empty()) {
-      EXPECT_EQ(std::memcmp(b.means.data(), a.means.data(), a.means.size() * sizeof(float)), 0);
-    }
+    test::ExpectSameWaterfall(got.waterfall, want.waterfall);
   }
 }
 

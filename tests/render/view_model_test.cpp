@@ -23,6 +23,7 @@
 #include "render/view_image.h"
 #include "render/waterfall.h"
 #include "tests/support/decoded_png.h"
+#include "tests/support/same_waterfall.h"
 #include "tools/vlkgen/samples.h"
 
 namespace vlk::render {
@@ -202,23 +203,6 @@ TEST(ViewModelTest, ExactFoldMatchesTheSweepsAtSeveralZooms) {
             std::make_error_code(std::errc::invalid_argument));
 }
 
-// A grid of the viewer and vlk2png's of the same window and size: equal to the bit.
-void ExpectSameGrid(const Waterfall& view, const Waterfall& png) {
-  EXPECT_EQ(view.reduction, png.reduction);
-  EXPECT_EQ(view.bins, png.bins);
-  EXPECT_EQ(view.rows, png.rows);
-  EXPECT_EQ(view.columns, png.columns);
-  EXPECT_EQ(view.columnStart, png.columnStart);
-  EXPECT_EQ(view.rowPresent, png.rowPresent);
-  EXPECT_EQ(view.rowTimes, png.rowTimes);
-  EXPECT_EQ(view.sweeps, png.sweeps);
-  EXPECT_EQ(view.ranks, png.ranks);
-  ASSERT_EQ(view.means.size(), png.means.size());
-  if (!png.means.empty()) {
-    EXPECT_EQ(std::memcmp(view.means.data(), png.means.data(), png.means.size() * sizeof(float)), 0);
-  }
-}
-
 // The whole view, read exactly, is the grid vlk2png folds of the recording at the plot's size, for
 // every reduction: so the screen shows vlk2png's picture. Long enough to be folded in parts on threads.
 TEST(ViewModelTest, TheWholeViewIsTheGridVlk2pngFolds) {
@@ -260,7 +244,7 @@ TEST(ViewModelTest, TheWholeViewIsTheGridVlk2pngFolds) {
         PositionalStream unused(source);
         const RecordingScan png = ScanRecording(unused, options);
         ASSERT_FALSE(png.error);
-        ExpectSameGrid(view.Plane(reduction), png.waterfall);
+        test::ExpectSameWaterfall(view.Plane(reduction), png.waterfall);
         const AmplitudeRange range = DefaultViewRange(view, scale, reduction);
         const RenderOptions defaults;
         const AmplitudeRange pngRange = AutomaticRange(png.waterfall, defaults.lowPercentile, defaults.highPercentile);
