@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "render/label_text.h"
 
@@ -157,6 +158,29 @@ Axis AmplitudeAxis(double low, double high, double pixels, double minSpacing) {
   return axis;
 }
 
+namespace {
+
+// Rows whose times step forward by more than this many times their median step pause between them.
+constexpr std::int64_t kPauseFactor = 5;
+
+// The longest time a row may hold from its first sweep on, kPauseFactor times
+// the median of the rows' forward steps, when some step is longer (the rows
+// pause); else 0. Needs three forward steps to tell a pause from a pace.
+std::int64_t PauseBetweenRows(std::span<const std::int64_t> rowTimes) {
+  std::vector<std::int64_t> steps;
+  for (std::size_t i = 1; i < rowTimes.size(); ++i) {
+    if (rowTimes[i] > rowTimes[i - 1]) steps.push_back(rowTimes[i] - rowTimes[i - 1]);
+  }
+  if (steps.size() < 3) return 0;
+  const std::int64_t longest = *std::max_element(steps.begin(), steps.end());
+  const auto middle = steps.begin() + static_cast<std::ptrdiff_t>((steps.size() - 1) / 2);
+  std::nth_element(steps.begin(), middle, steps.end());
+  const std::int64_t limit = *middle * kPauseFactor;
+  return longest > limit ? limit : 0;
+}
+
+}  // namespace
+
 Axis TimeAxis(std::span<const std::int64_t> rowTimes, std::int64_t lastTime, std::uint64_t sweeps,
               std::uint32_t block, double minSpacing) {
   Axis axis;
@@ -172,7 +196,13 @@ Axis TimeAxis(std::span<const std::int64_t> rowTimes, std::int64_t lastTime, std
   // The bottom edge lies one mean sweep interval after the last sweep.
   const double pixels = static_cast<double>(rowTimes.size()) * block;
   const std::int64_t end = lastTime + (lastTime - first) / static_cast<std::int64_t>(std::max<std::uint64_t>(sweeps - 1, 1));
-  const double perPixel = static_cast<double>(end - first) / pixels;
+  double perPixel = static_cast<double>(end - first) / pixels;
+  // Rows drawn by index across a pause (a pipe's picture) jump in time: a
+  // round time inside the pause belongs to no row, so it gets no tick, and the
+  // ticks follow the rows' own pace. A jump is a step of more than
+  // kPauseFactor times the rows' median step forward.
+  const std::int64_t pause = PauseBetweenRows(rowTimes);
+  if (pause > 0) perPixel = static_cast<double>(pause / kPauseFactor) / block;
   const auto stepAt = std::find_if(kTimeSteps.begin(), kTimeSteps.end(),
                                    [&](std::int64_t s) { return static_cast<double>(s) >= minSpacing * perPixel; });
   std::int64_t step = kDay;
@@ -188,6 +218,12 @@ Axis TimeAxis(std::span<const std::int64_t> rowTimes, std::int64_t lastTime, std
   for (std::int64_t t = (FloorDiv(first - 1, step) + 1) * step; t <= lastTime; t += step) {
     // The row whose span holds t.
     const auto next = std::upper_bound(rowTimes.begin(), rowTimes.end(), t);
+    if (pause > 0 && t - *(next - 1) > pause) {
+      // In a pause: on from the first round time of the next row, if any.
+      if (next == rowTimes.end()) break;
+      t = FloorDiv(*next - 1, step) * step;
+      continue;
+    }
     const double position = MiddlePixel(static_cast<std::size_t>(next - rowTimes.begin()) - 1, block);
     std::string date = FormatDate(t);
     if (step >= kDay) {

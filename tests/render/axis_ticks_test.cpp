@@ -118,6 +118,35 @@ TEST(TimeAxis, TicksSitWhereTheirTimeFallsBetweenRowStarts) {
   EXPECT_DOUBLE_EQ(axis.ticks[1].position, 5);
 }
 
+// Rows drawn by index across a pause (a pipe's picture of two recordings joined):
+// no tick names a time inside the pause, whatever its length, and the ticks go on
+// at the rows' own pace after it.
+TEST(TimeAxis, ATimeInAPauseBetweenRowsGetsNoTick) {
+  constexpr std::int64_t kYear = 365 * 86400 * kSecond;
+  for (const std::int64_t pause : {std::int64_t{3600} * kSecond, std::int64_t{86400} * kSecond, 30 * kYear}) {
+    SCOPED_TRACE(pause);
+    // 400 rows a second apart, the pause, 400 rows more.
+    std::vector<std::int64_t> rowTimes;
+    for (int i = 0; i < 400; ++i) rowTimes.push_back(k2010 + i * kSecond);
+    for (int i = 0; i < 400; ++i) rowTimes.push_back(k2010 + 399 * kSecond + pause + i * kSecond);
+    const Axis axis = TimeAxis(rowTimes, rowTimes.back(), rowTimes.size(), 1, 45);
+    std::size_t after = 0;
+    for (const Tick& tick : axis.ticks) {
+      const std::size_t row = static_cast<std::size_t>(tick.position);
+      ASSERT_LT(row, rowTimes.size());
+      // The tick's row holds its time of day ("HH:MM:SS"): the rows are a second each.
+      const std::int64_t day = 86400 * kSecond;
+      const std::int64_t rowTime = rowTimes[row] % day;
+      const std::int64_t labelled = (std::stoll(tick.label.substr(0, 2)) * 3600 + std::stoll(tick.label.substr(3, 2)) * 60 +
+                                     std::stoll(tick.label.substr(6, 2))) * kSecond;
+      EXPECT_LT(std::abs(labelled - rowTime), kSecond) << tick.label << " on the row of " << FormatTimeOfDay(rowTime, 0);
+      after += row >= 400;
+    }
+    EXPECT_GE(after, 3u) << "the ticks go on after the pause";
+    EXPECT_LE(axis.ticks.size(), 40u);
+  }
+}
+
 // Few sweeps or bins are drawn as big blocks, each spanning many round values:
 // one tick a block at most, and labels centred on their ticks (a time's date on
 // the line above) never overlap, as both pictures draw them.
