@@ -608,20 +608,7 @@ TEST(ScanRecording, OnePassFoldsSeveralReductionsAsOnePassEach) {
       PositionalStream alone(source);
       const RecordingScan one = ScanRecording(alone, options);
       ASSERT_FALSE(one.error);
-      const Waterfall &a = one.waterfall, &b = k == 0 ? all.waterfall : all.also[k - 1];
-      EXPECT_EQ(b.reduction, a.reduction);
-      EXPECT_EQ(b.sweeps, a.sweeps);
-      EXPECT_EQ(b.rows, a.rows);
-      EXPECT_EQ(b.columns, a.columns);
-      EXPECT_EQ(b.firstTime, a.firstTime);
-      EXPECT_EQ(b.lastTime, a.lastTime);
-      EXPECT_EQ(b.rowTimes, a.rowTimes);
-      EXPECT_EQ(b.rowPresent, a.rowPresent);
-      EXPECT_EQ(b.ranks, a.ranks);
-      ASSERT_EQ(b.means.size(), a.means.size());
-      if (!a.means.empty()) {
-        EXPECT_EQ(std::memcmp(b.means.data(), a.means.data(), a.means.size() * sizeof(float)), 0);
-      }
+      test::ExpectSameWaterfall(k == 0 ? all.waterfall : all.also[k - 1], one.waterfall);
     }
     EXPECT_EQ(all.cutBytes, c.window ? 0u : c.cut == c.bytes->size() ? 0u : 100u);
   }
