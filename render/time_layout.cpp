@@ -97,6 +97,19 @@ int TimeLayout::PixelOf(std::uint64_t s) const noexcept {
   return r.top + static_cast<int>(row * rowHeight);
 }
 
+Waterfall NoRowsLike(const Waterfall& grid) {
+  Waterfall rows;
+  rows.bins = grid.bins;
+  rows.columns = grid.columns;
+  rows.reduction = grid.reduction;
+  rows.rankValues = grid.rankValues;
+  rows.columnStart = grid.columnStart;
+  rows.sweeps = grid.sweeps;
+  rows.firstTime = grid.firstTime;
+  rows.lastTime = grid.lastTime;
+  return rows;
+}
+
 void AppendSegmentRows(Waterfall& rows, const Waterfall& segment) {
   rows.ranks.insert(rows.ranks.end(), segment.ranks.begin(), segment.ranks.end());
   rows.means.insert(rows.means.end(), segment.means.begin(), segment.means.end());

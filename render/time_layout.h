@@ -86,6 +86,8 @@ struct TimeLayout {
 
   // Rows of every segment.
   std::uint32_t Rows() const noexcept;
+  // Rows of each band.
+  std::uint32_t BandRows() const noexcept { return static_cast<std::uint32_t>(bandHeight) / rowHeight; }
   // The segment that holds window sweep s.
   std::size_t SegmentOf(std::uint64_t s) const noexcept;
   // The fewest and the most sweeps a row holds, over every segment.
@@ -100,6 +102,8 @@ struct TimeLayout {
 // whole rows as hold kBreakBand pixels; without, a pixel each.
 TimeLayout LayoutTime(const WindowSegments& window, int plotHeight, bool blocks);
 
+// A grid of no rows with the shape of grid (its bins, columns, reduction, levels and times), to append rows to.
+Waterfall NoRowsLike(const Waterfall& grid);
 // Appends a segment's folded rows below the rows of a picture by time (the planes it holds).
 void AppendSegmentRows(Waterfall& rows, const Waterfall& segment);
 // Appends bandRows rows that no sweep reached, each at time `time`, below the rows of a picture by time.

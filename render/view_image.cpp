@@ -126,21 +126,12 @@ ViewGrid JoinSegmentGrids(const ViewRect& rect, const TimeLayout& layout, const 
   ViewGrid joined;
   if (segments.empty() || segments.size() != layout.segments.size()) return joined;
   const ViewGrid& first = segments.front();
-  const std::uint32_t bandRows = static_cast<std::uint32_t>(layout.bandHeight) / layout.rowHeight;
-  const auto start = [](const Waterfall& from) {
-    Waterfall rows = from;
-    rows.ranks.clear();
-    rows.means.clear();
-    rows.rowPresent.clear();
-    rows.rowTimes.clear();
-    rows.rows = 0;
-    return rows;
-  };
+  const std::uint32_t bandRows = layout.BandRows();
   joined.rect = rect;
   joined.columns = first.columns;
-  joined.max = start(first.max);
-  joined.min = start(first.min);
-  joined.mean = start(first.mean);
+  joined.max = NoRowsLike(first.max);
+  joined.min = NoRowsLike(first.min);
+  joined.mean = NoRowsLike(first.mean);
   joined.exact = true;
   for (std::size_t i = 0; i < segments.size(); ++i) {
     const ViewGrid& g = segments[i];
@@ -161,7 +152,7 @@ std::error_code TimeRowTimes(RecordingIndex& index, const ViewRect& rect, const 
                              std::vector<std::int64_t>& times, std::int64_t& lastTime) {
   times.clear();
   lastTime = 0;
-  const std::uint32_t bandRows = static_cast<std::uint32_t>(layout.bandHeight) / layout.rowHeight;
+  const std::uint32_t bandRows = layout.BandRows();
   std::vector<std::int64_t> rows;
   for (std::size_t i = 0; i < layout.segments.size(); ++i) {
     const SegmentRows& s = layout.segments[i];

@@ -57,16 +57,8 @@ std::optional<WindowSegments> SegmentsOfWindow(RandomAccessSource& positions, co
 bool FoldSegments(ByteSource& source, const ScanOptions& options, const RecordingScan& whole,
                   const TimeLayout& layout, std::uint64_t firstSweep, RecordingScan& folded) {
   const Waterfall& grid = whole.waterfall;
-  const std::uint32_t bandRows = static_cast<std::uint32_t>(layout.bandHeight) / layout.rowHeight;
-  Waterfall rows;
-  rows.bins = grid.bins;
-  rows.columns = grid.columns;
-  rows.reduction = grid.reduction;
-  rows.rankValues = grid.rankValues;
-  rows.columnStart = grid.columnStart;
-  rows.sweeps = grid.sweeps;
-  rows.firstTime = grid.firstTime;
-  rows.lastTime = grid.lastTime;
+  const std::uint32_t bandRows = layout.BandRows();
+  Waterfall rows = NoRowsLike(grid);
   folded = RecordingScan{};
   for (std::size_t i = 0; i < layout.segments.size(); ++i) {
     const SegmentRows& s = layout.segments[i];
