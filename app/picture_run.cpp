@@ -54,8 +54,7 @@ PictureResult RunPicture(const std::string& inputPath, const std::string& output
     if (options.span && !options.windowSweeps) {
       RecordingIndex index(*positions);
       const RecordingHeader& header = index.Header().header;
-      const RecordingWindow bins = options.band ? WindowOfBand(header, options.band->minHz, options.band->maxHz)
-                                                : RecordingWindow{0, 0, 0, header.binCount};
+      const RecordingWindow bins = BinsOfBand(header, options.band);
       std::uint64_t sweeps = 0;
       if (!index.Header().error && !(ec = render::CountSweepsInSpan(index, *options.span, bins, sweeps,
                                                                     host ? host->StopFlag() : nullptr))) {

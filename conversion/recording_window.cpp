@@ -15,6 +15,10 @@ RecordingWindow WindowOfBand(const RecordingHeader& header, std::uint64_t minHz,
   return window;
 }
 
+RecordingWindow BinsOfBand(const RecordingHeader& header, const std::optional<FrequencyBand>& band) noexcept {
+  return band ? WindowOfBand(header, band->minHz, band->maxHz) : RecordingWindow{0, 0, 0, header.binCount};
+}
+
 FrequencyBand BandOfWindow(const RecordingHeader& header, const RecordingWindow& window) noexcept {
   return {header.ColumnFrequency(window.firstBin), header.ColumnFrequency(window.firstBin + window.bins - 1)};
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <system_error>
 
 #include "conversion/csv_options.h"
@@ -32,6 +33,8 @@ struct FrequencyBand {
   std::uint64_t minHz = 0;  // the first bin's heading frequency
   std::uint64_t maxHz = 0;  // the last bin's
 };
+// The bins of a band, as WindowOfBand keeps them, or every bin without one.
+RecordingWindow BinsOfBand(const RecordingHeader& header, const std::optional<FrequencyBand>& band) noexcept;
 // The heading frequencies of the window's first and last bin (which holds at least one).
 FrequencyBand BandOfWindow(const RecordingHeader& header, const RecordingWindow& window) noexcept;
 

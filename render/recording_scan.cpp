@@ -60,8 +60,7 @@ RecordingWindow ScanBins(const RecordingHeader& header, const ScanOptions& optio
     bins.bins = std::min(options.window->bins, header.binCount - bins.firstBin);
     return bins;
   }
-  return options.band ? WindowOfBand(header, options.band->minHz, options.band->maxHz)
-                      : RecordingWindow{0, 0, 0, header.binCount};
+  return BinsOfBand(header, options.band);
 }
 
 }  // namespace

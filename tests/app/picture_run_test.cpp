@@ -52,8 +52,7 @@ std::string RenderedInMemory(const std::string& recording, render::RenderOptions
   if (options.span) {
     RecordingIndex index(source);
     const RecordingHeader& header = index.Header().header;
-    const RecordingWindow bins = options.band ? WindowOfBand(header, options.band->minHz, options.band->maxHz)
-                                              : RecordingWindow{0, 0, 0, header.binCount};
+    const RecordingWindow bins = BinsOfBand(header, options.band);
     std::uint64_t sweeps = 0;
     EXPECT_FALSE(render::CountSweepsInSpan(index, *options.span, bins, sweeps));
     options.windowSweeps = sweeps;
